@@ -1,0 +1,16 @@
+// Conversion between the engine's Shift-JIS (code page 932) and UTF-8, used only at the
+// boundary: file names, the window title, the font rasteriser and text input.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vesk {
+
+// Invalid bytes become '?'.
+std::string cp932_to_utf8(std::string_view sjis);
+// nullopt when the text is not valid UTF-8 or holds characters code page 932 lacks.
+std::optional<std::string> utf8_to_cp932(std::string_view utf8);
+
+}  // namespace vesk

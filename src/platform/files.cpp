@@ -1,0 +1,308 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/encoding.h"
+#include "platform/errors.h"
+#include "platform/sjis.h"
+
+namespace vesk {
+
+namespace {
+
+bool os_exists(const std::string& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+// The entry of `dir` whose name equals `name` ignoring ASCII case, or empty.
+std::string find_ignoring_case(const std::string& dir, const std::string& name) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return {};
+    std::string found;
+    while (dirent* e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+// Matches each component of a UTF-8 path ignoring case where the exact spelling is absent.
+std::string resolve_case(const std::string& path) {
+    if (path.empty() || os_exists(path)) return path;
+    std::string out;
+    size_t i = 0;
+    if (path[0] == '/') {
+        out = "/";
+        i = 1;
+    }
+    while (i <= path.size()) {
+        size_t slash = path.find('/', i);
+        if (slash == std::string::npos) slash = path.size();
+        std::string comp = path.substr(i, slash - i);
+        std::string candidate = out + comp;
+        if (!comp.empty() && comp != "." && comp != ".." && !os_exists(candidate)) {
+            std::string dir = out.empty() ? "." : out;
+            std::string match = find_ignoring_case(dir, comp);
+            if (match.empty()) return path;  // not there at all: leave it as given
+            candidate = out + match;
+        }
+        out = candidate;
+        if (slash < path.size()) out += '/';
+        i = slash + 1;
+    }
+    return out;
+}
+
+int open_flags(FileMode mode) {
+    switch (mode) {
+        case FileMode::read: return O_RDONLY;
+        case FileMode::write: return O_WRONLY | O_CREAT | O_TRUNC;
+        case FileMode::read_write: return O_RDWR;
+    }
+    return O_RDONLY;
+}
+
+}  // namespace
+
+std::string to_os_path(std::string_view path) {
+    std::string slashed = replace_char(path, '\\', '/');
+    std::string utf8 = cp932_to_utf8(slashed);
+    if (utf8.find('?') != std::string::npos && slashed.find('?') == std::string::npos) return {};
+    return resolve_case(utf8);
+}
+
+std::string from_os_path(std::string_view os_path) {
+    auto r = utf8_to_cp932(os_path);
+    return r ? *r : std::string();
+}
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept : fd_(other.fd_), name_(std::move(other.name_)) {
+    other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = other.fd_;
+        name_ = std::move(other.name_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+File File::try_open(std::string_view path, FileMode mode) {
+    File f;
+    std::string os = to_os_path(path);
+    if (os.empty()) return f;
+    f.fd_ = ::open(os.c_str(), open_flags(mode) | O_CLOEXEC, 0644);
+    f.name_ = std::string(path);
+    return f;
+}
+
+File File::open(std::string_view path, FileMode mode) {
+    File f = try_open(path, mode);
+    if (!f.is_open()) throw FileOpenError("Cannot open file \"" + std::string(path) + "\"");
+    return f;
+}
+
+size_t File::read_some(void* buffer, size_t size) {
+    if (fd_ < 0) return 0;
+    size_t done = 0;
+    auto* p = static_cast<char*>(buffer);
+    while (done < size) {
+        ssize_t r = ::read(fd_, p + done, size - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        done += static_cast<size_t>(r);
+    }
+    return done;
+}
+
+void File::read_exact(void* buffer, size_t size) {
+    if (read_some(buffer, size) != size) throw ReadError("Stream read error: " + name_);
+}
+
+void File::write_all(const void* buffer, size_t size) {
+    if (fd_ < 0) throw ReadError("Stream write error: " + name_);
+    size_t done = 0;
+    const auto* p = static_cast<const char*>(buffer);
+    while (done < size) {
+        ssize_t r = ::write(fd_, p + done, size - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) throw ReadError("Stream write error: " + name_);
+        done += static_cast<size_t>(r);
+    }
+}
+
+void File::seek(int64_t position) {
+    if (fd_ >= 0) ::lseek(fd_, position, SEEK_SET);
+}
+
+int64_t File::position() const { return fd_ >= 0 ? ::lseek(fd_, 0, SEEK_CUR) : -1; }
+
+int64_t File::size() const {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+    return st.st_size;
+}
+
+void File::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool file_exists(std::string_view path) {
+    std::string os = to_os_path(path);
+    struct stat st;
+    return !os.empty() && ::stat(os.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool folder_exists(std::string_view path) {
+    std::string os = to_os_path(path);
+    struct stat st;
+    return !os.empty() && ::stat(os.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+template <typename Buffer>
+static bool read_whole(std::string_view path, Buffer& out) {
+    File f = File::try_open(path, FileMode::read);
+    if (!f.is_open()) return false;
+    int64_t size = f.size();
+    if (size < 0) return false;
+    out.resize(static_cast<size_t>(size));
+    size_t got = f.read_some(out.data(), out.size());
+    out.resize(got);
+    return true;
+}
+
+bool read_whole_file(std::string_view path, std::vector<uint8_t>& out) { return read_whole(path, out); }
+bool read_whole_file(std::string_view path, std::string& out) { return read_whole(path, out); }
+
+bool write_file_atomic(std::string_view path, const void* data, size_t size) {
+    std::string os = to_os_path(path);
+    if (os.empty()) return false;
+    std::string tmp = os + ".tmp-XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return false;
+    const auto* p = static_cast<const char*>(data);
+    size_t done = 0;
+    bool ok = true;
+    while (done < size) {
+        ssize_t r = ::write(fd, p + done, size - done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(r);
+    }
+    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(tmp.c_str(), os.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+bool delete_file(std::string_view path) {
+    std::string os = to_os_path(path);
+    return !os.empty() && ::unlink(os.c_str()) == 0;
+}
+
+bool rename_no_overwrite(std::string_view from, std::string_view to) {
+    std::string a = to_os_path(from);
+    std::string b = to_os_path(to);
+    if (a.empty() || b.empty()) return false;
+    // link + unlink fails when the target exists, unlike rename.
+    if (::link(a.c_str(), b.c_str()) != 0) return false;
+    ::unlink(a.c_str());
+    return true;
+}
+
+bool copy_file(std::string_view from, std::string_view to) {
+    std::vector<uint8_t> data;
+    if (!read_whole_file(from, data)) return false;
+    File f = File::try_open(to, FileMode::write);
+    if (!f.is_open()) return false;
+    try {
+        f.write_all(data.data(), data.size());
+    } catch (const ReadError&) {
+        return false;
+    }
+    return true;
+}
+
+bool make_folder(std::string_view path) {
+    std::string os = to_os_path(path);
+    return !os.empty() && (::mkdir(os.c_str(), 0755) == 0 || errno == EEXIST);
+}
+
+int64_t file_size(std::string_view path) {
+    std::string os = to_os_path(path);
+    struct stat st;
+    if (os.empty() || ::stat(os.c_str(), &st) != 0) return -1;
+    return st.st_size;
+}
+
+int64_t file_time(std::string_view path) {
+    std::string os = to_os_path(path);
+    struct stat st;
+    if (os.empty() || ::stat(os.c_str(), &st) != 0) return -1;
+    return st.st_mtime;
+}
+
+std::string current_folder() {
+    char buf[PATH_MAX];
+    if (::getcwd(buf, sizeof buf) == nullptr) return {};
+    return from_os_path(buf);
+}
+
+bool set_current_folder(std::string_view path) {
+    std::string os = to_os_path(path);
+    return !os.empty() && ::chdir(os.c_str()) == 0;
+}
+
+std::string executable_path() {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    buf[n] = 0;
+    return from_os_path(buf);
+}
+
+std::vector<std::string> list_folder(std::string_view path) {
+    std::vector<std::string> names;
+    std::string os = to_os_path(path);
+    DIR* d = ::opendir(os.empty() ? "." : os.c_str());
+    if (d == nullptr) return names;
+    while (dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        std::string name = from_os_path(e->d_name);
+        if (!name.empty()) names.push_back(std::move(name));
+    }
+    ::closedir(d);
+    return names;
+}
+
+std::string stored_name(std::string_view folder, std::string_view name) {
+    std::string dir = to_os_path(folder);
+    auto os_name = cp932_to_utf8(name);
+    std::string match = find_ignoring_case(dir.empty() ? "." : dir, os_name);
+    return match.empty() ? std::string() : from_os_path(match);
+}
+
+}  // namespace vesk

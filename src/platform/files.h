@@ -1,0 +1,87 @@
+// File access. Paths inside the engine are Shift-JIS texts that may use '\' as the data
+// does; they become UTF-8 paths with '/' only here. A path that does not exist as spelled
+// is looked up component by component ignoring ASCII case, so data files are found however
+// the data spells them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesk {
+
+// The engine path as the operating system sees it: '\' turned into '/' (never a trail
+// byte), converted to UTF-8, and each component matched ignoring case when the exact
+// spelling does not exist. A path that cannot be converted is returned empty.
+std::string to_os_path(std::string_view path);
+// An operating-system (UTF-8) path turned back into engine text (Shift-JIS; '/' kept).
+// Empty when it cannot be converted.
+std::string from_os_path(std::string_view os_path);
+
+enum class FileMode { read, write, read_write };
+
+// An open file. Reads and writes throw ReadError when fewer bytes move than asked for.
+class File {
+public:
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Throws FileOpenError. write creates or truncates; read_write opens an existing file.
+    static File open(std::string_view path, FileMode mode);
+    // No exception: an unopened File (is_open() false) when it fails.
+    static File try_open(std::string_view path, FileMode mode);
+
+    bool is_open() const { return fd_ >= 0; }
+    void read_exact(void* buffer, size_t size);
+    // Reads up to `size` bytes; returns how many were read (0 at the end).
+    size_t read_some(void* buffer, size_t size);
+    void write_all(const void* buffer, size_t size);
+    void seek(int64_t position);
+    int64_t position() const;
+    int64_t size() const;
+    void close();
+
+private:
+    int fd_ = -1;
+    std::string name_;
+};
+
+bool file_exists(std::string_view path);
+bool folder_exists(std::string_view path);
+// The whole file, or false when it cannot be read.
+bool read_whole_file(std::string_view path, std::vector<uint8_t>& out);
+bool read_whole_file(std::string_view path, std::string& out);
+// Writes to a temporary file beside `path`, flushes it to disk and renames it over `path`:
+// never a half-written file. False on failure (the old file stays).
+bool write_file_atomic(std::string_view path, const void* data, size_t size);
+bool delete_file(std::string_view path);
+// Renames only when `to` does not exist; false otherwise.
+bool rename_no_overwrite(std::string_view from, std::string_view to);
+// Copies a file; false on failure.
+bool copy_file(std::string_view from, std::string_view to);
+bool make_folder(std::string_view path);
+// Size in bytes, -1 when missing.
+int64_t file_size(std::string_view path);
+// Modification time in seconds since the epoch, -1 when missing.
+int64_t file_time(std::string_view path);
+
+// Current folder as engine text with a trailing '/' removed.
+std::string current_folder();
+bool set_current_folder(std::string_view path);
+// The executable's full path, as engine text.
+std::string executable_path();
+
+// Names (not paths) of the entries of a folder, engine text, in no particular order.
+std::vector<std::string> list_folder(std::string_view path);
+
+// The name of an entry as the file system stores it, matched ignoring case; empty when
+// there is no such entry. Used to spell paths as stored.
+std::string stored_name(std::string_view folder, std::string_view name);
+
+}  // namespace vesk

@@ -1,0 +1,41 @@
+#include "shell/diagnostics.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace vesk {
+
+namespace {
+
+ReportObserver observer;
+
+bool trace_enabled() {
+    static const bool enabled = [] {
+        const char* v = std::getenv("VESK_TRACE");
+        return v != nullptr && std::strcmp(v, "1") == 0;
+    }();
+    return enabled;
+}
+
+}  // namespace
+
+void report_script_error(int kind, std::string_view message) noexcept {
+    try {
+        if (observer) observer(kind, message);
+        if (trace_enabled()) {
+            std::fprintf(stderr, "vesk: report %d: %.*s\n", kind, static_cast<int>(message.size()),
+                         message.data());
+        }
+    } catch (...) {
+        // The sink never lets anything through.
+    }
+}
+
+void report_compile_error(std::string_view message) noexcept {
+    report_script_error(report_compile, message);
+}
+
+void set_report_observer(ReportObserver o) { observer = std::move(o); }
+
+}  // namespace vesk

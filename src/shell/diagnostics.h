@@ -1,0 +1,29 @@
+// The one sink for compile errors, run-time script errors and missing resources. It keeps
+// nothing and never throws; the caller goes on with its own fallback. VESK_TRACE=1 in the
+// environment echoes reports to stderr for developers.
+#pragma once
+
+#include <string_view>
+
+namespace vesk {
+
+enum ReportKind : int {
+    report_runtime = 1,  // while a script runs
+    report_compile = 2,  // while a script source compiles
+};
+
+void report_script_error(int kind, std::string_view message) noexcept;
+void report_compile_error(std::string_view message) noexcept;
+
+}  // namespace vesk
+
+#include <functional>
+
+namespace vesk {
+
+// Test and replay infrastructure: sees every report (nullptr to stop). The game itself
+// never sets one.
+using ReportObserver = std::function<void(int kind, std::string_view message)>;
+void set_report_observer(ReportObserver observer);
+
+}  // namespace vesk

@@ -1,0 +1,37 @@
+// Shared test helpers: a private temporary folder per test, byte fixtures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vesk::test {
+
+// A fresh folder removed with its contents when the object goes. `enter` makes it the
+// current folder for the object's life.
+class TempDir {
+public:
+    explicit TempDir(bool enter = false);
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // path() + "/" + name
+    std::string file(const std::string& name) const;
+    void write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+    void write(const std::string& name, const std::string& bytes) const;
+
+private:
+    std::string path_;
+    std::string old_cwd_;
+};
+
+// Little-endian appenders for building byte fixtures.
+void put_u8(std::vector<uint8_t>& b, uint32_t v);
+void put_u16(std::vector<uint8_t>& b, uint32_t v);
+void put_u32(std::vector<uint8_t>& b, uint32_t v);
+void put_bytes(std::vector<uint8_t>& b, const std::string& s);
+
+std::string source_dir();  // the repository root
+
+}  // namespace vesk::test

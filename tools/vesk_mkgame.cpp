@@ -1,0 +1,2 @@
+// Filled in by its own issue.
+int main() { return 0; }
