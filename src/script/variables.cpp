@@ -1,0 +1,7 @@
+#include "script/variables.h"
+
+namespace vesk {
+
+VariableTables vars;
+
+}  // namespace vesk
