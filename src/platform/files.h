@@ -24,7 +24,7 @@ enum class FileMode { read, write, read_write };
 
 // An open file. Reads and writes throw ReadError when fewer bytes move than asked for.
 class File {
-public:
+  public:
     File() = default;
     ~File();
     File(File&& other) noexcept;
@@ -47,7 +47,7 @@ public:
     int64_t size() const;
     void close();
 
-private:
+  private:
     int fd_ = -1;
     std::string name_;
 };
@@ -60,6 +60,8 @@ bool read_whole_file(std::string_view path, std::string& out);
 // Writes to a temporary file beside `path`, flushes it to disk and renames it over `path`:
 // never a half-written file. False on failure (the old file stays).
 bool write_file_atomic(std::string_view path, const void* data, size_t size);
+// The same for a path that is already an operating-system (UTF-8, '/') path.
+bool write_os_file_atomic(const std::string& os_path, const void* data, size_t size);
 bool delete_file(std::string_view path);
 // Renames only when `to` does not exist; false otherwise.
 bool rename_no_overwrite(std::string_view from, std::string_view to);
