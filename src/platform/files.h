@@ -24,7 +24,7 @@ enum class FileMode { read, write, read_write };
 
 // An open file. Reads and writes throw ReadError when fewer bytes move than asked for.
 class File {
-  public:
+public:
     File() = default;
     ~File();
     File(File&& other) noexcept;
@@ -47,7 +47,7 @@ class File {
     int64_t size() const;
     void close();
 
-  private:
+private:
     int fd_ = -1;
     std::string name_;
 };
