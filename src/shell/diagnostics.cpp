@@ -36,6 +36,8 @@ void report_compile_error(std::string_view message) noexcept {
     report_script_error(report_compile, message);
 }
 
-void set_report_observer(ReportObserver o) { observer = std::move(o); }
+void set_report_observer(ReportObserver o) {
+    observer = std::move(o);
+}
 
 }  // namespace vesk
