@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/graphs.h"
+#include "platform/kit.h"
+#include "platform/soft_image.h"
+
+namespace vesk {
+namespace {
+
+// A headless kit with a small back buffer, fresh for every test.
+class Compositor : public ::testing::Test {
+  protected:
+    static constexpr int kW = 8, kH = 8;
+
+    void SetUp() override {
+        dxlib_end();
+        kit_state = KitState{};
+        draw_state = DrawState{};
+        dxlib_set_headless(true);
+        dxlib_set_graph_mode(kW, kH, 32, 60);
+        ASSERT_EQ(dxlib_init(), 0);
+    }
+    void TearDown() override {
+        dxlib_end();
+        dxlib_delete_all_soft_images();
+    }
+
+    // A graph of w x h whose pixel (x, y) is f(x, y) as 0xAARRGGBB.
+    template <typename F>
+    int graph(int w, int h, F f) {
+        int si = dxlib_make_soft_image(w, h);
+        uint8_t* p = dxlib_get_soft_image_pixels(si);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint32_t v = f(x, y);
+                std::memcpy(p + (y * w + x) * 4, &v, 4);
+            }
+        int g = dxlib_create_graph_from_soft_image(si);
+        dxlib_delete_soft_image(si);
+        return g;
+    }
+    int solid(int w, int h, uint32_t argb) {
+        return graph(w, h, [&](int, int) { return argb; });
+    }
+    // Back-buffer pixel as 0xRRGGBB.
+    uint32_t at(int x, int y) {
+        uint32_t v;
+        std::memcpy(&v, draw_screen_pixels() + (y * kW + x) * 4, 4);
+        return v & 0xFFFFFF;
+    }
+    void fill_screen(uint32_t rgb) {
+        dxlib_set_draw_blend_mode(kBlendNone, 255);
+        dxlib_draw_box(0, 0, kW, kH, rgb, 1);
+    }
+};
+
+int channel(uint32_t v, int shift) {
+    return (v >> shift) & 0xFF;
+}
+
+void expect_near_rgb(uint32_t got, uint32_t want, int tolerance, const char* what) {
+    for (int shift : {0, 8, 16})
+        EXPECT_LE(std::abs(channel(got, shift) - channel(want, shift)), tolerance)
+            << what << std::hex << " got " << got << " want " << want;
+}
+
+TEST_F(Compositor, OpaqueDrawCopiesColoursExactlyAndIgnoresAlpha) {
+    // Alpha varies over the picture; an opaque draw must show the colours unchanged.
+    int g = graph(3, 2, [](int x, int y) {
+        return static_cast<uint32_t>((x * 80) << 24 | (10 + x) << 16 | (20 + y) << 8 | (30 + x));
+    });
+    EXPECT_EQ(dxlib_draw_graph(2, 1, g, 0), 0);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
+            uint32_t want =
+                inside
+                    ? static_cast<uint32_t>((10 + x - 2) << 16 | (20 + y - 1) << 8 | (30 + x - 2))
+                    : 0;
+            EXPECT_EQ(at(x, y), want) << x << "," << y;
+        }
+    // Opaque with an opacity: the opacity alone blends.
+    fill_screen(0x000000);
+    dxlib_set_draw_blend_mode(kBlendAlpha, 128);
+    int transparent_white = solid(1, 1, 0x00FFFFFF);
+    dxlib_draw_graph(0, 0, transparent_white, 0);
+    expect_near_rgb(at(0, 0), 0x808080, 1, "opaque at 128");
+    dxlib_draw_graph(1, 0, transparent_white, 1);  // with transparency it is invisible
+    EXPECT_EQ(at(1, 0), 0u);
+}
+
+TEST_F(Compositor, AlphaBlendUsesGraphAlphaTimesOpacity) {
+    struct Case {
+        int alpha, opacity;
+    } cases[] = {{255, 255}, {255, 128}, {128, 255}, {128, 128}, {64, 200}, {0, 255}, {255, 0}};
+    const uint32_t src = 0xC83214, dst = 0x1478F0;
+    for (const Case& c : cases) {
+        fill_screen(dst);
+        int g = solid(2, 2, static_cast<uint32_t>(c.alpha) << 24 | src);
+        dxlib_set_draw_blend_mode(kBlendAlpha, c.opacity);
+        dxlib_draw_graph(1, 1, g, 1);
+        uint32_t want = 0;
+        double k = c.alpha * c.opacity / 65025.0;
+        for (int shift : {0, 8, 16})
+            want |=
+                static_cast<uint32_t>(channel(src, shift) * k + channel(dst, shift) * (1 - k) + 0.5)
+                << shift;
+        expect_near_rgb(at(1, 1), want, 1, "blend");
+        EXPECT_EQ(at(0, 0), dst);
+    }
+}
+
+TEST_F(Compositor, OpacityStaysUntilSetAgainAndIsClamped) {
+    int white = solid(1, 1, 0xFFFFFFFF);
+    fill_screen(0);
+    dxlib_set_draw_blend_mode(kBlendAlpha, 64);
+    dxlib_draw_graph(0, 0, white, 1);
+    dxlib_draw_graph(1, 0, white, 1);
+    expect_near_rgb(at(0, 0), 0x404040, 1, "first");
+    EXPECT_EQ(at(1, 0), at(0, 0));
+
+    dxlib_set_draw_blend_mode(kBlendAlpha, 300);
+    EXPECT_EQ(draw_state.opacity, 255);
+    dxlib_draw_graph(2, 0, white, 1);
+    EXPECT_EQ(at(2, 0), 0xFFFFFFu);
+    dxlib_set_draw_blend_mode(kBlendAlpha, -5);
+    EXPECT_EQ(draw_state.opacity, 0);
+    dxlib_draw_graph(3, 0, white, 1);
+    EXPECT_EQ(at(3, 0), 0u);
+    EXPECT_EQ(dxlib_set_draw_blend_mode(7, 10), -1);  // unknown mode: nothing changes
+    EXPECT_EQ(draw_state.opacity, 0);
+}
+
+TEST_F(Compositor, SubRectanglesClipAtEveryEdge) {
+    // 4x4 picture with distinct colours, cut at (1, 1) size 3 x 3, drawn at positions that
+    // cross each edge of the 8x8 back buffer.
+    auto colour = [](int x, int y) {
+        return static_cast<uint32_t>(0xFF000000u | (x + 1) << 16 | (y + 1) << 8 | 7);
+    };
+    int g = graph(4, 4, colour);
+    struct Case {
+        int x, y;
+    } cases[] = {{-2, 3}, {6, 3}, {3, -2}, {3, 6}, {-2, -2}, {7, 7}, {-3, 0}, {8, 0}};
+    for (const Case& c : cases) {
+        fill_screen(0);
+        EXPECT_EQ(dxlib_draw_rect_graph(c.x, c.y, 1, 1, 3, 3, g, 0), 0);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                int i = x - c.x, j = y - c.y;
+                bool inside = i >= 0 && i < 3 && j >= 0 && j < 3;
+                uint32_t want = inside ? colour(i + 1, j + 1) & 0xFFFFFF : 0;
+                ASSERT_EQ(at(x, y), want) << c.x << "," << c.y << " at " << x << "," << y;
+            }
+    }
+    // A source rectangle reaching past the graph is cut to it.
+    fill_screen(0);
+    dxlib_draw_rect_graph(0, 0, 2, 2, 10, 10, g, 0);
+    EXPECT_EQ(at(1, 1), colour(3, 3) & 0xFFFFFF);
+    EXPECT_EQ(at(2, 2), 0u);
+}
+
+TEST_F(Compositor, BilinearStretchOfTwoByTwo) {
+    // Columns: black | white; rows identical, so each row ramps across.
+    int g = graph(2, 2, [](int x, int) { return x ? 0xFFFFFFFFu : 0xFF000000u; });
+    dxlib_set_draw_mode(kDrawModeBilinear);
+    fill_screen(0x0000FF);
+    EXPECT_EQ(dxlib_draw_extend_graph(0, 0, 4, 4, g, 0), 0);
+    const int want[4] = {0, 64, 191, 255};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            int v = want[x];
+            expect_near_rgb(at(x, y), static_cast<uint32_t>(v << 16 | v << 8 | v), 1, "bilinear");
+        }
+    EXPECT_EQ(at(4, 0), 0x0000FFu);
+    EXPECT_EQ(at(0, 4), 0x0000FFu);
+
+    dxlib_set_draw_mode(kDrawModeNearest);
+    dxlib_draw_extend_graph(0, 0, 4, 4, g, 0);
+    EXPECT_EQ(at(1, 0), 0u);
+    EXPECT_EQ(at(2, 0), 0xFFFFFFu);
+
+    // Reversed or empty rectangles draw nothing and still succeed.
+    fill_screen(0x0000FF);
+    EXPECT_EQ(dxlib_draw_extend_graph(4, 0, 0, 4, g, 0), 0);
+    EXPECT_EQ(dxlib_draw_extend_graph(0, 4, 4, 0, g, 0), 0);
+    EXPECT_EQ(dxlib_draw_extend_graph(2, 2, 2, 6, g, 0), 0);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            ASSERT_EQ(at(x, y), 0x0000FFu);
+    // Partly off screen: the visible part is the same as in an unclipped stretch.
+    dxlib_draw_extend_graph(-4, 0, 4, 8, g, 0);  // 8 wide: left half off screen
+    EXPECT_EQ(at(0, 0) & 0xFF, at(1, 0) & 0xFF) << "the right half is all white";
+    EXPECT_EQ(at(3, 0), 0xFFFFFFu);
+}
+
+TEST_F(Compositor, RuleBlendDrawsWhereTheMaskLiesAboveTheBorder) {
+    // Capture picture: white; the scene below: black. Mask levels across one row.
+    const int levels[8] = {0, 1, 2, 64, 127, 128, 160, 255};
+    int mask = dxlib_make_grey_soft_image(8, 1);
+    for (int i = 0; i < 8; ++i)
+        dxlib_get_soft_image_pixels(mask)[i] = static_cast<uint8_t>(levels[i]);
+    int rule = dxlib_create_blend_graph_from_soft_image(mask);
+    int white = solid(8, 1, 0xFFFFFFFF);
+    ASSERT_GE(rule, 0);
+    struct Case {
+        int border, range;
+        int want[8];  // -1: partly drawn (strictly between 0 and 255)
+    } cases[] = {
+        {0, 1, {0, -1, 255, 255, 255, 255, 255, 255}},
+        {0, 64, {0, -1, -1, -1, 255, 255, 255, 255}},
+        {128, 1, {0, 0, 0, 0, 0, 0, 255, 255}},
+        {128, 64, {0, 0, 0, 0, 0, 0, -1, 255}},
+        {255, 1, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {255, 64, {0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        fill_screen(0);
+        dxlib_set_draw_blend_mode(kBlendAlpha, 255);
+        EXPECT_EQ(dxlib_draw_blend_graph(0, 0, white, 0, rule, c.border, c.range), 0);
+        for (int i = 0; i < 8; ++i) {
+            int got = static_cast<int>(at(i, 0) & 0xFF);
+            if (c.want[i] < 0) {
+                EXPECT_GT(got, 0) << c.border << "/" << c.range << " level " << levels[i];
+                EXPECT_LT(got, 255) << c.border << "/" << c.range << " level " << levels[i];
+            } else {
+                EXPECT_EQ(got, c.want[i]) << c.border << "/" << c.range << " level " << levels[i];
+            }
+        }
+    }
+    // The soft edge rises with the level.
+    fill_screen(0);
+    dxlib_draw_blend_graph(0, 0, white, 0, rule, 0, 255);
+    for (int i = 1; i < 8; ++i)
+        EXPECT_GE(at(i, 0) & 0xFF, at(i - 1, 0) & 0xFF);
+    EXPECT_EQ(dxlib_draw_blend_graph(0, 0, white, 0, -1, 0, 1), -1);
+    EXPECT_EQ(dxlib_draw_blend_graph(0, 0, -1, 0, rule, 0, 1), -1);
+}
+
+TEST_F(Compositor, CaptureAfterFlipHoldsTheLastFrame) {
+    int pic = graph(kW, kH, [](int x, int y) {
+        return static_cast<uint32_t>(0xFF000000u | x * 20 << 16 | y * 20);
+    });
+    dxlib_draw_graph(0, 0, pic, 0);
+    std::vector<uint8_t> frame(draw_screen_pixels(), draw_screen_pixels() + kW * kH * 4);
+    ASSERT_EQ(dxlib_screen_flip(), 0);
+    int capture = dxlib_make_graph(6, 6);
+    ASSERT_EQ(dxlib_get_draw_screen_graph(1, 2, 7, 8, capture), 0);
+    dxlib_clear_draw_screen();
+    // Drawn with transparency: the capture is opaque.
+    dxlib_draw_graph(1, 2, capture, 1);
+    for (int y = 2; y < 8; ++y)
+        for (int x = 1; x < 7; ++x) {
+            uint32_t want;
+            std::memcpy(&want, &frame[(y * kW + x) * 4], 4);
+            ASSERT_EQ(at(x, y), want & 0xFFFFFF) << x << "," << y;
+        }
+    EXPECT_EQ(at(0, 0), 0u);
+    EXPECT_EQ(dxlib_get_draw_screen_graph(0, 0, 4, 4, -1), -1);
+}
+
+TEST_F(Compositor, HandlesAreNeverReusedAndDeleteAllVoidsEveryGraph) {
+    int a = solid(1, 1, 0xFFFFFFFF);
+    int b = solid(1, 1, 0xFFFFFFFF);
+    EXPECT_EQ(dxlib_delete_graph(a), 0);
+    EXPECT_EQ(dxlib_delete_graph(a), -1);
+    int c = solid(1, 1, 0xFFFFFFFF);
+    EXPECT_NE(c, a);
+    EXPECT_NE(c, b);
+    for (int bad : {-1, a, 0, 9999}) {
+        EXPECT_EQ(dxlib_draw_graph(0, 0, bad, 1), -1) << bad;
+        EXPECT_EQ(dxlib_draw_rect_graph(0, 0, 0, 0, 1, 1, bad, 1), -1) << bad;
+        EXPECT_EQ(dxlib_draw_extend_graph(0, 0, 2, 2, bad, 1), -1) << bad;
+    }
+    EXPECT_EQ(dxlib_draw_graph(100, 100, c, 1), 0);  // off screen but valid
+    dxlib_delete_all_graphs();
+    EXPECT_FALSE(dxlib_is_graph(b));
+    EXPECT_FALSE(dxlib_is_graph(c));
+    EXPECT_EQ(dxlib_draw_graph(0, 0, c, 1), -1);
+    int d = dxlib_make_graph(2, 2);
+    EXPECT_GT(d, c);
+    // Sizes and sources that make no graph.
+    EXPECT_EQ(dxlib_make_graph(0, 5), -1);
+    EXPECT_EQ(dxlib_make_graph(16385, 1), -1);
+    EXPECT_EQ(dxlib_create_graph_from_soft_image(-1), -1);
+    EXPECT_EQ(dxlib_create_graph_from_soft_image(dxlib_make_grey_soft_image(2, 2)), -1);
+}
+
+TEST_F(Compositor, BoxesFillAndOutlineClipped) {
+    fill_screen(0);
+    dxlib_draw_box(6, 6, -3, 2, 0xFF0000, 1);  // corners in reverse order, off the left edge
+    EXPECT_EQ(at(0, 2), 0xFF0000u);
+    EXPECT_EQ(at(5, 5), 0xFF0000u);
+    EXPECT_EQ(at(6, 5), 0u);
+    EXPECT_EQ(at(0, 6), 0u);
+    fill_screen(0);
+    dxlib_draw_box(1, 1, 5, 3, 0x00FF00, 0);  // two rows high: top and bottom rows only
+    for (int x = 1; x < 5; ++x) {
+        EXPECT_EQ(at(x, 1), 0x00FF00u);
+        EXPECT_EQ(at(x, 2), 0x00FF00u);
+    }
+    EXPECT_EQ(at(5, 1), 0u);
+    fill_screen(0);
+    dxlib_draw_box(1, 1, 5, 5, 0x00FF00, 0);
+    EXPECT_EQ(at(1, 3), 0x00FF00u);
+    EXPECT_EQ(at(4, 3), 0x00FF00u);
+    EXPECT_EQ(at(2, 3), 0u);
+    fill_screen(0);
+    dxlib_set_draw_blend_mode(kBlendAlpha, 128);
+    dxlib_draw_box(0, 0, 1, 1, 0xFFFFFF, 1);
+    expect_near_rgb(at(0, 0), 0x808080, 1, "box opacity");
+}
+
+TEST_F(Compositor, BackBufferSurvivesFlipAndSavesAsPng) {
+    fill_screen(0x123456);
+    dxlib_screen_flip();
+    EXPECT_EQ(at(3, 3), 0x123456u);
+    std::string path = ::testing::TempDir() + "vesk_back_buffer.png";
+    ASSERT_EQ(dxlib_save_draw_screen_png(path), 0);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    uint8_t head[24];
+    ASSERT_EQ(std::fread(head, 1, 24, f), 24u);
+    std::fclose(f);
+    std::remove(path.c_str());
+    EXPECT_EQ(std::memcmp(head, "\x89PNG\r\n\x1a\n", 8), 0);
+    EXPECT_EQ(head[19], kW);  // IHDR width, big-endian
+    EXPECT_EQ(head[23], kH);
+    EXPECT_EQ(dxlib_save_draw_screen_png("/nonexistent-folder/x.png"), -1);
+}
+
+TEST_F(Compositor, RestoreCallbackRunsAfterDeviceLoss) {
+    static int calls = 0;
+    calls = 0;
+    dxlib_set_restore_graph_callback([] { ++calls; });
+    signal_graphics_restored();
+    EXPECT_EQ(calls, 1);
+    dxlib_set_restore_graph_callback(nullptr);
+    signal_graphics_restored();
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace vesk
