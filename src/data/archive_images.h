@@ -1,0 +1,18 @@
+// Pictures out of the archives as 32-bit soft images (B, G, R, A): JPEG entries of the JPEG
+// archive and packed pictures of the append and graphics archives.
+#pragma once
+
+#include <string_view>
+
+namespace vesk {
+
+// A new soft image owned by the caller, or -1 when no archive holds a picture of that name or
+// the picture cannot be decoded. Searches the JPEG archive, then the append archives 9-1
+// (picture entries only), then vk_gra10.vsk down to vk_gra.vsk. Throws FileOpenError when an
+// archive cannot be opened again.
+int load_archive_image(std::string_view name);
+
+// The same operation under the name the message window and the save screen use.
+int load_archive_image_flagged(std::string_view name);
+
+}  // namespace vesk

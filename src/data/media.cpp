@@ -1,0 +1,79 @@
+#include "data/media.h"
+
+#include <vector>
+
+#include "data/archives.h"
+#include "platform/files.h"
+#include "platform/sjis.h"
+
+namespace vesk {
+
+MediaState media_state;
+
+namespace {
+
+// A media name becomes part of a file path: one that could leave the temporary folder is
+// treated as absent.
+bool safe_media_name(std::string_view name) {
+    return find_char(name, '/') == std::string_view::npos &&
+           find_char(name, '\\') == std::string_view::npos &&
+           find_char(name, ':') == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
+
+std::string media_name(std::string_view name) {
+    std::string upper = to_upper_sjis(name);
+    const size_t at = upper.find(".MPG");  // '.' is never a trail byte
+    if (at != std::string::npos) upper.erase(at, 4);
+    return upper;
+}
+
+std::string copy_out(const ArchiveEntry& entry, const std::string& name, bool movie, int slot) {
+    const std::string path = media_state.temp_folder + name + (movie ? ".mpg" : ".ogg");
+    media_state.extracted_paths[slot] = path;
+    File out = File::open(path, FileMode::write);
+    File in = File::open(entry.archive, FileMode::read);
+    in.seek(entry.offset);
+    std::vector<uint8_t> buffer(MEDIA_COPY_CHUNK);
+    uint64_t remaining = entry.size;
+    while (remaining > 0) {
+        const size_t want =
+            remaining <= MEDIA_COPY_CHUNK ? static_cast<size_t>(remaining) : MEDIA_COPY_CHUNK;
+        size_t got = 0;
+        while (got < want) {
+            const size_t n = in.read_some(buffer.data() + got, want - got);
+            if (n == 0) break;
+            got += n;
+        }
+        out.write_all(buffer.data(), got);
+        if (got < want) break;  // the archive ends inside the entry: a shorter file
+        remaining -= want;
+    }
+    return path;
+}
+
+}  // namespace
+
+std::string extract_archived_media(std::string_view name, int mode) {
+    if (!safe_media_name(name)) return {};
+    const std::string upper = media_name(name);
+    const ArchiveIndex& index = mode == 0 ? archive_state.movie : archive_state.ogm;
+    ArchiveEntry entry;
+    if (!find_archive_entry(index, upper, entry)) return {};
+    return copy_out(entry, upper, mode == 0, 0);
+}
+
+std::string extract_append_media(std::string_view name, int mode) {
+    if (!safe_media_name(name)) return {};
+    const std::string upper = media_name(name);
+    ArchiveEntry entry;
+    if (!find_append_entry(upper, mode == 0 ? APPEND_OGG : APPEND_MOVIE, entry)) return {};
+    return copy_out(entry, upper, mode != 0, 1);
+}
+
+void delete_extracted_media() {
+    for (std::string& path : media_state.extracted_paths)
+        if (!path.empty() && delete_file(path)) path.clear();
+}
+
+}  // namespace vesk

@@ -1,0 +1,57 @@
+#include "platform/png_image.h"
+
+#include <png.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/soft_image.h"
+
+namespace vesk {
+
+int load_png_soft_image(std::string_view path) {
+    std::vector<uint8_t> bytes;
+    if (!read_whole_file(path, bytes)) return -1;
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return -1;
+    png.format = PNG_FORMAT_BGRA;
+    const int image =
+        dxlib_make_soft_image(static_cast<int>(png.width), static_cast<int>(png.height));
+    if (image < 0) {
+        png_image_free(&png);
+        return -1;
+    }
+    if (!png_image_finish_read(&png, nullptr, dxlib_get_soft_image_pixels(image),
+                               static_cast<png_int_32>(png.width * 4), nullptr)) {
+        png_image_free(&png);
+        dxlib_delete_soft_image(image);
+        return -1;
+    }
+    return image;
+}
+
+int save_soft_image_png(std::string_view path, int soft_image) {
+    int width = 0;
+    int height = 0;
+    if (dxlib_get_soft_image_size(soft_image, &width, &height) < 0 ||
+        dxlib_get_soft_image_format(soft_image) != static_cast<int>(PixelFormat::bgra))
+        return -1;
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(width);
+    png.height = static_cast<png_uint_32>(height);
+    png.format = PNG_FORMAT_BGRA;
+    png_alloc_size_t size = 0;
+    const uint8_t* pixels = dxlib_get_soft_image_pixels(soft_image);
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels, width * 4, nullptr)) return -1;
+    std::vector<uint8_t> out(size);
+    if (!png_image_write_to_memory(&png, out.data(), &size, 0, pixels, width * 4, nullptr))
+        return -1;
+    return write_file_atomic(path, out.data(), size) ? 0 : -1;
+}
+
+}  // namespace vesk

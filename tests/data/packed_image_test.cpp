@@ -1,0 +1,207 @@
+#include "data/packed_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/soft_image.h"
+#include "test_support.h"
+
+namespace vesk {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes packed(uint8_t flags, uint32_t m, int w, int h, const Bytes& code, uint8_t bpp = 4) {
+    Bytes b = {0, 0, flags, bpp};
+    test::put_u32(b, static_cast<uint32_t>(code.size()));
+    test::put_u32(b, m);
+    test::put_u16(b, w);
+    test::put_u16(b, h);
+    b.insert(b.end(), code.begin(), code.end());
+    return b;
+}
+
+// LZ code that holds `data` as plain literal items.
+Bytes literal_code(const Bytes& data) {
+    Bytes code;
+    for (size_t i = 0; i < data.size(); ++i) {
+        if (i % 8 == 0) code.push_back(0);
+        code.push_back(data[i]);
+    }
+    return code;
+}
+
+// The decoded pixels, or an empty vector for -1.
+Bytes decode(const Bytes& file) {
+    int image = decode_packed_image(file.data(), file.size());
+    if (image < 0) return {};
+    int w = 0, h = 0;
+    dxlib_get_soft_image_size(image, &w, &h);
+    const uint8_t* p = dxlib_get_soft_image_pixels(image);
+    Bytes out(p, p + static_cast<size_t>(w) * h * 4);
+    dxlib_delete_soft_image(image);
+    return out;
+}
+
+Bytes repeat(uint8_t v, size_t n) {
+    return Bytes(n, v);
+}
+Bytes cat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(PackedImage, CodeTable) {
+    const Bytes nine = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    Bytes forty;
+    for (int i = 0; i < 40; ++i)
+        forty.push_back(static_cast<uint8_t>(i));
+    const struct {
+        const char* what;
+        Bytes file;
+        Bytes pixels;
+    } cases[] = {
+        {"worked example",
+         {0, 0, 0, 4, 6, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 0x08, 0x10, 0x20, 0x30, 0xFF, 0x0E},
+         {0x10, 0x20, 0x30, 0xFF, 0x10, 0x20, 0x30, 0xFF}},
+        {"delta stage",
+         packed(0x80, 0, 2, 1, literal_code({0x10, 0x20, 0x30, 0xFF, 0, 0, 0, 0})),
+         {0x10, 0x20, 0x30, 0xFF, 0x10, 0x20, 0x30, 0xFF}},
+        {"match 18 at distance 1", packed(0, 0, 5, 1, {0x40, 'A', 0x80, 0x0F, 'B'}),
+         cat(repeat('A', 19), {'B'})},
+        {"long match 256", packed(0, 0, 65, 1, {0x40, 'X', 0xC0, 0x00, 0xFD, 'Y', 'Y', 'Y'}),
+         cat(repeat('X', 257), repeat('Y', 3))},
+        {"long match 255", packed(0, 0, 65, 1, {0x40, 'X', 0xC0, 0x00, 0xFC, 'Y', 'Y', 'Y', 'Y'}),
+         cat(repeat('X', 256), repeat('Y', 4))},
+        {"long match past the end is cut", packed(0, 0, 64, 1, {0x40, 'X', 0xC0, 0x00, 0xFF}),
+         repeat('X', 256)},
+        {"literal run 9", packed(0, 0, 3, 1, cat(cat({0x80, 0x03}, nine), {10, 11, 12})),
+         cat(nine, {10, 11, 12})},
+        {"literal run 40", packed(0, 0, 10, 1, cat({0x80, 0x7F}, forty)), forty},
+        {"run unit 4 once",
+         packed(0x40, 6, 1, 1, literal_code({0xE0, 0x00, 1, 2, 3, 4})),
+         {1, 2, 3, 4}},
+        {"run unit 3 twice",
+         packed(0x40, 8, 2, 1, literal_code({0xC0, 0x01, 1, 2, 3, 0x01, 0xAA, 0xBB})),
+         {1, 2, 3, 1, 2, 3, 0xAA, 0xBB}},
+        {"run unit 2 three times",
+         packed(0x40, 7, 2, 1, literal_code({0xA0, 0x02, 1, 2, 0x01, 0xAA, 0xBB})),
+         {1, 2, 1, 2, 1, 2, 0xAA, 0xBB}},
+        {"run cut to whole units",
+         packed(0x40, 12, 2, 1,
+                literal_code({0x01, 0xAA, 0xBB, 0xE0, 0x05, 1, 2, 3, 4, 0x01, 0xCC, 0xDD})),
+         {0xAA, 0xBB, 1, 2, 3, 4, 0xCC, 0xDD}},
+        // Malformed or refused: nothing.
+        {"match before the start", packed(0, 0, 1, 1, {0x80, 0x00}), {}},
+        {"code runs out", packed(0, 0, 2, 1, literal_code({1, 2, 3})), {}},
+        {"run-length input runs out", packed(0x40, 2, 1, 1, literal_code({0x03, 1})), {}},
+        {"three bytes a pixel", packed(0, 0, 1, 1, literal_code({1, 2, 3, 4}), 3), {}},
+        {"zero width", packed(0, 0, 0, 1, literal_code({1, 2, 3, 4})), {}},
+        {"width over the cap", packed(0, 0, 20000, 1, {0x80, 0x7F}), {}},
+        {"huge sizes", packed(0x40, 0xFFFFFFFF, 65535, 65535, {0x80, 0x7F}), {}},
+        {"code length past the data",
+         Bytes{0, 0, 0, 4, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0},
+         {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decode(c.file), c.pixels) << c.what;
+}
+
+// Pictures an encoder meets: smooth, flat, noisy, with and without alpha.
+Bytes picture(int kind, int w, int h) {
+    Bytes p(static_cast<size_t>(w) * h * 4);
+    std::mt19937 rng(kind);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t* q = &p[(static_cast<size_t>(y) * w + x) * 4];
+            switch (kind) {
+                case 0:  // gradient
+                    q[0] = static_cast<uint8_t>(x);
+                    q[1] = static_cast<uint8_t>(y * 2);
+                    q[2] = static_cast<uint8_t>(x + y);
+                    q[3] = 255;
+                    break;
+                case 1:  // flat areas with a sharp edge and transparent surround
+                    q[0] = q[1] = q[2] = x < w / 2 ? 0x20 : 0xE0;
+                    q[3] = (x > 4 && y > 4 && x < w - 4 && y < h - 4) ? 255 : 0;
+                    break;
+                case 2:  // noise
+                    for (int k = 0; k < 4; ++k)
+                        q[k] = static_cast<uint8_t>(rng());
+                    break;
+                default:  // soft alpha over a gradient with a little noise
+                    q[0] = static_cast<uint8_t>(x * 3 + (rng() & 3));
+                    q[1] = static_cast<uint8_t>(y);
+                    q[2] = 0x80;
+                    q[3] = static_cast<uint8_t>((x * 255) / w);
+                    break;
+            }
+        }
+    }
+    return p;
+}
+
+TEST(PackedImage, EncoderRoundTrips) {
+    for (int kind = 0; kind < 4; ++kind) {
+        const int w = 300, h = 170;
+        const Bytes pixels = picture(kind, w, h);
+        for (int stages : {0, 0x40, 0x80, 0xC0, -1}) {
+            const Bytes file = encode_packed_image(pixels.data(), w, h, stages);
+            EXPECT_EQ(decode(file), pixels) << "kind " << kind << " stages " << stages;
+            if (stages == -1 && kind != 2) {
+                EXPECT_LT(file.size(), pixels.size() / 4) << kind;
+            }
+        }
+    }
+    // Tiny pictures and one taller than the LZ window.
+    for (auto [w, h] : {std::pair{1, 1}, {3, 1}, {17, 300}}) {
+        const Bytes pixels = picture(3, w, h);
+        EXPECT_EQ(decode(encode_packed_image(pixels.data(), w, h)), pixels) << w << "x" << h;
+    }
+}
+
+TEST(PackedImage, StreamReadsAtItsPosition) {
+    test::TempDir dir;
+    const Bytes pixels = picture(0, 40, 30);
+    const Bytes file = encode_packed_image(pixels.data(), 40, 30);
+    dir.write("p.bin", cat({'j', 'u', 'n', 'k'}, file));
+    File f = File::open(dir.file("p.bin"), FileMode::read);
+    f.seek(4);
+    const int image = decode_packed_image(f);
+    ASSERT_GE(image, 0);
+    EXPECT_EQ(0, std::memcmp(dxlib_get_soft_image_pixels(image), pixels.data(), pixels.size()));
+    dxlib_delete_soft_image(image);
+
+    dir.write("short.bin", Bytes(file.begin(), file.end() - 1));
+    File s = File::open(dir.file("short.bin"), FileMode::read);
+    EXPECT_THROW(decode_packed_image(s), ReadError);
+    dir.write("header.bin", Bytes(file.begin(), file.begin() + 10));
+    File t = File::open(dir.file("header.bin"), FileMode::read);
+    EXPECT_THROW(decode_packed_image(t), ReadError);
+}
+
+TEST(PackedImage, BmpRowsBottomUp) {
+    test::TempDir dir;
+    const int image = dxlib_make_soft_image(2, 2);
+    uint8_t* p = dxlib_get_soft_image_pixels(image);
+    for (int i = 0; i < 16; ++i)
+        p[i] = static_cast<uint8_t>(i);
+    ASSERT_EQ(save_soft_image_as_bmp(dir.file("a.bmp"), image), 0);
+    dxlib_delete_soft_image(image);
+    EXPECT_EQ(save_soft_image_as_bmp(dir.file("b.bmp"), image), -1);
+    Bytes bmp;
+    ASSERT_TRUE(read_whole_file(dir.file("a.bmp"), bmp));
+    ASSERT_EQ(bmp.size(), 54u + 16);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[28], 32);
+    EXPECT_EQ(bmp[10], 54);
+    EXPECT_EQ(bmp[54], 8);  // the bottom row first
+    EXPECT_EQ(bmp[62], 0);
+}
+
+}  // namespace
+}  // namespace vesk
