@@ -1,0 +1,30 @@
+// Fields of command arguments, definition-text lines and backlog records: short lists split
+// at ',' and ':' alike. Also the script's integer syntax and two path helpers of start-up.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vesk {
+
+// Field n (from 0) after leading blanks; empty when the text ends before it begins.
+std::string get_list_field(std::string_view text, int32_t n);
+// As get_list_field, but "_EOL_" for a field past the end, so a missing operand differs
+// from an empty one.
+std::string get_list_field_or_eol(std::string_view text, int32_t n);
+// parse_script_int of field n; 0 when it does not exist.
+int32_t get_list_field_int(std::string_view text, int32_t n);
+
+// Decimal, or hexadecimal after '$'; a '-' comes before the '$'. Reading stops at the
+// first character that is not a digit; no digits give 0. Wraps at 32 bits.
+int32_t parse_script_int(std::string_view text);
+
+// The path with each component spelled as the file system stores it; unchanged when the
+// path does not exist. Components are separated by '\' (or '/').
+std::string expand_long_path(std::string_view path);
+// A folder path cut at its first NUL and expanded, keeping one trailing separator when it
+// had one.
+std::string normalize_folder_path(std::string_view path);
+
+}  // namespace vesk
