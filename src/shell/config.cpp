@@ -448,6 +448,10 @@ void decode_config_record(std::span<const uint8_t> input) {
     s[95] = 0;
 }
 
+RegistryKey open_game_registry() {
+    return open_registry_key("Software\\" + config.settings_registry_key);
+}
+
 int load_configuration() {
     ConfigState& c = config;
     const RegistryKey developer = open_registry_key("Software\\Orvane");
@@ -479,7 +483,7 @@ int load_configuration() {
 
     ConfigSlots& s = c.config_slots;
     int32_t* g = vars.user_settings.g;
-    const RegistryKey game = open_registry_key("Software\\" + c.settings_registry_key);
+    const RegistryKey game = open_game_registry();
     const std::string& section = c.settings_registry_section;
     c.screen_mode = read_registry_int(game, section, "CFG_SCR", s[241]);
     g[57] = read_registry_int(game, section, "SOUND_GLOBAL", s[247]);

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/registry.h"
+
 namespace vesk {
 
 constexpr size_t CONFIG_RECORD_SIZE = 4096;
@@ -81,6 +83,10 @@ extern ConfigState config;
 // folder and the per-game registry values. 0 when the record was read, 1 when
 // _CONFIG.VSK cannot be opened.
 int load_configuration();
+
+// The per-game registry key ("Software\" + settings_registry_key); its section is
+// config.settings_registry_section.
+RegistryKey open_game_registry();
 
 // Decodes a record (shorter input reads as zero-padded, bytes past 4096 are ignored) into
 // `config`, the config slots and the game size in frame_state.
