@@ -1,0 +1,240 @@
+#include "script/compiler/operands.h"
+
+#include <string>
+
+#include "platform/sjis.h"
+#include "script/compiler/compiler.h"
+#include "script/records.h"
+#include "shell/diagnostics.h"
+
+namespace vesk {
+
+namespace {
+
+bool is_digit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+
+int hex_digit(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Base code of a variable letter, or -1.
+int32_t letter_base(unsigned char c) {
+    switch (c) {
+        case 'V':
+            return CODE_V;
+        case 'B':
+            return CODE_B;
+        case 'F':
+            return CODE_F;
+        case 'E':
+            return CODE_E;
+        case 'D':
+            return CODE_D;
+        case 'R':
+            return CODE_R;
+        case 'S':
+            return CODE_S;
+        case 'L':
+            return CODE_L;
+        case 'G':
+            return CODE_G;
+        default:
+            return -1;
+    }
+}
+
+// Numbers an expression may name after each letter: [low, high).
+struct ExpressionRange {
+    unsigned char letter;
+    int32_t base;
+    int32_t low;
+    int32_t high;
+};
+
+// The random codes end where the run time stops reading them as random, so Q stops at 1899.
+constexpr ExpressionRange expression_ranges[] = {
+    {'V', CODE_V, 0, 10000}, {'B', CODE_B, 0, 30000},
+    {'F', CODE_F, 0, 10000}, {'E', CODE_E, 0, 1000},
+    {'G', CODE_G, 0, 100},   {'D', CODE_D, 0, 1000},
+    {'R', CODE_R, 0, 1000},  {'S', CODE_S, 0, 1000},
+    {'L', CODE_L, 0, 100},   {'Q', CODE_RANDOM, 1, CODE_RANDOM_END - CODE_RANDOM},
+};
+
+const ExpressionRange* expression_range(unsigned char c) {
+    for (const auto& r : expression_ranges) {
+        if (r.letter == c) return &r;
+    }
+    return nullptr;
+}
+
+void emit_code_big_endian(int32_t code) {
+    emit_u8(static_cast<uint32_t>(code) >> 8);
+    emit_u8(static_cast<uint32_t>(code) & 0xFF);
+}
+
+// "変数範囲外 " followed by the letter and the number.
+void report_out_of_range(unsigned char letter, int32_t n) {
+    std::string message = "\x95\xcf\x90\x94\x94\xcd\x88\xcd\x8a\x4f ";
+    message += static_cast<char>(letter);
+    message += std::to_string(n);
+    report_compile_error(message);
+}
+
+}  // namespace
+
+int32_t encode_variable_operand(std::string_view text) {
+    if (text.empty()) return CODE_NONE;
+    // Digits wrap in 32 bits; only the low 16 bits of the code are written.
+    auto digits_from = [&](size_t i) {
+        uint32_t n = 0;
+        for (; i < text.size() && is_digit(static_cast<unsigned char>(text[i])); ++i) {
+            n = n * 10 + static_cast<uint32_t>(text[i] - '0');
+        }
+        return n;
+    };
+    unsigned char first = static_cast<unsigned char>(text[0]);
+    if (is_digit(first)) return static_cast<int32_t>(CODE_CONSTANT + digits_from(0));
+    int32_t base = letter_base(first);
+    if (base < 0) return CODE_NONE;
+    return static_cast<int32_t>(static_cast<uint32_t>(base) + digits_from(1));
+}
+
+void emit_expression_literal(uint32_t value) {
+    if (value <= 255) {
+        emit_u8(EXPR_LITERAL8);
+        emit_u8(value);
+    } else if (value <= 32767) {
+        emit_u8(EXPR_LITERAL16);
+        emit_u16(value);
+    } else {
+        emit_u8(EXPR_LITERAL32);
+        emit_i32(static_cast<int32_t>(value));
+    }
+}
+
+int32_t compile_expression(std::string_view input) {
+    std::string s = to_upper_sjis(input);
+    if (size_t cut = s.find(";;"); cut != std::string::npos) s.resize(cut);
+    if (size_t cut = s.find("//"); cut != std::string::npos) s.resize(cut);
+
+    size_t i = 0;
+    bool hex = false;
+    auto next_is = [&](char c) {
+        if (i < s.size() && s[i] == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    };
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '@' || c == '!' || c == ')') break;
+        if (c == ' ' || c == '(') {
+            ++i;
+            continue;
+        }
+        if (c == '$') {
+            hex = true;
+            ++i;
+            continue;
+        }
+        if (hex) {
+            // An empty run still writes 0 and leaves the byte to the walk.
+            uint32_t v = 0;
+            for (int d; i < s.size() && (d = hex_digit(static_cast<unsigned char>(s[i]))) >= 0;
+                 ++i) {
+                v = v * 16 + static_cast<uint32_t>(d);
+            }
+            emit_expression_literal(v);
+            hex = false;
+            continue;
+        }
+        if (is_digit(c)) {
+            uint32_t v = 0;
+            for (; i < s.size() && is_digit(static_cast<unsigned char>(s[i])); ++i) {
+                v = v * 10 + static_cast<uint32_t>(s[i] - '0');
+            }
+            emit_expression_literal(v);
+            continue;
+        }
+        size_t n = char_length(s, i);
+        i += n;
+        if (n == 2) continue;  // double-byte characters carry no token
+        switch (c) {
+            case '+':
+                emit_u8(EXPR_ADD);
+                break;
+            case '-':
+                emit_u8(EXPR_SUB);
+                break;
+            case '*':
+                emit_u8(EXPR_MUL);
+                break;
+            case '/':
+                emit_u8(EXPR_DIV);
+                break;
+            case '%':
+                emit_u8(EXPR_MOD);
+                break;
+            case '[':
+                emit_u8(EXPR_OPEN_BRACKET);
+                break;
+            case ']':
+                emit_u8(EXPR_CLOSE_BRACKET);
+                break;
+            case '&':
+                next_is('&');
+                emit_u8(EXPR_AND);
+                break;
+            case '|':
+                next_is('|');
+                emit_u8(EXPR_OR);
+                break;
+            case '=':
+                if (next_is('<')) {
+                    emit_u8(EXPR_LE);
+                } else if (next_is('>')) {
+                    emit_u8(EXPR_GE);
+                } else {
+                    emit_u8(EXPR_EQ);
+                }
+                break;
+            case '>':
+                emit_u8(next_is('=') ? EXPR_GE : EXPR_GT);
+                break;
+            case '<':
+                if (next_is('=')) {
+                    emit_u8(EXPR_LE);
+                } else if (next_is('>')) {
+                    emit_u8(EXPR_NE);
+                } else {
+                    emit_u8(EXPR_LT);
+                }
+                break;
+            default: {
+                const ExpressionRange* range = expression_range(c);
+                if (range == nullptr) break;  // other bytes are passed over
+                int32_t n = 0;
+                for (int k = 0; k < 5 && i < s.size() && is_digit(static_cast<unsigned char>(s[i]));
+                     ++k, ++i) {
+                    n = n * 10 + (s[i] - '0');
+                }
+                if (n < range->low || n >= range->high) {
+                    report_out_of_range(c, n);
+                    emit_code_big_endian(EXPR_REJECTED_CODE);
+                } else {
+                    emit_code_big_endian(range->base + n);
+                }
+                break;
+            }
+        }
+    }
+    emit_u8(EXPR_END);
+    return static_cast<int32_t>(i) + 1;
+}
+
+}  // namespace vesk

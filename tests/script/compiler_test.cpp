@@ -1,0 +1,416 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/compiler/commands.h"
+#include "script/compiler/compiler.h"
+#include "script/compiler/operands.h"
+#include "shell/diagnostics.h"
+#include "test_support.h"
+
+namespace vesk {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// One record: source line, body length, body.
+Bytes R(int line, const Bytes& body) {
+    Bytes b;
+    test::put_u16(b, static_cast<uint32_t>(line));
+    test::put_u8(b, static_cast<uint32_t>(body.size()));
+    for (uint8_t v : body)
+        b.push_back(v);
+    return b;
+}
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    out.push_back(0);  // end of the code
+    return out;
+}
+
+struct Reports {
+    std::vector<std::string> messages;
+    Reports() {
+        set_report_observer([this](int kind, std::string_view m) {
+            EXPECT_EQ(kind, report_compile);
+            messages.emplace_back(m);
+        });
+    }
+    ~Reports() { set_report_observer(nullptr); }
+};
+
+Bytes code() {
+    const CompilerState& c = compiler_state;
+    return Bytes(c.code.begin(), c.code.begin() + c.code_position);
+}
+
+Bytes compile(std::vector<std::string> lines, CompileOptions options = {}) {
+    reset_compiler();
+    EXPECT_EQ(compile_source_lines("T", std::move(lines), options), 0);
+    return code();
+}
+
+Bytes expression(std::string_view text) {
+    reset_compiler();
+    compile_source_lines("T", {"#RULE_ETC"}, {});  // an empty code to write into
+    compiler_state.code_position = 0;
+    compile_expression(text);
+    return code();
+}
+
+constexpr uint8_t END_CMD = OP_RETURN;
+
+struct SourceCase {
+    const char* what;
+    std::vector<std::string> lines;
+    CompileOptions options;
+    Bytes expected;
+    std::vector<std::string> pool;
+    std::vector<std::string> reports = {};
+};
+
+TEST(ScriptCompiler, SourceConstructs) {
+    const SourceCase cases[] = {
+        {"label, text, automatic wait, end",
+         {":A", "X"},
+         {},
+         cat({R(0, {7, 0}), R(1, {1, 0, 0}), R(2, {4}), R(2, {END_CMD})}),
+         {"X"}},
+        {"mode 1 writes the automatic wait as KIND_END",
+         {"a", "b"},
+         {1, 0},
+         cat({R(0, {1, 0, 0}), R(1, {0}), R(1, {1, 1, 0}), R(2, {0}), R(2, {END_CMD})}),
+         {"a", "b"}},
+        {"mode 2: a blank line after text waits, a second one is blank",
+         {"a", "", ""},
+         {2, 0},
+         cat({R(0, {1, 0, 0}), R(1, {0}), R(1, {4}), R(2, {3}), R(3, {END_CMD})}),
+         {"a"}},
+        {"a trailing backslash drops the wait; one that is a trail byte does not",
+         {"a\\", "\x83\\"},
+         {},
+         cat({R(0, {1, 0, 0}), R(1, {1, 1, 0}), R(2, {4}), R(2, {END_CMD})}),
+         {"a", "\x83\\"}},
+        {"a trailing yen sign drops the wait; a line of only one is empty text",
+         {"a\x81\x8f", "\x81\x8f"},
+         {},
+         cat({R(0, {1, 0, 0}), R(1, {1, 1, 0}), R(2, {END_CMD})}),
+         {"a", ""}},
+        {"notes are cut after the first byte; comment lines; slashes",
+         {"ab ;;note", ";;x", "  \t//x", "/x", "Ab "},
+         {},
+         cat({R(0, {1, 0, 0}), R(1, {4}), R(1, {2, 1, 0}), R(2, {3}), R(3, {2, 2, 0}),
+              R(4, {1, 0, 0}), R(5, {4}), R(5, {END_CMD})}),
+         {"ab ", ";;X", "/X"}},
+        {"statement, label repeated, speaker lines",
+         {"!V1=V1+1", ":L", ":l", ">$1", ">\x81\x90\x82\x52", ">Name", ">"},
+         {},
+         cat({R(0, {6, 0, 1, 0xF5, 0, 1, 0xEE, 0xEB, 1, 0xFF}), R(1, {7, 0}), R(2, {7, 0}),
+              R(3, {12, 1}), R(4, {12, 3}), R(5, {13, 0, 0}), R(6, {13, 0xFF, 0xFF}),
+              R(7, {END_CMD})}),
+         {"NAME"},
+         {"\x8f\x64\x95\xa1\x92\xe8\x8b`l"}},
+        {"choice items: condition, none, unclosed, empty text, bullet",
+         {"<(V1=2)Yes", "<No", "<(V1 x", "<", "\x81\x9cno"},
+         {},
+         cat({R(0, {10, 0, 0, 0, 1, 0xF5, 0xEB, 2, 0xFF}), R(1, {10, 1, 0, 0, 0, 0xF5, 0, 0, 0xFF}),
+              R(2, {10, 2, 0, 0xFF}), R(3, {10, 0xFF, 0xFF, 0, 0, 0xF5, 0, 0, 0xFF}),
+              R(4, {10, 1, 0, 0, 0, 0xF5, 0, 0, 0xFF}), R(5, {END_CMD})}),
+         {"Yes", "No", "(V1 x"}},
+        {"waits, blocks of IF and ELSE with end and back positions",
+         {"=", "\\", "@IF V1=1", "{", "}", "@ELSE", "{", "}"},
+         {},
+         cat({R(0, {5}), R(1, {4}), R(2, {29, 0, 1, 0xF5, 0xEB, 1, 0xFF}),
+              R(3, {8, 1, 32, 0}),  // end: after the '}' at 25
+              R(4, {9, 1, 25, 0}),  // back: the body of the '{' at 18
+              R(5, {30}), R(6, {8, 1, 50, 0}), R(7, {9, 1, 43, 0}), R(8, {END_CMD})}),
+         {}},
+        {"LOOP block jumps back to the LOOP record",
+         {"@LOOP V1<3", "{", "!V1=V1+1", "}", "@LOOP", "{", "}"},
+         {},
+         cat({R(0, {41, 0, 1, 0xF9, 0xEB, 3, 0xFF}), R(1, {8, 2, 37, 0}),
+              R(2, {6, 0, 1, 0xF5, 0, 1, 0xEE, 0xEB, 1, 0xFF}), R(3, {9, 2, 0, 0}),
+              R(4, {41, 0, 0, 0xF5, 0, 0, 0xFF}), R(5, {8, 2, 61, 0}), R(6, {9, 2, 37, 0}),
+              R(7, {END_CMD})}),
+         {}},
+        {"IF with an inline command and with an inline statement",
+         {"@IF V1 = 1 @end", "@if V2=2 !V3=4"},
+         {},
+         cat({R(0, {29, 0, 1, 0xF5, 0xEB, 1, 0xFF}), R(0, {END_CMD}),
+              R(1, {29, 0, 2, 0xF5, 0xEB, 2, 0xFF}), R(1, {6, 0, 3, 0xF5, 0xEB, 4, 0xFF}),
+              R(2, {END_CMD})}),
+         {}},
+        {"SELECT after text cancels the wait; items and end point at their records",
+         {"Q?", "@SELECT", "{", "<A", "!V1=1", "\t<B", "{", "<C", "}", "}", "x"},
+         {},
+         cat({R(0, {1, 0, 0}), R(1, {0}),                      // 6: cancelled wait
+              R(1, {33, 0xFF, 0xFF, 2, 30, 0, 52, 0, 90, 0}),  // 10
+              R(2, {8, 0, 97, 0}),                             // 23
+              R(3, {10, 1, 0, 0, 0, 0xF5, 0, 0, 0xFF}),        // 30
+              R(4, {6, 0, 1, 0xF5, 0xEB, 1, 0xFF}),            // 42
+              R(5, {10, 2, 0, 0, 0, 0xF5, 0, 0, 0xFF}),        // 52: tabs do not hide it
+              R(6, {8, 0, 90, 0}),                             // 64
+              R(7, {10, 3, 0, 0, 0, 0xF5, 0, 0, 0xFF}),        // 71: not an item of this block
+              R(8, {9, 0, 71, 0}),                             // 83
+              R(9, {9, 0, 30, 0}),                             // 90: the end position
+              R(10, {1, 4, 0}), R(11, {4}), R(11, {END_CMD})}),
+         {"Q?", "A", "B", "C", "x"}},
+        {"SELECT with an operand and no block; CJMP defaults to S6; SWITCH; CLICKMAP",
+         {"@SELECT V3", "x", "*cjmp", "@SWITCH", "@CLICKMAP map1"},
+         {},
+         cat({R(0, {33, 3, 0, 0, 9, 0}), R(1, {1, 0, 0}), R(2, {4}),
+              R(2, {52, 0x0E, 0xCF, 0, 28, 0}), R(3, {42, 0, 35, 0}), R(4, {34, 1, 0, 0, 44, 0}),
+              R(5, {END_CMD})}),
+         {"x", "MAP1"}},
+        {"local macro from a comment line, first occurrence only",
+         {"#M\tV7", "!#M=#M"},
+         {},
+         cat({R(0, {2, 0, 0}), R(1, {6, 0, 7, 0xF5, 0xFF}), R(2, {END_CMD})}),
+         {"#M\tV7"}},
+        {"bracket-name mode 1: only the name is kept",
+         {"\x81yAl\x81zhi"},
+         {0, 1},
+         cat({R(0, {13, 0, 0}), R(1, {END_CMD})}),
+         {"AL"}},
+        {"bracket-name mode 2: the whole line is the name; mode 0: text",
+         {"\x81yAl\x81zhi"},
+         {0, 2},
+         cat({R(0, {13, 0, 0}), R(1, {END_CMD})}),
+         {"\x81yAL\x81zHI"}},
+        {"rule section: pool only, repeated lines kept, empty lines in the dictionary",
+         {"#RULE_ETC", "a\tb ;;x", "a b", "", "; c", "#RULE_SPR", "#RULE_DIC", "", "A B//y"},
+         {},
+         cat({}),
+         {"#RULE_ETC", "AB ", "A B", "#RULE_DIC", "", "A B"}},
+        {"text before a rule header gets no wait; the appended end line is a section line",
+         {"t", "#RULE_VIEWER"},
+         {},
+         cat({R(0, {1, 0, 0})}),
+         {"t", "#RULE_VIEWER", "@END"}},
+        {"unknown command keeps its text; bytes that are not Shift-JIS pass through",
+         {"@Foo  Bar;;x", "\xff\x80z\x81"},
+         {},
+         cat({R(0, {14, 0, 0}), R(1, {1, 1, 0}), R(2, {4}), R(2, {END_CMD})}),
+         {"Foo  Bar", "\xff\x80z\x81"},
+         {"Syntax: FOO  BAR"}},
+    };
+    for (const SourceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reports reports;
+        EXPECT_EQ(compile(c.lines, c.options), c.expected);
+        EXPECT_EQ(compiler_state.string_pool.entries.items, c.pool);
+        EXPECT_EQ(reports.messages, c.reports);
+    }
+}
+
+TEST(ScriptCompiler, LabelsAndTheirPositions) {
+    Reports reports;
+    compile({":A", "X", ":b", ":a "});
+    EXPECT_EQ(compiler_state.label_names.items, (std::vector<std::string>{"A", "b", "a "}));
+    EXPECT_EQ(compiler_state.label_positions[0], 5);
+    EXPECT_EQ(compiler_state.label_positions[1], 20);
+    EXPECT_TRUE(reports.messages.empty());
+}
+
+struct ExpressionCase {
+    const char* text;
+    Bytes expected;
+};
+
+TEST(ScriptCompiler, ExpressionByteCode) {
+    const ExpressionCase cases[] = {
+        {"V1=2", {0x00, 0x01, 0xF5, 0xEB, 0x02, 0xFF}},
+        {"v1 = 2 ;;note", {0x00, 0x01, 0xF5, 0xEB, 0x02, 0xFF}},
+        {"V1=2 // note", {0x00, 0x01, 0xF5, 0xEB, 0x02, 0xFF}},
+        {"Q10", {0xD7, 0x46, 0xFF}},
+        {"F300", {0x9D, 0x6C, 0xFF}},
+        {"V", {0x00, 0x00, 0xFF}},
+        {"G99 B29999", {0xD7, 0x3B, 0x9C, 0x3F, 0xFF}},
+        {"E999 D1 R2 S3 L99 Q1899",
+         {0xC7, 0x37, 0xC7, 0x39, 0xCB, 0x22, 0xCF, 0x0B, 0xD3, 0x53, 0xDE, 0xA7, 0xFF}},
+        {"B123456", {0x57, 0x49, 0xEB, 0x06, 0xFF}},  // five digits, then a literal
+        {"255 256 32767 32768",
+         {0xEB, 0xFF, 0xEC, 0x00, 0x01, 0xEC, 0xFF, 0x7F, 0xED, 0x00, 0x80, 0x00, 0x00, 0xFF}},
+        {"300", {0xEC, 0x2C, 0x01, 0xFF}},
+        {"70000", {0xED, 0x70, 0x11, 0x01, 0x00, 0xFF}},
+        {"$FF", {0xEB, 0xFF, 0xFF}},
+        {"$ (1a0", {0xEC, 0xA0, 0x01, 0xFF}},
+        {"$V1", {0xEB, 0x00, 0x00, 0x01, 0xFF}},  // an empty hex run reads 0
+        {"+-*/%[]", {0xEE, 0xEF, 0xF0, 0xF1, 0xF4, 0xFD, 0xFE, 0xFF}},
+        {"<> > >= => < <= =< == & && | ||",
+         {0xF6, 0xF7, 0xF8, 0xF8, 0xF9, 0xFA, 0xFA, 0xF5, 0xF5, 0xFB, 0xFB, 0xFC, 0xFC, 0xFF}},
+        {"(V1=2)@GO", {0x00, 0x01, 0xF5, 0xEB, 0x02, 0xFF}},
+        {"V1!=2", {0x00, 0x01, 0xFF}},
+        {"V1=\x81\x40\x83V2", {0x00, 0x01, 0xF5, 0xEB, 0x02, 0xFF}},  // trail '@' and 'V'
+        {"X,Y:Z1", {0xEB, 0x01, 0xFF}},
+        {"", {0xFF}},
+    };
+    Reports reports;
+    for (const ExpressionCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(expression(c.text), c.expected);
+    }
+    EXPECT_TRUE(reports.messages.empty());
+    reset_compiler();
+    compile_source_lines("T", {"#RULE_ETC"}, {});
+    compiler_state.code_position = 0;
+    EXPECT_EQ(compile_expression("v1=2@X"), 5);
+    EXPECT_EQ(compile_expression("v1"), 3);
+}
+
+TEST(ScriptCompiler, ExpressionRangeErrors) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"V10000", "V10000"}, {"B30000", "B30000"}, {"F10000", "F10000"}, {"E1000", "E1000"},
+        {"G100", "G100"},     {"D1000", "D1000"},   {"R1000", "R1000"},   {"S1000", "S1000"},
+        {"L100", "L100"},     {"Q0", "Q0"},         {"Q1900", "Q1900"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Reports reports;
+        EXPECT_EQ(expression(c.text), (Bytes{0xEA, 0xFF, 0xFF}));
+        ASSERT_EQ(reports.messages.size(), 1u);
+        EXPECT_EQ(reports.messages[0],
+                  std::string("\x95\xcf\x90\x94\x94\xcd\x88\xcd\x8a\x4f ") + c.message);
+    }
+}
+
+TEST(ScriptCompiler, VariableOperands) {
+    const struct {
+        const char* text;
+        int32_t code;
+    } cases[] = {
+        {"S6", 53006},     {"5", 55105},    {"", 0xFFFF},   {"X1", 0xFFFF}, {"V", 0},
+        {"B20000", 30000}, {"F300", 40300}, {"E1", 50001},  {"D2", 51002},  {"R3", 52003},
+        {"L4", 54004},     {"G99", 55099},  {"12X", 55112}, {"V 3", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(encode_variable_operand(c.text), c.code) << c.text;
+    }
+}
+
+const char kBadBlock[] =
+    "\x83u\x83\x8d\x83\x62\x83N { } \x82\xaa\x82\xa8\x82\xa9\x82\xb5\x82\xa2\x81\x42";
+
+TEST(ScriptCompiler, BlockErrors) {
+    {
+        Reports reports;
+        EXPECT_EQ(compile({"}"}), cat({R(0, {0}), R(1, {END_CMD})}));
+        EXPECT_EQ(reports.messages, (std::vector<std::string>{std::string(kBadBlock) + "}"}));
+    }
+    {
+        // A block left open: reported, and its end points at the closing 0 byte.
+        Reports reports;
+        EXPECT_EQ(compile({"{"}), cat({R(0, {8, 0, 11, 0}), R(1, {END_CMD})}));
+        EXPECT_EQ(reports.messages, (std::vector<std::string>{std::string(kBadBlock) + "@end"}));
+    }
+    {
+        Reports reports;
+        std::vector<std::string> lines(10, "{");
+        lines.insert(lines.end(), 9, "}");
+        Bytes got = compile(lines);
+        EXPECT_EQ(reports.messages,
+                  (std::vector<std::string>{
+                      "\x83u\x83\x8d\x83\x62\x83N\x83l\x83X\x83g\x82\xaa\x31\x30\x92i\x82\xf0\x92"
+                      "\xb4\x82\xa6\x82\xbd\x81\x42{"}));
+        EXPECT_EQ(Bytes(got.begin() + 9 * 7, got.begin() + 9 * 7 + 4), R(9, {0}));
+    }
+    {
+        // A choice block whose source ends inside it: items found, end at the closing 0.
+        Reports reports;
+        Bytes got = compile({"@SWITCH", "{", "<a"});
+        EXPECT_EQ(got, cat({R(0, {42, 1, 16, 0, 32, 0}), R(1, {8, 0, 32, 0}),
+                            R(2, {10, 0, 0, 0, 0, 0xF5, 0, 0, 0xFF}), R(3, {END_CMD})}));
+        EXPECT_EQ(reports.messages.size(), 1u);
+    }
+}
+
+TEST(ScriptCompiler, LimitsOfTheLayoutAreReported) {
+    {
+        Reports reports;
+        std::vector<std::string> lines;
+        for (int i = 0; i < 257; ++i)
+            lines.push_back(":L" + std::to_string(i));
+        Bytes got = compile(lines);
+        EXPECT_EQ(compiler_state.label_names.count(), 256);
+        EXPECT_EQ(Bytes(got.begin() + 256 * 5, got.begin() + 256 * 5 + 4), R(256, {0}));
+        EXPECT_EQ(reports.messages,
+                  (std::vector<std::string>{
+                      "\x83\x89\x83x\x83\x8b\x90\x94\x82\xaa\x32\x35\x36\x92\xb4L256"}));
+    }
+    {
+        // A record body over 255 bytes becomes KIND_END.
+        Reports reports;
+        std::string long_statement = "!V1=0";
+        for (int i = 0; i < 90; ++i)
+            long_statement += "+V1";
+        EXPECT_EQ(compile({long_statement}), cat({R(0, {0}), R(1, {END_CMD})}));
+        EXPECT_EQ(reports.messages,
+                  (std::vector<std::string>{
+                      "\x83R\x83}\x83\x93\x83h\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xe9"}));
+    }
+    // Code, pool and pending slots beyond the layout stop the compile, refused.
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+    } refused[] = {
+        {"code", std::vector<std::string>(7000, "!V1=1")},
+        {"pool",
+         [] {
+             std::vector<std::string> l{"#RULE_ETC"};
+             for (int i = 0; i < 70000; ++i)
+                 l.push_back(std::to_string(i));
+             return l;
+         }()},
+        {"pending slots",
+         [] {
+             std::vector<std::string> l{"@SELECT", "{"};
+             l.insert(l.end(), 100, "<a");
+             l.push_back("}");
+             return l;
+         }()},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        Reports reports;
+        reset_compiler();
+        EXPECT_EQ(compile_source_lines("T", r.lines, {}), 1);
+        EXPECT_EQ(reports.messages.size(), 1u);
+        EXPECT_LE(compiler_state.code_position, MAX_SCRIPT_CODE - 1);
+    }
+}
+
+TEST(ScriptCompiler, SourcesAndGlobalMacros) {
+    test::TempDir dir;
+    dir.write("_DEF.S", std::string("#N\tnot read\r\n#N\tV5\r\n#S Z\r\n#W\tworld\r\n"));
+    dir.write("A.S", std::string("say #N #N #W\r\n#W\tx\r\n"));
+    reset_compiler();
+    source_table = SourceTable{};
+    source_table.names.add("A");
+    source_table.paths.add(dir.file("A.S"));
+    // Without _DEF the first compile is refused and later ones go ahead without macros.
+    EXPECT_EQ(compile_script_source("a", {}), 1);
+    EXPECT_EQ(compile_script_source("a", {}), 0);
+    EXPECT_EQ(compiler_state.string_pool.entries.at(0), "say #N #N #W");
+
+    reset_compiler();
+    source_table.names.add("_DEF");
+    source_table.paths.add(dir.file("_DEF.S"));
+    EXPECT_EQ(compile_script_source("b", {}), 1);
+    EXPECT_EQ(compile_script_source("A", {}), 0);
+    EXPECT_EQ(compiler_state.script_name, "A");
+    EXPECT_EQ(compiler_state.global_macro_names.items, (std::vector<std::string>{"#N", "#W"}));
+    // Each macro replaces its first occurrence; a comment line is substituted too.
+    EXPECT_EQ(compiler_state.string_pool.entries.items,
+              (std::vector<std::string>{"say V5 #N world", "world\tx"}));
+    source_table = SourceTable{};
+}
+
+}  // namespace
+}  // namespace vesk
