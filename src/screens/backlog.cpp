@@ -1,0 +1,8 @@
+#include "screens/backlog.h"
+
+namespace vesk {
+
+// Filled in with the backlog screen.
+void clear_backlog() {}
+
+}  // namespace vesk

@@ -1,0 +1,8 @@
+#include "screens/gallery_viewer.h"
+
+namespace vesk {
+
+// Filled in with the gallery viewer.
+void leave_recollection() {}
+
+}  // namespace vesk
