@@ -1,2 +1,6 @@
-// Filled in by its own issue.
-int main() { return 0; }
+// vesk-mkgame: builds a game folder from a readable game source folder.
+#include "data/game_maker.h"
+
+int main(int argc, char** argv) {
+    return vesk::run_make_game(argc, argv);
+}

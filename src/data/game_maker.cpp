@@ -1,0 +1,424 @@
+#include "data/game_maker.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "data/archive_writer.h"
+#include "data/archives.h"
+#include "data/packed_image.h"
+#include "platform/encoding.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/jpeg.h"
+#include "platform/png_image.h"
+#include "platform/sjis.h"
+#include "platform/soft_image.h"
+#include "script/records.h"
+#include "shell/config.h"
+
+namespace vesk {
+
+namespace {
+
+std::string trim(std::string_view s) {
+    size_t b = 0;
+    size_t e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
+        --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::vector<std::string> split_commas(std::string_view s) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = s.find(',', start);
+        parts.push_back(
+            trim(s.substr(start, comma == std::string_view::npos ? s.npos : comma - start)));
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    return parts;
+}
+
+// Range of the values a field's element can hold.
+void value_range(ConfigFieldType type, int64_t& low, int64_t& high) {
+    switch (type) {
+        case ConfigFieldType::u8:
+            low = 0, high = 0xFF;
+            break;
+        case ConfigFieldType::i8:
+            low = -0x80, high = 0x7F;
+            break;
+        case ConfigFieldType::u16:
+            low = 0, high = 0xFFFF;
+            break;
+        case ConfigFieldType::i16:
+            low = -0x8000, high = 0x7FFF;
+            break;
+        case ConfigFieldType::rect:
+            low = -0x8000, high = 0xFFFF;
+            break;
+        default:
+            low = INT32_MIN, high = UINT32_MAX;
+            break;
+    }
+}
+
+// Decimal, or hexadecimal after "0x" or '$', with an optional '-'.
+bool parse_number(std::string_view s, int64_t& out) {
+    bool negative = false;
+    if (!s.empty() && s[0] == '-') {
+        negative = true;
+        s.remove_prefix(1);
+    }
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    } else if (s.size() > 1 && s[0] == '$') {
+        base = 16;
+        s.remove_prefix(1);
+    }
+    if (s.empty() || s.size() > 10) return false;
+    int64_t v = 0;
+    for (char c : s) {
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : 99;
+        if (d >= base) return false;
+        v = v * base + d;
+    }
+    out = negative ? -v : v;
+    return true;
+}
+
+std::string path_in(std::string_view folder, std::string_view name) {
+    std::string p(folder);
+    if (!p.empty() && p.back() != '/' && p.back() != '\\') p += '/';
+    return p + std::string(name);
+}
+
+// Names in `folder` ending in `ext` (any case), sorted so builds do not depend on the file
+// system's order.
+std::vector<std::string> files_with(std::string_view folder, std::string_view ext) {
+    std::vector<std::string> names;
+    if (!folder_exists(folder)) return names;
+    for (std::string& n : list_folder(folder))
+        if (ends_with_ignore_case(n, ext) && file_exists(path_in(folder, n)))
+            names.push_back(std::move(n));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string stem(std::string_view name) {
+    const size_t dot = find_last_char(name, '.');
+    return to_upper_sjis(name.substr(0, dot == std::string_view::npos ? name.size() : dot));
+}
+
+std::vector<uint8_t> read_bytes(const std::string& path, std::vector<std::string>& errors) {
+    std::vector<uint8_t> bytes;
+    if (!read_whole_file(path, bytes)) errors.push_back(cp932_to_utf8(path) + ": cannot read");
+    return bytes;
+}
+
+struct Builder {
+    std::string src;
+    std::string out;
+    std::vector<std::string>& errors;
+    uint32_t flag_base = 0;  // read-flag bases run on through every script archive
+
+    void fail(const std::string& path, const std::string& what) {
+        errors.push_back(cp932_to_utf8(path) + ": " + what);
+    }
+
+    bool script(const std::string& path, ArchiveWriterEntry& e) {
+        e.data = read_bytes(path, errors);
+        CompiledScriptHeader h;
+        if (!read_compiled_header(e.data.data(), e.data.size(), h) ||
+            h.rest_size + uint64_t{16} != e.data.size()) {
+            fail(path, "not a compiled script");
+            return false;
+        }
+        e.flag_base = flag_base;
+        flag_base += h.source_line_count;
+        return true;
+    }
+
+    bool picture(const std::string& path, ArchiveWriterEntry& e) {
+        const int image = load_png_soft_image(path);
+        if (image < 0) {
+            fail(path, "not a PNG picture");
+            return false;
+        }
+        int w = 0;
+        int h = 0;
+        dxlib_get_soft_image_size(image, &w, &h);
+        e.data = encode_packed_image(dxlib_get_soft_image_pixels(image), w, h);
+        dxlib_delete_soft_image(image);
+        return true;
+    }
+
+    bool jpeg(const std::string& path, ArchiveWriterEntry& e) {
+        e.data = read_bytes(path, errors);
+        const int image = decode_jpeg_soft_image(e.data.data(), e.data.size());
+        if (image < 0) {
+            fail(path, "not a JPEG picture the engine can decode");
+            return false;
+        }
+        dxlib_delete_soft_image(image);
+        return true;
+    }
+
+    // Music pieces are looked up as "BGM%02d": a file named by its number alone gets that name.
+    static std::string music_name(const std::string& file) {
+        std::string s = stem(file);
+        if (!s.empty() && s.size() < 6 &&
+            std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "BGM%02d", std::stoi(s));
+            return buf;
+        }
+        return s;
+    }
+
+    // Every file of `folder` ending in `ext` becomes an entry through `make`.
+    template <typename Make>
+    void collect(const std::string& folder, std::string_view ext, int kind,
+                 std::vector<ArchiveWriterEntry>& entries, Make make) {
+        for (const std::string& name : files_with(folder, ext)) {
+            ArchiveWriterEntry e;
+            e.name = stem(name);
+            e.kind = kind;
+            if (make(path_in(folder, name), e)) entries.push_back(std::move(e));
+        }
+    }
+
+    bool read_plain(const std::string& path, ArchiveWriterEntry& e) {
+        const size_t before = errors.size();
+        e.data = read_bytes(path, errors);
+        return errors.size() == before;
+    }
+
+    void write(const std::string& file, ArchiveFamily family,
+               const std::vector<ArchiveWriterEntry>& entries) {
+        try {
+            if (!write_archive(path_in(out, file), family, entries)) fail(file, "cannot write");
+        } catch (const std::invalid_argument& e) {
+            fail(file, e.what());
+        }
+    }
+
+    void copy_sounds(const std::string& from, const std::string& to) {
+        const auto names = files_with(path_in(src, from), ".ogg");
+        if (names.empty()) return;
+        make_folder(path_in(out, to));
+        for (const std::string& n : names)
+            if (!copy_file(path_in(path_in(src, from), n), path_in(path_in(out, to), n)))
+                fail(n, "cannot copy");
+    }
+
+    void run() {
+        if (!make_folder(out)) {
+            fail(out, "cannot create the game folder");
+            return;
+        }
+        // Configuration record.
+        std::vector<uint8_t> record(CONFIG_RECORD_SIZE, 0);
+        const std::string config_path = path_in(src, "config.txt");
+        if (file_exists(config_path)) {
+            std::string text;
+            read_whole_file(config_path, text);
+            std::vector<std::string> config_errors;
+            build_config_record(text, record, config_errors);
+            for (const std::string& e : config_errors)
+                errors.push_back("config.txt " + e);
+        }
+        if (!write_file_atomic(path_in(out, "_CONFIG.VSK"), record.data(), record.size()))
+            fail("_CONFIG.VSK", "cannot write");
+
+        auto script_fn = [this](const std::string& p, ArchiveWriterEntry& e) {
+            return script(p, e);
+        };
+        auto picture_fn = [this](const std::string& p, ArchiveWriterEntry& e) {
+            return picture(p, e);
+        };
+        auto plain_fn = [this](const std::string& p, ArchiveWriterEntry& e) {
+            return read_plain(p, e);
+        };
+
+        std::vector<ArchiveWriterEntry> scripts;
+        collect(path_in(src, "scripts"), ".cmp", 0, scripts, script_fn);
+        write("vk_scr.vsk", ArchiveFamily::script, scripts);
+
+        std::vector<ArchiveWriterEntry> pictures;
+        collect(path_in(src, "pictures"), ".png", 0, pictures, picture_fn);
+        write("vk_gra.vsk", ArchiveFamily::graphics, pictures);
+
+        std::vector<ArchiveWriterEntry> jpegs;
+        auto jpeg_fn = [this](const std::string& p, ArchiveWriterEntry& e) { return jpeg(p, e); };
+        collect(path_in(src, "jpeg"), ".jpg", 0, jpegs, jpeg_fn);
+        collect(path_in(src, "jpeg"), ".jpeg", 0, jpegs, jpeg_fn);
+        if (!jpegs.empty()) write("vk_jpg.vsk", ArchiveFamily::jpeg, jpegs);
+
+        std::vector<ArchiveWriterEntry> music;
+        collect(path_in(src, "music"), ".ogg", 0, music, plain_fn);
+        for (ArchiveWriterEntry& e : music)
+            e.name = music_name(e.name);
+        if (!music.empty()) write("vk_ogm.vsk", ArchiveFamily::media, music);
+
+        std::vector<ArchiveWriterEntry> movies;
+        collect(path_in(src, "movies"), ".mpg", 0, movies, plain_fn);
+        if (!movies.empty()) write("vk_anim.vsk", ArchiveFamily::media, movies);
+
+        copy_sounds("voice", "vk_cv");
+        copy_sounds("se", "vk_se");
+
+        for (int i = 1; i <= 9; ++i) {
+            const std::string folder = path_in(src, "append" + std::to_string(i));
+            if (!folder_exists(folder)) continue;
+            std::vector<ArchiveWriterEntry> entries;
+            collect(folder, ".cmp", APPEND_SCRIPT, entries, script_fn);
+            collect(folder, ".png", APPEND_IMAGE, entries, picture_fn);
+            collect(folder, ".ogg", APPEND_OGG, entries, plain_fn);
+            collect(folder, ".mpg", APPEND_MOVIE, entries, plain_fn);
+            write("vk_apnd" + std::to_string(i) + ".vsk", ArchiveFamily::append, entries);
+        }
+    }
+};
+
+}  // namespace
+
+bool build_config_record(std::string_view text, std::vector<uint8_t>& record,
+                         std::vector<std::string>& errors) {
+    record.assign(CONFIG_RECORD_SIZE, 0);
+    const size_t before = errors.size();
+    int line_number = 0;
+    for (const std::string& raw : split_lines(text)) {
+        ++line_number;
+        const std::string line = trim(raw);
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        auto error = [&](const std::string& what) {
+            errors.push_back("line " + std::to_string(line_number) + ": " + what);
+        };
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            error("expected name = value");
+            continue;
+        }
+        std::string key = trim(std::string_view(line).substr(0, eq));
+        std::string value = trim(std::string_view(line).substr(eq + 1));
+        int element = -1;  // -1: no index given
+        if (const size_t open = key.find('['); open != std::string::npos) {
+            if (key.back() != ']') {
+                error("bad index in " + key);
+                continue;
+            }
+            element = parse_int_or(key.substr(open + 1, key.size() - open - 2), -1);
+            key = trim(key.substr(0, open));
+            if (element < 0) {
+                error("bad index");
+                continue;
+            }
+        }
+        const ConfigField* field = find_config_field(key);
+        if (field == nullptr) {
+            error("no field named " + key);
+            continue;
+        }
+        if (element >= field->count) {
+            error(key + " has " + std::to_string(field->count) + " elements");
+            continue;
+        }
+        if (field->type == ConfigFieldType::text) {
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            const auto sjis = utf8_to_cp932(value);
+            if (!sjis) {
+                error("text not representable in Shift-JIS");
+            } else if (sjis->size() >= field->width) {
+                error("text longer than " + std::to_string(field->width - 1) + " bytes");
+            } else {
+                store_config_text(record, *field, element < 0 ? 0 : element, *sjis);
+            }
+            continue;
+        }
+        std::vector<int64_t> numbers;
+        bool ok = true;
+        int64_t low = 0;
+        int64_t high = 0;
+        value_range(field->type, low, high);
+        for (const std::string& part : split_commas(value)) {
+            int64_t v = 0;
+            if (!parse_number(part, v)) {
+                error("not a number: " + part);
+                ok = false;
+                break;
+            }
+            if (v < low || v > high) {
+                error(part + " is out of range for " + key);
+                ok = false;
+                break;
+            }
+            numbers.push_back(v);
+        }
+        if (!ok) continue;
+        const size_t per = field->type == ConfigFieldType::rect ? 4 : 1;
+        const size_t elements = numbers.size() / per;
+        if (numbers.size() % per != 0 || elements == 0 || (element >= 0 && elements != 1) ||
+            elements > field->count) {
+            error("wrong number of values for " + key);
+            continue;
+        }
+        for (size_t k = 0; k < elements; ++k) {
+            const int e = element >= 0 ? element : static_cast<int>(k);
+            if (per == 4) {
+                int32_t r[4];
+                for (int j = 0; j < 4; ++j)
+                    r[j] = static_cast<int32_t>(numbers[k * 4 + j]);
+                store_config_rect(record, *field, e, r);
+            } else {
+                store_config_value(record, *field, e, numbers[k]);
+            }
+        }
+    }
+    return errors.size() == before;
+}
+
+bool make_game_folder(std::string_view src, std::string_view out,
+                      std::vector<std::string>& errors) {
+    const size_t before = errors.size();
+    if (!folder_exists(src)) {
+        errors.push_back(cp932_to_utf8(src) + ": no such folder");
+        return false;
+    }
+    Builder b{std::string(src), std::string(out), errors};
+    b.run();
+    return errors.size() == before;
+}
+
+int run_make_game(int argc, char** argv) {
+    const bool help =
+        argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+    if (help || argc != 3) {
+        std::fprintf(help ? stdout : stderr,
+                     "usage: vesk-mkgame SOURCE-FOLDER GAME-FOLDER\n"
+                     "Builds a game folder (configuration record and archives) from a game\n"
+                     "source folder: config.txt, scripts/*.CMP, pictures/*.png, jpeg/*.jpg,\n"
+                     "music/*.ogg, movies/*.mpg, voice/*.ogg, se/*.ogg, append1-9/.\n"
+                     "See the README's Tools section for the layout.\n");
+        return help ? 0 : 2;
+    }
+    std::vector<std::string> errors;
+    const bool ok = make_game_folder(from_os_path(argv[1]), from_os_path(argv[2]), errors);
+    for (const std::string& e : errors)
+        std::fprintf(stderr, "vesk-mkgame: %s\n", e.c_str());
+    return ok ? 0 : 1;
+}
+
+}  // namespace vesk

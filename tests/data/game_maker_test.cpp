@@ -1,0 +1,176 @@
+#include "data/game_maker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "data/archive_images.h"
+#include "data/archives.h"
+#include "data/media.h"
+#include "platform/files.h"
+#include "platform/jpeg.h"
+#include "platform/png_image.h"
+#include "platform/soft_image.h"
+#include "shell/config.h"
+#include "test_support.h"
+
+namespace vesk {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+int32_t le(const Bytes& b, size_t at, int width) {
+    int64_t v = 0;
+    for (int i = width - 1; i >= 0; --i)
+        v = v << 8 | b[at + i];
+    if (width == 2) return static_cast<int16_t>(v);
+    return static_cast<int32_t>(v);
+}
+
+TEST(ConfigText, NamedFieldsReachTheRecord) {
+    const char* text =
+        "# a comment\n"
+        "game_title = \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\n"  // テスト
+        "game_width = 1280\n"
+        "game_height = 720\n"
+        "quick_button_x = 1, 2, 3\n"
+        "quick_button_x[15] = -5\n"
+        "text_colour[1] = 0xFFFFFF\n"
+        "settings_button[2] = 10, 20, 30, 40\n"
+        "default_character_name[1] = \" Ann \"\n";
+    Bytes record;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(build_config_record(text, record, errors)) << errors.front();
+    ASSERT_EQ(record.size(), CONFIG_RECORD_SIZE);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data())),
+              "\x83\x65\x83\x58\x83\x67");
+    EXPECT_EQ(le(record, 0x200, 2), 1280);
+    EXPECT_EQ(le(record, 0x278, 2), 3);
+    EXPECT_EQ(le(record, 0x270 + 15 * 4, 2), -5);
+    EXPECT_EQ(le(record, 0x724, 4), 0xFFFFFF);
+    EXPECT_EQ(le(record, 0x2f8 + 16 + 6, 2), 40);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&record[0xd0])), " Ann ");
+
+    // The engine's own decoder reads the same values.
+    decode_config_record(record);
+    EXPECT_EQ(config.config_slots[55], 3);
+    EXPECT_EQ(config.config_slots.text[11], " Ann ");
+    EXPECT_EQ(config.ui_rects[2].bottom, 40);
+
+    const std::string bad =
+        "no_such_field = 1\n"
+        "game_width = 99999\n"
+        "game_width\n"
+        "quick_button_x[16] = 1\n"
+        "settings_button[0] = 1, 2, 3\n"
+        "game_height = ten\n"
+        "game_title = " +
+        std::string(70, 'x') + "\n";
+    errors.clear();
+    EXPECT_FALSE(build_config_record(bad, record, errors));
+    ASSERT_EQ(errors.size(), 7u);
+    EXPECT_EQ(errors[0].rfind("line 1:", 0), 0u);
+}
+
+Bytes picture_pixels(int w, int h) {
+    Bytes p(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < p.size(); ++i)
+        p[i] = static_cast<uint8_t>(i * 7 + i / 13);
+    return p;
+}
+
+void write_png(const std::string& path, const Bytes& pixels, int w, int h) {
+    const int image = dxlib_make_soft_image(w, h);
+    std::memcpy(dxlib_get_soft_image_pixels(image), pixels.data(), pixels.size());
+    ASSERT_EQ(save_soft_image_png(path, image), 0);
+    dxlib_delete_soft_image(image);
+}
+
+Bytes compiled_script(uint16_t lines) {
+    Bytes b;
+    test::put_u32(b, 1);  // rest size: the code's one closing byte
+    test::put_u32(b, 1);
+    test::put_u16(b, 0);
+    test::put_u16(b, 0);
+    test::put_u16(b, lines);
+    test::put_u16(b, 0);
+    b.push_back(0);
+    return b;
+}
+
+TEST(MakeGame, EngineReadsTheGameFolderBack) {
+    test::TempDir src;
+    test::TempDir game;
+    for (const char* sub : {"pictures", "jpeg", "music", "movies", "voice", "scripts", "append2"})
+        ASSERT_TRUE(make_folder(src.file(sub)));
+    src.write("config.txt", std::string("game_width = 800\ngame_height = 600\n"));
+    const Bytes bg = picture_pixels(37, 21);
+    const Bytes over = picture_pixels(5, 3);
+    write_png(src.file("pictures/bg01.png"), picture_pixels(8, 8), 8, 8);
+    write_png(src.file("pictures/bg02.png"), bg, 37, 21);
+    write_png(src.file("append2/bg01.png"), over, 5, 3);
+    Bytes jpeg;
+    ASSERT_TRUE(encode_jpeg(bg.data(), 37, 21, 85, jpeg));
+    src.write("jpeg/ev01.jpg", jpeg);
+    src.write("music/3.ogg", std::string("OggS music"));
+    src.write("movies/op01.mpg", std::string("movie"));
+    src.write("voice/v001.ogg", std::string("voice"));
+    src.write("scripts/_start.CMP", compiled_script(4));
+    src.write("scripts/second.cmp", compiled_script(6));
+    src.write("append2/second.CMP", compiled_script(2));
+
+    std::vector<std::string> errors;
+    ASSERT_TRUE(make_game_folder(src.path(), game.path() + "/out", errors)) << errors.front();
+
+    const std::string out = game.path() + "/out";
+    ASSERT_TRUE(set_current_folder(out));
+    archive_state = ArchiveState{};
+    ASSERT_EQ(open_archives(), 0);
+    EXPECT_EQ(file_size("_CONFIG.VSK"), 4096);
+    EXPECT_TRUE(file_exists("vk_cv/V001.ogg") || file_exists("vk_cv/v001.ogg"));
+
+    auto pixels_of = [](int image) {
+        int w = 0, h = 0;
+        dxlib_get_soft_image_size(image, &w, &h);
+        const uint8_t* p = dxlib_get_soft_image_pixels(image);
+        Bytes b(p, p + static_cast<size_t>(w) * h * 4);
+        dxlib_delete_soft_image(image);
+        return b;
+    };
+    EXPECT_EQ(pixels_of(load_archive_image("BG02")), bg);
+    EXPECT_EQ(pixels_of(load_archive_image("bg01")), over);
+    EXPECT_EQ(pixels_of(load_archive_image("EV01")),
+              pixels_of(decode_jpeg_soft_image(jpeg.data(), jpeg.size())));
+
+    ArchiveEntry e;
+    ASSERT_TRUE(find_compiled_script("SECOND", e));
+    EXPECT_EQ(e.archive, "vk_apnd2.vsk");
+    EXPECT_EQ(e.flag_base, 10u);  // after the base archive's 4 + 6 lines
+    ASSERT_TRUE(find_compiled_script("_START", e));
+    EXPECT_EQ(e.flag_base, 0u);
+    EXPECT_EQ(read_archive_entry(e), compiled_script(4));
+
+    test::TempDir temp;
+    media_state.temp_folder = temp.path() + "/";
+    Bytes music;
+    ASSERT_TRUE(read_whole_file(extract_archived_media("BGM03", 1), music));
+    EXPECT_EQ(std::string(music.begin(), music.end()), "OggS music");
+    EXPECT_NE(extract_archived_media("op01.mpg", 0), "");
+    set_current_folder(game.path());
+}
+
+TEST(MakeGame, BadSourcesAreReported) {
+    test::TempDir src;
+    test::TempDir game;
+    ASSERT_TRUE(make_folder(src.file("pictures")));
+    ASSERT_TRUE(make_folder(src.file("scripts")));
+    src.write("pictures/broken.png", std::string("not a png"));
+    src.write("scripts/short.cmp", std::string("abc"));
+    src.write("config.txt", std::string("nonsense = 1\n"));
+    std::vector<std::string> errors;
+    EXPECT_FALSE(make_game_folder(src.path(), game.path(), errors));
+    EXPECT_EQ(errors.size(), 3u);
+}
+
+}  // namespace
+}  // namespace vesk
