@@ -217,6 +217,7 @@ int32_t compile_script_source(std::string_view name, const CompileOptions& optio
     c.local_macro_values.clear();
     c.string_pool.clear();
     c.label_names.clear();
+    c.label_index.clear();
     std::string upper = to_upper_sjis(name);
     int index = source_table.names.index_of(upper);
     if (index < 0) return 1;

@@ -73,6 +73,7 @@ struct CompilerState {
     int32_t code_position = 0;
     StringPool string_pool;
     StringList label_names;
+    std::unordered_map<std::string, int> label_index;  // upper-cased name -> label number
     int32_t label_positions[MAX_LABELS] = {};
     StringList global_macro_names;
     StringList global_macro_values;

@@ -164,7 +164,9 @@ void compile_text(std::string& line) {
 void compile_label(const std::string& line) {
     CompilerState& c = compiler_state;
     std::string name = line.substr(1);
-    int existing = c.label_names.index_of(name);
+    std::string key = to_upper_sjis(name);
+    auto found = c.label_index.find(key);
+    int existing = found == c.label_index.end() ? -1 : found->second;
     if (existing >= 0) report_with(kDuplicateLabel, name);
     bool full = c.label_names.count() >= MAX_LABELS;
     if (full) report_with(kTooManyLabels, name);
@@ -182,6 +184,7 @@ void compile_label(const std::string& line) {
     emit_u8(static_cast<uint32_t>(number));
     c.label_positions[number] = c.code_position;
     c.label_names.add(std::move(name));
+    c.label_index.emplace(std::move(key), number);
 }
 
 void compile_choice_item(const std::string& line) {
@@ -288,6 +291,19 @@ int32_t scan_choice_items(const std::vector<std::string>& lines, int32_t from,
 bool compile_block_command(const std::string& line, const std::vector<std::string>& lines,
                            int32_t i) {
     CompilerState& c = compiler_state;
+    auto begins_block_keyword = [&](std::string_view k) {
+        if (line.size() < 1 + k.size()) return false;
+        for (size_t n = 0; n < k.size(); ++n) {
+            char ch = line[1 + n];
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+            if (ch != k[n]) return false;
+        }
+        return true;
+    };
+    if (!begins_block_keyword("SELECT") && !begins_block_keyword("CLICKMAP") &&
+        !begins_block_keyword("SWITCH") && !begins_block_keyword("CJMP")) {
+        return false;
+    }
     std::string upper = to_upper_sjis(line);
     std::string_view u = upper;
     auto keyword_at_1 = [&](std::string_view k) {
@@ -474,6 +490,7 @@ int32_t compile_source_lines(std::string_view name, std::vector<std::string> lin
     c.local_macro_values.clear();
     c.string_pool.clear();
     c.label_names.clear();
+    c.label_index.clear();
     c.script_name = to_upper_sjis(name);
     c.options = options;
     c.code_position = 0;
