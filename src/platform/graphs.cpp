@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/blend_rows.h"
 #include "platform/soft_image.h"
 
 namespace vesk {
@@ -195,6 +196,13 @@ int draw_rect(int x, int y, int sx, int sy, int w, int h, int handle, int trans)
     if (store.screen_image == nullptr) return 0;
     int opacity = current_opacity();
     if (opacity <= 0 || !clip_draw(*g, x, y, sx, sy, w, h)) return 0;
+    if (trans != 0 && !g->opaque) {
+        premul_image(*g);
+        if (blend_premultiplied_rows(
+                &store.screen[static_cast<size_t>(y) * store.screen_width + x], store.screen_width,
+                &g->premul[static_cast<size_t>(sy) * g->width + sx], g->width, w, h, opacity))
+            return 0;
+    }
     DrawSetup s = setup_draw(*g, trans, opacity, false);
     pixman_image_composite32(s.op, s.source, s.mask, store.screen_image, sx, sy, 0, 0, x, y, w, h);
     finish_draw(s);

@@ -380,14 +380,27 @@ int dxlib_set_archive_extension(std::string_view extension) {
 int dxlib_change_window_mode(int windowed) {
     bool want = windowed != 0;
     if (has_window() && want != kit_state.windowed) {
+        if (!want) {
+            // Cover the display first: without a window manager the full-screen request
+            // alone neither moves nor resizes the window.
+            SDL_Rect r;
+            if (SDL_GetDisplayBounds(display_index(), &r) == 0) {
+                SDL_SetWindowPosition(win.window, r.x, r.y);
+                SDL_SetWindowSize(win.window, r.w, r.h);
+            }
+        }
         if (SDL_SetWindowFullscreen(win.window, want ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
             return -1;
     }
     kit_state.windowed = want;
     if (want) {
         apply_window_size();
-        if (has_window() && kit_state.position_set)
-            SDL_SetWindowPosition(win.window, kit_state.window_x, kit_state.window_y);
+        if (has_window()) {
+            if (kit_state.position_set)
+                SDL_SetWindowPosition(win.window, kit_state.window_x, kit_state.window_y);
+            else
+                SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
     }
     return 0;
 }

@@ -14,7 +14,7 @@ namespace {
 // A headless kit with a small back buffer, fresh for every test.
 class Compositor : public ::testing::Test {
   protected:
-    static constexpr int kW = 8, kH = 8;
+    static constexpr int kW = 16, kH = 8;
 
     void SetUp() override {
         dxlib_end();
@@ -94,23 +94,29 @@ TEST_F(Compositor, OpaqueDrawCopiesColoursExactlyAndIgnoresAlpha) {
 }
 
 TEST_F(Compositor, AlphaBlendUsesGraphAlphaTimesOpacity) {
-    struct Case {
-        int alpha, opacity;
-    } cases[] = {{255, 255}, {255, 128}, {128, 255}, {128, 128}, {64, 200}, {0, 255}, {255, 0}};
-    const uint32_t src = 0xC83214, dst = 0x1478F0;
-    for (const Case& c : cases) {
+    // 13 pixels a row, so that whole vector blocks and a tail are both covered.
+    const int alphas[13] = {255, 128, 0, 1, 64, 200, 254, 255, 0, 77, 128, 255, 3};
+    auto src = [&](int x, int y) {
+        return static_cast<uint32_t>(alphas[x]) << 24 | (0xC83214 + x * 0x030507 + y * 0x0A0000);
+    };
+    const uint32_t dst = 0x1478F0;
+    int g = graph(13, 3, src);
+    for (int opacity : {255, 128, 1, 0}) {
         fill_screen(dst);
-        int g = solid(2, 2, static_cast<uint32_t>(c.alpha) << 24 | src);
-        dxlib_set_draw_blend_mode(kBlendAlpha, c.opacity);
-        dxlib_draw_graph(1, 1, g, 1);
-        uint32_t want = 0;
-        double k = c.alpha * c.opacity / 65025.0;
-        for (int shift : {0, 8, 16})
-            want |=
-                static_cast<uint32_t>(channel(src, shift) * k + channel(dst, shift) * (1 - k) + 0.5)
-                << shift;
-        expect_near_rgb(at(1, 1), want, 1, "blend");
-        EXPECT_EQ(at(0, 0), dst);
+        dxlib_set_draw_blend_mode(kBlendAlpha, opacity);
+        dxlib_draw_graph(1, 2, g, 1);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 13; ++x) {
+                uint32_t s = src(x, y), want = 0;
+                double k = alphas[x] * opacity / 65025.0;
+                for (int shift : {0, 8, 16})
+                    want |= static_cast<uint32_t>(channel(s, shift) * k +
+                                                  channel(dst, shift) * (1 - k) + 0.5)
+                            << shift;
+                expect_near_rgb(at(x + 1, y + 2), want, 1, "blend");
+            }
+        EXPECT_EQ(at(0, 2), dst);
+        EXPECT_EQ(at(14, 2), dst);
     }
 }
 
