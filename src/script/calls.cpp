@@ -39,7 +39,7 @@ std::string read_string_operand(CodeReader& in) {
 }
 
 bool valid_block_depth(int32_t depth) {
-    return depth >= 0 && depth < MAX_BLOCK_DEPTH;
+    return depth >= 0 && depth < CHOICE_DEPTHS;
 }
 
 // Stops interpretation from inside a record; the slice ends there.

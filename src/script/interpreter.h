@@ -16,17 +16,17 @@ enum WaitState : int32_t {
     WAIT_VOICE_AND_SE = 5,
 };
 
-constexpr int MAX_BLOCK_DEPTH = 10;  // per-depth tables; choice blocks use depths 1-9
+constexpr int CHOICE_DEPTHS = 10;  // per-depth tables; choice blocks use depths 1-9
 constexpr int MAX_CHOICE_ITEMS = 20;
 
 struct ScriptState {
     int32_t running_pc = 0;  // code position read while a record runs
     int32_t skip_flag = 0;   // 0 none, 1 skip the next record or block, 2 last block skipped
     int32_t block_depth = 0;
-    int32_t block_end_pc[MAX_BLOCK_DEPTH] = {};
-    std::string choice_texts[MAX_BLOCK_DEPTH][MAX_CHOICE_ITEMS];
-    int32_t choice_targets[MAX_BLOCK_DEPTH][MAX_CHOICE_ITEMS] = {};
-    int32_t choice_counts[MAX_BLOCK_DEPTH] = {};
+    int32_t block_end_pc[CHOICE_DEPTHS] = {};
+    std::string choice_texts[CHOICE_DEPTHS][MAX_CHOICE_ITEMS];
+    int32_t choice_targets[CHOICE_DEPTHS][MAX_CHOICE_ITEMS] = {};
+    int32_t choice_counts[CHOICE_DEPTHS] = {};
     int32_t choice_enabled[MAX_CHOICE_ITEMS] = {};
     int32_t choice_cancel_pc = 0;
     int32_t wait_state = WAIT_NONE;
