@@ -48,6 +48,8 @@ void start_service() {
     if (service.started) return;
     service.started = true;
     FcInit();
+    // Frees fontconfig's configuration at exit, so leak checkers see only our own memory.
+    std::atexit([] { FcFini(); });
     if (FT_Init_FreeType(&service.library) != 0) service.library = nullptr;
     service.to_utf32 = iconv_open("UTF-32LE", "CP932");
 }
@@ -243,14 +245,8 @@ int walk_text(FontEntry& f, std::string_view text, int x, int y, Put put) {
         if (len == 1 && is_lead_byte(b0)) continue;
         char32_t ch = unicode_of(code);
         if (ch == 0) continue;
-        FT_UInt index = FT_Get_Char_Index(f.face, ch);
-        if (index == 0) continue;
-        if (!render(f, ch)) {
-            // No outline (a space): only the advance.
-            if (FT_Load_Glyph(f.face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_NORMAL) == 0)
-                pen += advance_of(f);
-            continue;
-        }
+        // A character the face lacks draws nothing and takes no room.
+        if (!render(f, ch)) continue;
         const FT_Bitmap& bm = f.face->glyph->bitmap;
         int left = pen + f.face->glyph->bitmap_left;
         int top = y + f.ascent - f.face->glyph->bitmap_top;
