@@ -127,8 +127,11 @@ SDL_Rect game_rect() {
 }
 
 void note_client_size(int w, int h) {
-    if (!kit_state.windowed || (w == win.asked_width && h == win.asked_height)) return;
-    win.player_resized = true;
+    if (!kit_state.windowed) return;
+    // Our own resizes come back as events too, sometimes after an older size (leaving full
+    // screen): only the latest size counts.
+    win.player_resized = w != win.asked_width || h != win.asked_height;
+    if (!win.player_resized) return;
     int sw = std::max(kit_state.screen_width, 1), sh = std::max(kit_state.screen_height, 1);
     int ah = std::max(h - kit_state.strip_height, 1);
     win.player_rate = std::min(static_cast<double>(w) / sw, static_cast<double>(ah) / sh);

@@ -84,6 +84,9 @@ TEST_F(HeadlessKit, StretchRateReadsBackExactlyUntilThePlayerResizes) {
     EXPECT_EQ(y, 179);
     EXPECT_FALSE(window_to_draw_screen(10, 5, &x, &y));
     EXPECT_LT(y, 0);
+    simulate_window_resize(320, 180);  // back at the size the kit asked for
+    EXPECT_EQ(dxlib_get_window_extend_rate(), 1.0);
+    simulate_window_resize(400, 400);
     dxlib_set_window_extend_rate(1.0, -1.0);  // setting it undoes the player's size
     EXPECT_EQ(dxlib_get_window_extend_rate(), 1.0);
 }
