@@ -20,13 +20,6 @@ constexpr CommandKeyword command_keywords[] = {
     {"LOOP", OP_LOOP},      //
 };
 
-// V0 = V0, end.
-void emit_always_true() {
-    constexpr uint8_t bytes[] = {0x00, 0x00, EXPR_EQ, 0x00, 0x00, EXPR_END};
-    for (uint8_t b : bytes)
-        emit_u8(b);
-}
-
 void encode_operands(const CommandKeyword& row, const CommandParameters& p) {
     switch (row.opcode) {
         case OP_IF:
@@ -41,7 +34,7 @@ void encode_operands(const CommandKeyword& row, const CommandParameters& p) {
             set_block_type(BLOCK_LOOP);
             set_loop_start(current_record_start());
             if (p.plain.empty()) {
-                emit_always_true();
+                emit_always_true_condition();
             } else {
                 compile_expression(p.plain);
             }

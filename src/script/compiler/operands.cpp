@@ -116,6 +116,12 @@ void emit_expression_literal(uint32_t value) {
     }
 }
 
+void emit_always_true_condition() {
+    constexpr uint8_t bytes[] = {0x00, 0x00, EXPR_EQ, 0x00, 0x00, EXPR_END};
+    for (uint8_t b : bytes)
+        emit_u8(b);
+}
+
 int32_t compile_expression(std::string_view input) {
     std::string s = to_upper_sjis(input);
     if (size_t cut = s.find(";;"); cut != std::string::npos) s.resize(cut);

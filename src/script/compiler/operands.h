@@ -22,4 +22,7 @@ int32_t compile_expression(std::string_view text);
 // Appends a literal in the smallest of its three forms.
 void emit_expression_literal(uint32_t value);
 
+// Appends V0 = V0 and the end byte: the condition that always holds.
+void emit_always_true_condition();
+
 }  // namespace vesk

@@ -25,9 +25,6 @@ constexpr const char* kNestTooDeep =  // "ブロックネストが10段を超え
 constexpr const char* kBadBlock =  // "ブロック { } がおかしい。"
     "\x83u\x83\x8d\x83\x62\x83N { } \x82\xaa\x82\xa8\x82\xa9\x82\xb5\x82\xa2\x81\x42";
 
-// V0 = V0, end: the condition of an item without one.
-constexpr uint8_t kAlwaysTrue[] = {0x00, 0x00, EXPR_EQ, 0x00, 0x00, EXPR_END};
-
 bool starts_with(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
@@ -55,11 +52,6 @@ bool ends_with_char(std::string_view s, std::string_view ch) {
     while (i + char_length(s, i) < s.size())
         i += char_length(s, i);
     return s.substr(i) == ch;
-}
-
-void emit_always_true() {
-    for (uint8_t b : kAlwaysTrue)
-        emit_u8(b);
 }
 
 void report_with(const char* message, std::string_view text) {
@@ -208,7 +200,7 @@ void compile_choice_item(const std::string& line) {
     if (has_condition) {
         compile_expression(condition);
     } else {
-        emit_always_true();
+        emit_always_true_condition();
     }
 }
 
