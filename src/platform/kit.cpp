@@ -39,6 +39,7 @@ struct KitWindow {
     int player_width = 0;  // headless: the simulated client size after a resize
     int player_height = 0;
     Clock::time_point last_flip{};
+    bool vsync = false;  // the renderer's present waits for the vertical blank
 };
 KitWindow win;
 
@@ -248,6 +249,9 @@ bool open_window() {
         win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
     if (win.renderer == nullptr || !make_texture(kit_state.screen_width, kit_state.screen_height))
         return false;
+    SDL_RendererInfo info;
+    win.vsync = SDL_GetRendererInfo(win.renderer, &info) == 0 &&
+                (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     SDL_ShowCursor(kit_state.mouse_visible ? SDL_ENABLE : SDL_DISABLE);
     SDL_ShowWindow(win.window);
     win.player_resized = false;
@@ -265,16 +269,20 @@ void close_window() {
     win.video_up = false;
 }
 
-// Holds the display rate when the present did not wait for the vertical blank.
+// Without vsync the loop is held at 60 Hz; with it, a present that returned early (a
+// hidden window) is held at the display rate.
 void limit_frame_rate() {
-    const double frame_ms = 1000.0 / dxlib_get_refresh_rate();
+    const auto frame =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(
+            1000.0 / (win.vsync ? dxlib_get_refresh_rate() : 60)));
+    const auto target = win.last_flip + frame;
     auto now = Clock::now();
-    double elapsed = std::chrono::duration<double, std::milli>(now - win.last_flip).count();
-    if (elapsed >= 0 && elapsed < frame_ms - 1.0) {
-        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(frame_ms - elapsed));
+    if (now + std::chrono::milliseconds(1) < target) {
+        std::this_thread::sleep_until(target);
         now = Clock::now();
     }
-    win.last_flip = now;
+    // Keep the cadence unless a whole frame was lost.
+    win.last_flip = now - target < frame ? target : now;
 }
 
 }  // namespace

@@ -49,7 +49,6 @@ struct KitState {
     int strip_height = 0;      // rows above the game area in window mode (the menu strip)
     int strip_image = -1;      // soft image shown in the strip, -1 none
     uint32_t virtual_now = 0;  // headless clock in milliseconds
-    int last_flip = 0;         // clock at the last flip (frame limiter)
     // Headless display: desktop, work area and display modes.
     int headless_desktop_width = 1920;
     int headless_desktop_height = 1080;

@@ -6,6 +6,7 @@
 
 #include "platform/graphs.h"
 #include "platform/kit.h"
+#include "platform/png_image.h"
 #include "platform/soft_image.h"
 
 namespace vesk {
@@ -324,17 +325,23 @@ TEST_F(Compositor, BackBufferSurvivesFlipAndSavesAsPng) {
     fill_screen(0x123456);
     dxlib_screen_flip();
     EXPECT_EQ(at(3, 3), 0x123456u);
+    dxlib_draw_box(2, 1, 3, 2, 0xFF8001, 1);
     std::string path = ::testing::TempDir() + "vesk_back_buffer.png";
     ASSERT_EQ(dxlib_save_draw_screen_png(path), 0);
-    FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    uint8_t head[24];
-    ASSERT_EQ(std::fread(head, 1, 24, f), 24u);
-    std::fclose(f);
+    int back = load_png_soft_image(path);
     std::remove(path.c_str());
-    EXPECT_EQ(std::memcmp(head, "\x89PNG\r\n\x1a\n", 8), 0);
-    EXPECT_EQ(head[19], kW);  // IHDR width, big-endian
-    EXPECT_EQ(head[23], kH);
+    ASSERT_GE(back, 0);
+    int w = 0, h = 0;
+    dxlib_get_soft_image_size(back, &w, &h);
+    EXPECT_EQ(w, kW);
+    EXPECT_EQ(h, kH);
+    const uint8_t* p = dxlib_get_soft_image_pixels(back);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const uint8_t* q = p + (y * kW + x) * 4;
+            ASSERT_EQ(static_cast<uint32_t>(q[2] << 16 | q[1] << 8 | q[0]), at(x, y));
+            ASSERT_EQ(q[3], 255);
+        }
     EXPECT_EQ(dxlib_save_draw_screen_png("/nonexistent-folder/x.png"), -1);
 }
 
