@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test play bench clean
+.PHONY: all deps build test play bench fuzz clean
 
 all: build
 
@@ -26,5 +26,13 @@ bench: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
+# libFuzzer targets (clang), apart from the normal build.
+FUZZ_BUILD ?= build-fuzz
+fuzz: deps
+	@command -v clang++ >/dev/null || { s=; [ "$$(id -u)" -ne 0 ] && s=sudo; \
+	  $$s apt-get update -q && $$s apt-get install -y -q --no-install-recommends clang; }
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DVESK_FUZZ=ON -DVESK_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

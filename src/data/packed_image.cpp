@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -11,8 +15,9 @@ namespace vesk {
 
 namespace {
 
-// The last LZ item may run up to 4096 bytes past the target; the buffer keeps room for it so
-// that items need no bounds check on the output side.
+// Matches and literal runs are copied in whole chunks that may write a little past their
+// end; while the output has this much room behind it no write needs a check. The last
+// items of a picture go through the checked decoder instead.
 constexpr size_t kLzSlack = 4096 + 64;
 // Most output one LZ code byte can stand for (a 3-byte long match of 4096, plus flags).
 constexpr uint64_t kLzMaxRatio = 1366;
@@ -33,75 +38,125 @@ void put_u32(uint8_t* p, uint32_t v) {
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// Copies a match byte by byte in effect: a distance shorter than the length repeats what
-// the copy has just written.
-inline void copy_match(uint8_t* out, size_t o, size_t dist, size_t len) {
-    uint8_t* d = out + o;
+// A match as a byte-by-byte copy would make it (a distance shorter than the length repeats
+// what was just written), done in chunks; writes up to 15 bytes past the match.
+inline void copy_match_fast(uint8_t* d, size_t dist, size_t len) {
     const uint8_t* s = d - dist;
-    if (dist >= len) {
-        std::memcpy(d, s, len);
-    } else if (dist >= 8) {
-        for (size_t k = 0; k < len; k += 8)
-            std::memcpy(d + k, s + k, 8);  // slack covers k+8
-    } else {
-        for (size_t k = 0; k < len; ++k)
-            d[k] = s[k];
+    if (dist >= 16) {
+        size_t k = 0;
+        do {
+            std::memcpy(d + k, s + k, 16);
+            k += 16;
+        } while (k < len);
+        return;
     }
+    if (dist >= 8) {
+        size_t k = 0;
+        do {
+            std::memcpy(d + k, s + k, 8);
+            k += 8;
+        } while (k < len);
+        return;
+    }
+    for (size_t k = 0; k < 8; ++k)
+        d[k] = s[k];
+    // Past the first 8 bytes the pattern repeats at a multiple of the distance that is >= 8.
+    const size_t period = dist * ((8 + dist - 1) / dist);
+    for (size_t k = 8; k < len; k += 8)
+        std::memcpy(d + k, d + k - period, 8);
 }
 
-// `out` has room for target + kLzSlack bytes.
-bool lz_decode(const uint8_t* code, size_t size, uint8_t* out, size_t target) {
+struct LzState {
     size_t in = 0;
     size_t o = 0;
     unsigned flag = 0;
     int bits = 8;
+};
+
+enum LzResult { lz_done, lz_paused, lz_bad };
+
+// Decodes items until the output reaches `target`. The unchecked variant stops (lz_paused)
+// once the output passes `pause_at`, where less than kLzSlack bytes of room remain; the
+// checked variant drops every byte past the target and needs no room.
+template <bool kChecked>
+LzResult lz_decode(const uint8_t* code, size_t size, uint8_t* out, size_t target, size_t pause_at,
+                   LzState& st) {
+    size_t in = st.in;
+    size_t o = st.o;
+    unsigned flag = st.flag;
+    int bits = st.bits;
+    LzResult result = lz_done;
     while (o < target) {
+        if (!kChecked && o >= pause_at) {
+            result = lz_paused;
+            break;
+        }
         if (bits == 8) {
-            if (in >= size) return false;
+            if (in >= size) return lz_bad;
             flag = code[in++];
             bits = 0;
         }
-        if (in >= size) return false;
+        if (in >= size) return lz_bad;
         const unsigned b = code[in++];
+        size_t dist = 0;
+        size_t len = 0;
         if ((flag & 0x80) == 0) {
             out[o++] = static_cast<uint8_t>(b);
         } else if (b < 0x80) {
             if ((b & 3) == 3) {
                 const size_t n = (b >> 2) + 9;
-                if (n > size - in) return false;
-                std::memcpy(out + o, code + in, n);
+                if (n > size - in) return lz_bad;
+                if (kChecked) {
+                    std::memcpy(out + o, code + in, std::min(n, target - o));
+                } else if (size - in >= 40) {
+                    std::memcpy(out + o, code + in, 40);
+                } else {
+                    std::memcpy(out + o, code + in, n);
+                }
                 in += n;
                 o += n;
             } else {
-                const size_t len = (b & 3) + 2;
-                const size_t dist = (b >> 2) + 1;
-                if (dist > o) return false;
-                copy_match(out, o, dist, len);
-                o += len;
+                len = (b & 3) + 2;
+                dist = (b >> 2) + 1;
             }
         } else if (b < 0xC0) {
-            if (in >= size) return false;
+            if (in >= size) return lz_bad;
             const unsigned b2 = code[in++];
-            const size_t dist = (((b & 0x3F) << 4) | (b2 >> 4)) + 1;
-            const size_t len = (b2 & 0x0F) + 3;
-            if (dist > o) return false;
-            copy_match(out, o, dist, len);
-            o += len;
+            dist = (((b & 0x3F) << 4) | (b2 >> 4)) + 1;
+            len = (b2 & 0x0F) + 3;
         } else {
-            if (size - in < 2) return false;
+            if (size - in < 2) return lz_bad;
             const unsigned b2 = code[in];
             const unsigned b3 = code[in + 1];
             in += 2;
-            const size_t dist = (((b & 0x3F) << 8) | b2) + 1;
-            const size_t len = b3 == 0xFF ? 4096 : b3 == 0xFE ? 1024 : b3 == 0xFD ? 256 : b3 + 3;
-            if (dist > o) return false;
-            copy_match(out, o, dist, len);
+            dist = (((b & 0x3F) << 8) | b2) + 1;
+            len = b3 == 0xFF ? 4096 : b3 == 0xFE ? 1024 : b3 == 0xFD ? 256 : b3 + 3;
+        }
+        if (len != 0) {
+            if (dist > o) return lz_bad;
+            if (kChecked) {
+                const size_t n = std::min(len, target - o);
+                for (size_t k = 0; k < n; ++k)
+                    out[o + k] = out[o + k - dist];
+            } else {
+                copy_match_fast(out + o, dist, len);
+            }
             o += len;
         }
         flag <<= 1;
         ++bits;
     }
-    return true;
+    st = LzState{in, o, flag, bits};
+    return result;
+}
+
+// `out` holds `capacity` bytes, at least `target`.
+bool lz_stage(const uint8_t* code, size_t size, uint8_t* out, size_t target, size_t capacity) {
+    LzState st;
+    const size_t pause_at = capacity > kLzSlack ? capacity - kLzSlack : 0;
+    LzResult r = lz_decode<false>(code, size, out, target, pause_at, st);
+    if (r == lz_paused) r = lz_decode<true>(code, size, out, target, target, st);
+    return r == lz_done;
 }
 
 bool run_length_decode(const uint8_t* in, size_t size, uint8_t* out, size_t target) {
@@ -125,14 +180,11 @@ bool run_length_decode(const uint8_t* in, size_t size, uint8_t* out, size_t targ
         const size_t n = std::min(count, (target - o) / unit);
         const uint8_t* v = in + i;
         i += unit;
-        switch (unit) {
-            case 1:
-                std::memset(out + o, v[0], n);
-                break;
-            default:
-                for (size_t k = 0; k < n; ++k)
-                    std::memcpy(out + o + k * unit, v, unit);
-                break;
+        if (unit == 1) {
+            std::memset(out + o, v[0], n);
+        } else {
+            for (size_t k = 0; k < n; ++k)
+                std::memcpy(out + o + k * unit, v, unit);
         }
         o += n * unit;
     }
@@ -141,8 +193,21 @@ bool run_length_decode(const uint8_t* in, size_t size, uint8_t* out, size_t targ
 
 // Four byte lanes summed at once, without carries between them.
 void delta_decode(uint8_t* p, size_t size) {
+    size_t k = 0;
     uint32_t run = 0;
-    for (size_t k = 0; k + 4 <= size; k += 4) {
+#if defined(__SSE2__)
+    __m128i last = _mm_setzero_si128();  // the previous pixel in every lane
+    for (; k + 16 <= size; k += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 8));
+        x = _mm_add_epi8(x, last);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + k), x);
+        last = _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 3, 3));
+    }
+    run = static_cast<uint32_t>(_mm_cvtsi128_si32(last));
+#endif
+    for (; k + 4 <= size; k += 4) {
         uint32_t v;
         std::memcpy(&v, p + k, 4);
         run = ((run & 0x7F7F7F7Fu) + (v & 0x7F7F7F7Fu)) ^ ((run ^ v) & 0x80808080u);
@@ -150,19 +215,24 @@ void delta_decode(uint8_t* p, size_t size) {
     }
 }
 
-int pixels_to_soft_image(const std::vector<uint8_t>& pixels, int width, int height) {
+// Soft image made from a header and its code, or -1.
+int decode_to_soft_image(const uint8_t* header, const uint8_t* code, size_t code_size) {
+    int width = 0;
+    int height = 0;
+    if (!read_packed_header(header, width, height)) return -1;
     const int image = dxlib_make_soft_image(width, height);
     if (image < 0) return -1;
-    std::memcpy(dxlib_get_soft_image_pixels(image), pixels.data(),
-                static_cast<size_t>(width) * height * 4);
+    if (!decode_packed_pixels(header, code, code_size, dxlib_get_soft_image_pixels(image))) {
+        dxlib_delete_soft_image(image);
+        return -1;
+    }
     return image;
 }
 
 }  // namespace
 
-bool decode_packed_pixels(const uint8_t* header, const uint8_t* code, size_t code_size,
-                          std::vector<uint8_t>& pixels, int& width, int& height) {
-    const uint8_t flags = header[2];
+bool read_packed_header(const uint8_t* header, int& width, int& height) {
+    const uint64_t p = get_u32(header + 4);
     const uint64_t m = get_u32(header + 8);
     width = get_u16(header + 12);
     height = get_u16(header + 14);
@@ -170,26 +240,31 @@ bool decode_packed_pixels(const uint8_t* header, const uint8_t* code, size_t cod
         height > kMaxImageSide)
         return false;
     const uint64_t total = static_cast<uint64_t>(width) * height * 4;
-    const bool run_length = (flags & kPackedRunLength) != 0;
+    const bool run_length = (header[2] & kPackedRunLength) != 0;
     const uint64_t lz_target = run_length ? m : total;
     // Sizes no code could reach are refused before anything is allocated.
-    if (total > kMaxPackedPixelBytes || lz_target > 2 * total + 64 ||
-        lz_target > code_size * kLzMaxRatio + 4096 ||
-        (run_length && total > lz_target * kRunMaxRatio + 8192))
-        return false;
+    return total <= kMaxPackedPixelBytes && lz_target <= 2 * total + 64 &&
+           lz_target <= p * kLzMaxRatio + 4096 &&
+           (!run_length || total <= lz_target * kRunMaxRatio + 8192);
+}
 
-    std::vector<uint8_t> lz(static_cast<size_t>(lz_target) + kLzSlack);
-    if (!lz_decode(code, code_size, lz.data(), static_cast<size_t>(lz_target))) return false;
-    if (run_length) {
-        pixels.assign(static_cast<size_t>(total), 0);
-        if (!run_length_decode(lz.data(), static_cast<size_t>(lz_target), pixels.data(),
-                               pixels.size()))
+bool decode_packed_pixels(const uint8_t* header, const uint8_t* code, size_t code_size,
+                          uint8_t* pixels) {
+    int width = 0;
+    int height = 0;
+    if (!read_packed_header(header, width, height)) return false;
+    const size_t total = static_cast<size_t>(width) * height * 4;
+    code_size = std::min<size_t>(code_size, get_u32(header + 4));
+    if (header[2] & kPackedRunLength) {
+        const size_t m = get_u32(header + 8);
+        auto lz = std::make_unique_for_overwrite<uint8_t[]>(m + kLzSlack);
+        if (!lz_stage(code, code_size, lz.get(), m, m + kLzSlack) ||
+            !run_length_decode(lz.get(), m, pixels, total))
             return false;
-    } else {
-        lz.resize(static_cast<size_t>(total));
-        pixels = std::move(lz);
+    } else if (!lz_stage(code, code_size, pixels, total, total)) {
+        return false;
     }
-    if (flags & kPackedDelta) delta_decode(pixels.data(), pixels.size());
+    if (header[2] & kPackedDelta) delta_decode(pixels, total);
     return true;
 }
 
@@ -197,11 +272,7 @@ int decode_packed_image(const uint8_t* data, size_t size) {
     if (size < kPackedHeaderSize) return -1;
     const uint32_t p = get_u32(data + 4);
     if (p > size - kPackedHeaderSize) return -1;
-    std::vector<uint8_t> pixels;
-    int width = 0;
-    int height = 0;
-    if (!decode_packed_pixels(data, data + kPackedHeaderSize, p, pixels, width, height)) return -1;
-    return pixels_to_soft_image(pixels, width, height);
+    return decode_to_soft_image(data, data + kPackedHeaderSize, p);
 }
 
 int decode_packed_image(File& stream) {
@@ -212,13 +283,9 @@ int decode_packed_image(File& stream) {
     // allocating it.
     if (static_cast<int64_t>(p) > stream.size() - stream.position())
         throw ReadError("packed picture ends early");
-    std::vector<uint8_t> code(p);
-    stream.read_exact(code.data(), code.size());
-    std::vector<uint8_t> pixels;
-    int width = 0;
-    int height = 0;
-    if (!decode_packed_pixels(header, code.data(), code.size(), pixels, width, height)) return -1;
-    return pixels_to_soft_image(pixels, width, height);
+    auto code = std::make_unique_for_overwrite<uint8_t[]>(p);
+    stream.read_exact(code.get(), p);
+    return decode_to_soft_image(header, code.get(), p);
 }
 
 // ---- encoder ----
@@ -361,13 +428,16 @@ std::vector<uint8_t> pack(const uint8_t* pixels, int width, int height, int stag
 
 std::vector<uint8_t> encode_lz(const uint8_t* d, size_t n) {
     constexpr size_t kWindow = 16384;
-    constexpr int kHashBits = 16;
     constexpr int kMaxChain = 48;
-    std::vector<int32_t> head(size_t{1} << kHashBits, -1);
+    // Small inputs get a small table: its clearing would cost more than the matching.
+    int hash_bits = 8;
+    while (hash_bits < 16 && (size_t{1} << hash_bits) < n)
+        ++hash_bits;
+    std::vector<int32_t> head(size_t{1} << hash_bits, -1);
     std::vector<int32_t> prev(n, -1);
     auto hash = [&](size_t i) {
         const uint32_t v = d[i] | d[i + 1] << 8 | d[i + 2] << 16;
-        return (v * 2654435761u) >> (32 - kHashBits);
+        return (v * 2654435761u) >> (32 - hash_bits);
     };
     auto insert = [&](size_t i) {
         if (i + 3 > n) return;
@@ -431,10 +501,16 @@ std::vector<uint8_t> encode_lz(const uint8_t* d, size_t n) {
 
 std::vector<uint8_t> encode_packed_image(const uint8_t* pixels, int width, int height, int stages) {
     if (stages >= 0) return pack(pixels, width, height, stages);
+    // The run-length stage costs the decoder a pass of its own: it is used only when it
+    // saves a sixteenth of the size.
     std::vector<uint8_t> best;
-    for (int s : {0, int{kPackedDelta}, int{kPackedRunLength}, kPackedDelta | kPackedRunLength}) {
+    for (int s : {0, int{kPackedDelta}}) {
         std::vector<uint8_t> packed = pack(pixels, width, height, s);
         if (best.empty() || packed.size() < best.size()) best = std::move(packed);
+    }
+    for (int s : {int{kPackedRunLength}, kPackedDelta | kPackedRunLength}) {
+        std::vector<uint8_t> packed = pack(pixels, width, height, s);
+        if (packed.size() + packed.size() / 16 < best.size()) best = std::move(packed);
     }
     return best;
 }

@@ -25,13 +25,18 @@ int decode_packed_image(File& stream);
 // The same from memory: `data` starts at the header; -1 also when it ends too early.
 int decode_packed_image(const uint8_t* data, size_t size);
 
-// The decoding itself: the picture's W x H x 4 bytes into `pixels`. False for a bad header,
-// sizes over the cap or malformed code; nothing outside a buffer is read or written.
+// Width and height from a 16-byte header; false when it is refused (bytes per pixel not 4,
+// a side of 0 or over the soft-image limit, sizes over the cap or no code could reach).
+bool read_packed_header(const uint8_t* header, int& width, int& height);
+
+// The decoding itself, into `pixels` (room for width x height x 4 bytes). False for a
+// refused header or malformed code; nothing outside a buffer is read or written.
 bool decode_packed_pixels(const uint8_t* header, const uint8_t* code, size_t code_size,
-                          std::vector<uint8_t>& pixels, int& width, int& height);
+                          uint8_t* pixels);
 
 // Packs B, G, R, A pixels (pitch width x 4). `stages` picks the stage flags; -1 tries every
-// combination and keeps the smallest. Width and height must be 1-65535.
+// combination and keeps the smallest (the run-length stage only when it pays). Width and
+// height must be 1-65535.
 std::vector<uint8_t> encode_packed_image(const uint8_t* pixels, int width, int height,
                                          int stages = -1);
 

@@ -100,7 +100,7 @@ Bytes compiled_script(uint16_t lines) {
 
 TEST(MakeGame, EngineReadsTheGameFolderBack) {
     test::TempDir src;
-    test::TempDir game;
+    test::TempDir game{true};  // restores the current folder however the test ends
     for (const char* sub : {"pictures", "jpeg", "music", "movies", "voice", "scripts", "append2"})
         ASSERT_TRUE(make_folder(src.file(sub)));
     src.write("config.txt", std::string("game_width = 800\ngame_height = 600\n"));
@@ -123,6 +123,7 @@ TEST(MakeGame, EngineReadsTheGameFolderBack) {
     ASSERT_TRUE(make_game_folder(src.path(), game.path() + "/out", errors)) << errors.front();
 
     const std::string out = game.path() + "/out";
+    const std::string old_folder = current_folder();
     ASSERT_TRUE(set_current_folder(out));
     archive_state = ArchiveState{};
     ASSERT_EQ(open_archives(), 0);
@@ -156,7 +157,7 @@ TEST(MakeGame, EngineReadsTheGameFolderBack) {
     ASSERT_TRUE(read_whole_file(extract_archived_media("BGM03", 1), music));
     EXPECT_EQ(std::string(music.begin(), music.end()), "OggS music");
     EXPECT_NE(extract_archived_media("op01.mpg", 0), "");
-    set_current_folder(game.path());
+    set_current_folder(old_folder);
 }
 
 TEST(MakeGame, BadSourcesAreReported) {
