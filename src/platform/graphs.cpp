@@ -162,32 +162,40 @@ void finish_draw(DrawSetup& s) {
     if (s.mask) pixman_image_unref(s.mask);
 }
 
-// Clips a source rectangle of `g` drawn at (x, y) to the graph and the back buffer.
-// False when nothing is left.
+// Clips a source rectangle of `g` drawn at (x, y) to the graph and the back buffer, in
+// 64 bits so that far-off positions cannot overflow. False when nothing is left.
 bool clip_draw(const Graph& g, int& x, int& y, int& sx, int& sy, int& w, int& h) {
-    if (sx < 0) {
-        w += sx;
-        x -= sx;
-        sx = 0;
+    int64_t dx = x, dy = y, ox = sx, oy = sy, cw = w, ch = h;
+    if (ox < 0) {
+        cw += ox;
+        dx -= ox;
+        ox = 0;
     }
-    if (sy < 0) {
-        h += sy;
-        y -= sy;
-        sy = 0;
+    if (oy < 0) {
+        ch += oy;
+        dy -= oy;
+        oy = 0;
     }
-    if (x < 0) {
-        w += x;
-        sx -= x;
-        x = 0;
+    if (dx < 0) {
+        cw += dx;
+        ox -= dx;
+        dx = 0;
     }
-    if (y < 0) {
-        h += y;
-        sy -= y;
-        y = 0;
+    if (dy < 0) {
+        ch += dy;
+        oy -= dy;
+        dy = 0;
     }
-    w = std::min({w, g.width - sx, store.screen_width - x});
-    h = std::min({h, g.height - sy, store.screen_height - y});
-    return w > 0 && h > 0;
+    cw = std::min({cw, g.width - ox, store.screen_width - dx});
+    ch = std::min({ch, g.height - oy, store.screen_height - dy});
+    if (cw <= 0 || ch <= 0) return false;
+    x = static_cast<int>(dx);
+    y = static_cast<int>(dy);
+    sx = static_cast<int>(ox);
+    sy = static_cast<int>(oy);
+    w = static_cast<int>(cw);
+    h = static_cast<int>(ch);
+    return true;
 }
 
 int draw_rect(int x, int y, int sx, int sy, int w, int h, int handle, int trans) {
@@ -352,6 +360,9 @@ int dxlib_draw_extend_graph(int x1, int y1, int x2, int y2, int graph, int trans
     int64_t w = static_cast<int64_t>(x2) - x1, h = static_cast<int64_t>(y2) - y1;
     int opacity = current_opacity();
     if (w <= 0 || h <= 0 || opacity <= 0) return 0;
+    // Rectangles millions of pixels across are beyond what the sampler's fixed point holds.
+    constexpr int kFar = 1 << 24;
+    if (w > kFar || h > kFar || x1 < -kFar || y1 < -kFar) return 0;
     if (w == g->width && h == g->height)
         return draw_rect(x1, y1, 0, 0, g->width, g->height, graph, trans);
     // Visible part of the destination rectangle.
@@ -434,6 +445,11 @@ int dxlib_draw_box(int x1, int y1, int x2, int y2, uint32_t colour, int fill) {
     if (store.screen_image == nullptr) return 0;
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
+    // Edges beyond the back buffer stay beyond it; this keeps the sums below in range.
+    x1 = std::clamp(x1, -1, store.screen_width + 1);
+    x2 = std::clamp(x2, -1, store.screen_width + 1);
+    y1 = std::clamp(y1, -1, store.screen_height + 1);
+    y2 = std::clamp(y2, -1, store.screen_height + 1);
     int opacity = current_opacity();
     if (x1 == x2 || y1 == y2 || opacity <= 0) return 0;
     pixman_box32_t boxes[4];

@@ -269,6 +269,38 @@ TEST_F(Compositor, CaptureAfterFlipHoldsTheLastFrame) {
     EXPECT_EQ(dxlib_get_draw_screen_graph(0, 0, 4, 4, -1), -1);
 }
 
+TEST_F(Compositor, GraphsAreIndependentCopiesOfTheirSoftImages) {
+    int si = dxlib_make_soft_image(2, 1);
+    dxlib_fill_soft_image(si, 10, 20, 30, 255);
+    int g = dxlib_create_graph_from_soft_image(si);
+    dxlib_fill_soft_image(si, 200, 100, 50, 255);
+    dxlib_draw_graph(0, 0, g, 1);
+    EXPECT_EQ(at(0, 0), 0x0A141Eu);
+    ASSERT_EQ(dxlib_update_graph_from_soft_image(g, si), 0);  // a new movie frame
+    dxlib_delete_soft_image(si);
+    dxlib_draw_graph(0, 0, g, 1);
+    EXPECT_EQ(at(1, 0), 0xC86432u);
+    EXPECT_EQ(dxlib_update_graph_from_soft_image(g, dxlib_make_soft_image(3, 1)), -1);
+    // An XRGB picture makes an opaque graph whatever its fourth byte holds.
+    int x = dxlib_make_xrgb_soft_image(1, 1);
+    dxlib_fill_soft_image(x, 1, 2, 3, 0);
+    dxlib_draw_graph(3, 0, dxlib_create_graph_from_soft_image(x), 1);
+    EXPECT_EQ(at(3, 0), 0x010203u);
+}
+
+TEST_F(Compositor, FarOffCoordinatesDrawNothing) {
+    int g = solid(2, 2, 0xFFFFFFFF);
+    fill_screen(0);
+    const int far = 2147483647, near_far = -2147483647 - 1;
+    EXPECT_EQ(dxlib_draw_graph(near_far, far, g, 1), 0);
+    EXPECT_EQ(dxlib_draw_rect_graph(0, 0, near_far, near_far, far, far, g, 0), 0);
+    EXPECT_EQ(dxlib_draw_extend_graph(near_far, near_far, far, far, g, 0), 0);
+    EXPECT_EQ(dxlib_draw_box(near_far, near_far, far, far, 0xFF0000, 0), 0);
+    EXPECT_EQ(at(5, 5), 0u);
+    dxlib_draw_box(near_far, near_far, far, far, 0xFF0000, 1);
+    EXPECT_EQ(at(5, 5), 0xFF0000u);
+}
+
 TEST_F(Compositor, HandlesAreNeverReusedAndDeleteAllVoidsEveryGraph) {
     int a = solid(1, 1, 0xFFFFFFFF);
     int b = solid(1, 1, 0xFFFFFFFF);
