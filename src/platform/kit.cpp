@@ -10,7 +10,9 @@
 
 #include "platform/encoding.h"
 #include "platform/graphs.h"
+#include "platform/input.h"
 #include "platform/soft_image.h"
+#include "platform/window_menu.h"
 
 namespace vesk {
 
@@ -182,6 +184,21 @@ void present_strip() {
     SDL_RenderCopy(win.renderer, win.strip_texture, nullptr, &dst);
 }
 
+void present_overlay() {
+    int w = 0, h = 0;
+    if (!kit_state.windowed || dxlib_get_soft_image_size(kit_state.overlay_image, &w, &h) != 0 ||
+        dxlib_get_soft_image_format(kit_state.overlay_image) == static_cast<int>(PixelFormat::grey))
+        return;
+    SDL_Texture* t =
+        SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (t == nullptr) return;
+    SDL_UpdateTexture(t, nullptr, dxlib_get_soft_image_pixels(kit_state.overlay_image),
+                      dxlib_get_soft_image_pitch(kit_state.overlay_image));
+    SDL_Rect dst = {kit_state.overlay_x, kit_state.overlay_y, w, h};
+    SDL_RenderCopy(win.renderer, t, nullptr, &dst);
+    SDL_DestroyTexture(t);
+}
+
 void present() {
     int sw = 0, sh = 0;
     dxlib_get_draw_screen_size(&sw, &sh);
@@ -193,6 +210,7 @@ void present() {
         SDL_RenderCopy(win.renderer, win.texture, nullptr, &dst);
     }
     present_strip();
+    present_overlay();
     SDL_RenderPresent(win.renderer);
 }
 
@@ -227,7 +245,9 @@ void handle_event(const SDL_Event& e) {
         default:
             break;
     }
+    handle_input_event(e);
     if (kit_state.event_hook) kit_state.event_hook(e);
+    if (e.type == SDL_DROPFILE) SDL_free(e.drop.file);
 }
 
 bool open_window() {
@@ -518,6 +538,7 @@ int dxlib_get_dpi() {
 // --- frame ---
 
 int dxlib_process_messages() {
+    refresh_window_menu();
     if (has_window()) {
         SDL_Event e;
         while (SDL_PollEvent(&e))
@@ -532,6 +553,7 @@ int dxlib_process_messages() {
 
 int dxlib_screen_flip() {
     if (!kit_state.started) return -1;
+    refresh_window_menu();
     if (kit_state.headless) {
         kit_state.virtual_now += 16;
         return 0;
@@ -600,6 +622,20 @@ int set_window_strip(int height, int soft_image) {
     kit_state.strip_image = soft_image;
     apply_window_size();
     return 0;
+}
+
+int set_window_overlay(int soft_image, int x, int y) {
+    kit_state.overlay_image = soft_image;
+    kit_state.overlay_x = x;
+    kit_state.overlay_y = y;
+    return 0;
+}
+
+void get_window_client_size(int* width, int* height) {
+    int w = 0, h = 0;
+    client_size(&w, &h);
+    if (width) *width = w;
+    if (height) *height = h;
 }
 
 void request_kit_close() {

@@ -46,8 +46,11 @@ struct KitState {
     bool dialog_box_mode = false;
     bool menu_full_screen_hidden = false;
     std::string archive_extension;
-    int strip_height = 0;      // rows above the game area in window mode (the menu strip)
-    int strip_image = -1;      // soft image shown in the strip, -1 none
+    int strip_height = 0;    // rows above the game area in window mode (the menu strip)
+    int strip_image = -1;    // soft image shown in the strip, -1 none
+    int overlay_image = -1;  // soft image shown over the client area (an open menu), -1 none
+    int overlay_x = 0;       // its client position
+    int overlay_y = 0;
     uint32_t virtual_now = 0;  // headless clock in milliseconds
     // Headless display: desktop, work area and display modes.
     int headless_desktop_width = 1920;
@@ -135,6 +138,10 @@ void set_kit_event_hook(void (*hook)(const SDL_Event& event));
 bool window_to_draw_screen(int window_x, int window_y, int* x, int* y);
 // Reserves `height` rows at the top of the window (window mode) showing `soft_image`.
 int set_window_strip(int height, int soft_image);
+// Shows `soft_image` unscaled over the client area at (x, y) in window mode; -1 none.
+int set_window_overlay(int soft_image, int x, int y);
+// The window's client size (headless: the size the window would have).
+void get_window_client_size(int* width, int* height);
 // Makes the pump report the window as closed (headless runs, tests).
 void request_kit_close();
 // Headless: as if the player had resized the window client area to w x h.

@@ -1,0 +1,34 @@
+// The process's place in the system: one running instance, a private temporary folder, and
+// where the executable lives.
+#pragma once
+
+#include <string>
+
+namespace vesk {
+
+struct ProcessState {
+    int lock_fd = -1;          // held lock file of the single-instance check
+    std::string temp_os_path;  // the private temporary folder, empty when none was made
+};
+extern ProcessState process_state;
+
+// The lock file of the single-instance check: $XDG_RUNTIME_DIR/vesk.lock, or the per-user
+// configuration folder's when that variable is unset or empty.
+std::string instance_lock_path();
+// Takes the lock (an flock held until release or exit). True when no other instance holds
+// it; false at once when one does. A lock file that cannot be opened (it is a symbolic link,
+// the folder is not writable) does not stop the game: true.
+bool acquire_single_instance();
+void release_single_instance();
+
+// Makes the private temporary folder (mode 0700) under $TMPDIR or /tmp, once; returns it
+// as engine text ending in '/', empty when it cannot be made. It is removed with its
+// contents by remove_temp_folder and at exit.
+std::string make_temp_folder();
+void remove_temp_folder();
+
+// Folder (ending in '/') and file name of the running executable, engine text.
+std::string executable_folder();
+std::string executable_file_name();
+
+}  // namespace vesk
