@@ -8,6 +8,9 @@
 
 namespace vesk {
 
+// Rows of the keyword table, the closing "EOC" row included.
+constexpr int COMMAND_KEYWORD_ROWS = 88;
+
 // One row of the keyword table. The order decides matching: the first keyword the command
 // text begins with wins, and a keyword's trailing blank is part of it.
 struct CommandKeyword {
