@@ -6,5 +6,11 @@ MessageTextState message_text;
 
 // Filled in with the message text engine.
 void compute_text_speed() {}
+void advance_message_text() {}
+std::string expand_name_placeholders(std::string_view text) {
+    return std::string(text);
+}
+void set_speaker_name(std::string_view, int32_t) {}
+void compute_auto_wait(int32_t) {}
 
 }  // namespace vesk

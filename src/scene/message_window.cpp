@@ -5,4 +5,9 @@ namespace vesk {
 // Filled in with the message window.
 void update_quick_button_hover() {}
 
+WindowFade window_fade;
+void start_window_fade_in(int32_t) {}
+void start_window_fade_out(int32_t) {}
+void set_window_layout(int32_t) {}
+
 }  // namespace vesk

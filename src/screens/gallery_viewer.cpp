@@ -4,5 +4,6 @@ namespace vesk {
 
 // Filled in with the gallery viewer.
 void leave_recollection() {}
+void open_viewer(int32_t) {}
 
 }  // namespace vesk

@@ -1,9 +1,14 @@
 // The gallery viewer and its scene recollection.
 #pragma once
 
+#include <cstdint>
+
 namespace vesk {
 
 // Ends a scene recollection and puts the viewer back over the story that opened it.
 void leave_recollection();
+
+// Opens the viewer on a view of `_view`.
+void open_viewer(int32_t view);
 
 }  // namespace vesk

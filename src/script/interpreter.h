@@ -42,6 +42,7 @@ struct CommandState {
     int32_t name_entry_index = 0;     // player name edited by the name-entry panel
     std::string window_picture_name;  // alternative message-window picture
     std::string mask_name;            // rule-mask picture
+    int32_t debug_mode = 0;           // DBG_MODE; nothing in play reads it
 };
 extern CommandState command_state;
 
@@ -54,5 +55,15 @@ enum RecordEnd : int32_t {
 
 // Reports `message` and stops interpretation until a jump or a load starts a script.
 void stop_interpreter(const char* message);
+
+// Runs at most one record of the slot: 1 when the frame must run no more records (the
+// record yielded, or the step held back while text is typed, the window fades or an effect
+// runs), 0 when the frame step may go on.
+int32_t run_script_step(int32_t slot);
+
+// The script slice of one adventure-mode frame (wait state 0): records of slot 0 until one
+// yields, an effect starts, interpretation stops, or 10 ms have passed since the frame
+// began; `step_again` records run at once whatever the others say. Runs at least one.
+void run_script_slice();
 
 }  // namespace vesk

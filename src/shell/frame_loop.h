@@ -17,10 +17,14 @@ enum GameMode : int32_t {
 
 struct FrameLoopState {
     int32_t game_mode = GAME_MODE_STOPPED;
+    int32_t wait_timer_ms = 0;  // script wait left (SLEEP, wait tag); counted down a frame
 };
 extern FrameLoopState frame_loop;
 
 // Empties the picture cache (every caller passes 0).
 void flush_picture_cache(int32_t flag);
+
+// Closes the open screen and mode and returns the scene to a plain adventure state.
+void reset_to_adventure_mode();
 
 }  // namespace vesk

@@ -9,4 +9,9 @@ void read_refresh_rate() {
     system_word(S_REFRESH_RATE) = 60;
 }
 
+// Filled in with the screen modes.
+int32_t set_screen_mode(int32_t) {
+    return 0;
+}
+
 }  // namespace vesk

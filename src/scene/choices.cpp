@@ -1,0 +1,9 @@
+#include "scene/choices.h"
+
+namespace vesk {
+
+// Filled in with the choices and click maps.
+void open_choice_menu() {}
+void open_click_map(std::string_view) {}
+
+}  // namespace vesk

@@ -1,0 +1,7 @@
+#include "scene/renderer.h"
+
+namespace vesk {
+
+RendererState renderer;
+
+}  // namespace vesk

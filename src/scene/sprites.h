@@ -1,0 +1,36 @@
+// Character sprites: the SPR layout of up to five named sprites and the CHAR layout of up to
+// 40 sprites placed one by one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vesk {
+
+constexpr int SPRITE_SLOT_COUNT = 40;
+
+struct SpriteSlot {
+    std::string name;     // shown in this slot, "" none; saved with games
+    int32_t alpha = 255;  // CHAR layout opacity
+    int32_t zoom = 0;     // zoom word; 0 = own size
+};
+
+struct SpriteState {
+    SpriteSlot sprite_slots[SPRITE_SLOT_COUNT];
+    int32_t sprite_count = 0;  // -1 CHAR layout, 0-5 SPR sprites
+};
+extern SpriteState sprites;
+
+// Lays out the SPR sprites from their names and starts the transition (negative: none).
+void show_character_sprites(int32_t transition);
+// CHAR: a body picture in slot 0-39, x its centre, y the offset from the base.
+void place_character_sprite(int32_t slot, std::string_view name, int32_t x, int32_t y);
+// DEL_CHAR: one slot, or all for 255 or -1.
+void remove_character_sprite(int32_t slot);
+// POS_SPR: x the centre, y the offset from the base.
+void set_sprite_position(int32_t slot, int32_t x, int32_t y);
+// IN_SPR (0), OUT_SPR (1), MOV_SPR (2) over `time` ms by x, y; runs its own frames.
+void animate_character_sprite(int32_t kind, int32_t slot, int32_t time, int32_t x, int32_t y);
+
+}  // namespace vesk

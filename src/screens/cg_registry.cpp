@@ -1,0 +1,10 @@
+#include "screens/cg_registry.h"
+
+namespace vesk {
+
+CgRegistry cg_registry;
+
+// Filled in with the CG registry.
+void mark_cg_seen(std::string_view) {}
+
+}  // namespace vesk

@@ -1,0 +1,26 @@
+// The confirmation panel and the name entry.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace vesk {
+
+enum PanelKind : int32_t {
+    PANEL_NONE = 0,
+    PANEL_NAME_ENTRY = 1,
+    PANEL_EXIT = 2,
+    PANEL_TITLE = 3,
+    PANEL_OVERWRITE_SAVE = 4,
+    PANEL_DELETE_SAVE = 5,
+    PANEL_SAVED = 6,
+    PANEL_LOAD = 7,
+    PANEL_END_REPLAY = 8,
+    PANEL_OVERWRITE_COPY = 9,
+    PANEL_CANNOT_SAVE = 10,
+};
+
+// Opens the panel with its text ("\n" breaks lines).
+void open_system_panel(std::string_view text, int32_t kind);
+
+}  // namespace vesk

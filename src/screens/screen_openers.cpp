@@ -1,0 +1,12 @@
+#include "screens/screen_openers.h"
+
+namespace vesk {
+
+// Filled in with the settings, save and load, map and dictionary screens.
+void open_config(int32_t) {}
+void open_save_load_screen(int32_t, int32_t) {}
+void update_window_menu(int32_t) {}
+void open_map_screen(std::string_view) {}
+void dictionary_command(int32_t) {}
+
+}  // namespace vesk

@@ -1,0 +1,18 @@
+// Screens that script commands open: settings, save and load, map and dictionary, and the
+// window-menu greying that goes with the menu lock.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace vesk {
+
+void open_config(int32_t no_transition);
+void open_save_load_screen(int32_t is_save, int32_t no_transition);
+// Greys the window-menu items for the level (and the lock S0).
+void update_window_menu(int32_t level);
+void open_map_screen(std::string_view name);
+// The DICT command.
+void dictionary_command(int32_t n);
+
+}  // namespace vesk

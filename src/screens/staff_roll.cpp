@@ -1,0 +1,12 @@
+#include "screens/staff_roll.h"
+
+namespace vesk {
+
+// Filled in with the staff roll.
+void start_staff_roll(int32_t, int32_t, int32_t) {}
+void end_staff_roll() {}
+void add_staff_roll_line(std::string_view) {}
+void show_staff_roll_picture(std::string_view) {}
+void freeze_staff_roll() {}
+
+}  // namespace vesk

@@ -1,0 +1,16 @@
+// The staff roll: lines and pictures fed by the script while the roll runs.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace vesk {
+
+void start_staff_roll(int32_t x, int32_t interval, int32_t height);
+void end_staff_roll();
+void add_staff_roll_line(std::string_view text);
+void show_staff_roll_picture(std::string_view name);
+// Stops the lines moving for the rest of the roll.
+void freeze_staff_roll();
+
+}  // namespace vesk
