@@ -108,7 +108,7 @@ StepEnd branch_to(Step& s, int64_t position, StepEnd end) {
 }
 
 bool valid_depth(int32_t depth) {
-    return depth >= 0 && depth < MAX_BLOCK_DEPTH;
+    return depth >= 0 && depth < CHOICE_DEPTHS;
 }
 
 // Evaluates the expression that starts at `position`; `next` receives where it ended.
@@ -169,7 +169,7 @@ StepEnd run_block_open(Step& s) {
         script_state.skip_flag = 2;
         return branch_to(s, end, END_NORMAL);
     }
-    if (script_state.block_depth + 1 >= MAX_BLOCK_DEPTH) return stop_step(s, kNestingError);
+    if (script_state.block_depth + 1 >= CHOICE_DEPTHS) return stop_step(s, kNestingError);
     script_state.block_depth += 1;
     return END_NORMAL;
 }
@@ -215,7 +215,7 @@ StepEnd run_choice_block(Step& s) {
     }
     ScriptState& st = script_state;
     st.choice_cancel_pc = 0;
-    if (st.block_depth + 1 >= MAX_BLOCK_DEPTH || st.block_depth < 0)
+    if (st.block_depth + 1 >= CHOICE_DEPTHS || st.block_depth < 0)
         return stop_step(s, kNestingError);
     st.block_depth += 1;
     system_word(S_BLOCK_DEPTH) = st.block_depth;

@@ -349,10 +349,10 @@ TEST_F(StepTest, BadRecordsStopOrAreSkippedWithAReport) {
     // Blocks never nest past the tables.
     SetUp();
     load_code(cat({rec(0, KIND_BLOCK_OPEN, {0, 0, 0})}));
-    script_state.block_depth = MAX_BLOCK_DEPTH - 1;
+    script_state.block_depth = CHOICE_DEPTHS - 1;
     run_script_step(0);
     EXPECT_EQ(frame_loop.game_mode, GAME_MODE_STOPPED);
-    EXPECT_EQ(script_state.block_depth, MAX_BLOCK_DEPTH - 1);
+    EXPECT_EQ(script_state.block_depth, CHOICE_DEPTHS - 1);
 }
 
 TEST_F(StepTest, ChoiceBlocksKeepToTheTables) {
