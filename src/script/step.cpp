@@ -79,10 +79,14 @@ struct Step {
     int32_t next_pc;    // where execution continues
     bool stop = false;  // interpretation stopped: position stays, the slice ends
 
-    std::string str() { return slot.string_pool.at(in.u16()); }
+    // A text operand missing from a short record reads as empty.
+    std::string str() {
+        const uint16_t index = in.u16();
+        return in.overrun ? std::string() : slot.string_pool.at(index);
+    }
     std::string str16() {
         const int16_t index = in.i16();
-        return index < 0 ? std::string() : slot.string_pool.at(index);
+        return index < 0 || in.overrun ? std::string() : slot.string_pool.at(index);
     }
 };
 

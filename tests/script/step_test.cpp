@@ -13,6 +13,7 @@
 #include "scene/objects.h"
 #include "scene/sprites.h"
 #include "scene/transitions.h"
+#include "screens/cg_registry.h"
 #include "script/calls.h"
 #include "script/interpreter.h"
 #include "script/slots.h"
@@ -48,6 +49,7 @@ struct StepTest : ::testing::Test {
         sprites = SpriteState{};
         quake = QuakeState{};
         launch_state = LaunchState{};
+        cg_registry = CgRegistry{};
         frame_loop = FrameLoopState{};
         frame_loop.game_mode = GAME_MODE_ADVENTURE;
         kit_state.headless = true;
@@ -522,6 +524,20 @@ TEST_F(StepTest, CommandsDecodeTheirOperands) {
          [] {},
          1,
          [] { EXPECT_TRUE(test_global_flag(E_GAME_CLEARED)); }},
+        {"SEENFLAG", OP_SEENFLAG, cat({{1}, u16le(0), u16le(2)}),
+         [] {
+             cg_registry.names.items = {"A", "B", "C", "D"};
+         },
+         0,
+         [] {
+             EXPECT_TRUE(test_seen_flag(0) && test_seen_flag(2));
+             EXPECT_FALSE(test_seen_flag(3));
+         }},
+        {"SEENFLAG one name", OP_SEENFLAG, cat({{1}, u16le(0), u16le(0)}),
+         [] {
+             cg_registry.names.items = {"A", "B"};
+         },
+         0, [] { EXPECT_FALSE(test_seen_flag(0)); }},
         {"XFADE", OP_XFADE, {}, [] {}, 0, [] {}},
         {"WATCH", OP_WATCH, cat({{1}, u16le(5)}), [] {}, 0, [] {}},
     };
@@ -534,6 +550,27 @@ TEST_F(StepTest, CommandsDecodeTheirOperands) {
         c.check();
         EXPECT_TRUE(reports.empty()) << c.what;
     }
+}
+
+// The operand layouts as the compiler writes them.
+TEST_F(StepTest, CompiledCommandsRunAsWritten) {
+    load({"@OBJ V10,500,600", "@CHG_TW win,1,2,3,4,5,6,7,8,9,10", "@SPR a,b", "@BRING 1,2",
+          "@READFLAG 1,10,12", "@WEB www.Example.com/a", "@SHAKE 1,20,40"});
+    vars.v_vars[10] = 2;
+    while (story().position != record_of_line(7))
+        run_script_step(0);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(system_word(217), 500);
+    EXPECT_EQ(system_word(218), 600);
+    EXPECT_EQ(system_word(183), 10);
+    EXPECT_EQ(command_state.window_picture_name, "WIN");
+    EXPECT_EQ(sprites.sprite_count, 2);
+    EXPECT_EQ(sprites.sprite_slots[1].name, "B");
+    EXPECT_EQ(sprites.sprite_slots[1].zoom, 384);
+    EXPECT_TRUE(test_read_flag(12));
+    EXPECT_EQ(launch_state.last_address, "http://www.Example.com/a");
+    EXPECT_EQ(quake.amplitude, 20);
+    EXPECT_EQ(quake.count, 4);
 }
 
 TEST_F(StepTest, KeywordlessObjectRecords) {
