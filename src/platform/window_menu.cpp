@@ -305,8 +305,12 @@ void refresh_window_menu() {
     get_window_client_size(&cw, &ch);
     cw = std::max(cw, 1);
     if (m.changed || cw != m.drawn_width || !dxlib_is_soft_image(m.strip_image)) draw_strip(cw);
-    if (kit_state.strip_height != kMenuStripHeight || kit_state.strip_image != m.strip_image)
+    // Only a new height resizes the window; a new picture (after the player resized it) must
+    // not undo the player's size.
+    if (kit_state.strip_height != kMenuStripHeight)
         set_window_strip(kMenuStripHeight, m.strip_image);
+    else
+        kit_state.strip_image = m.strip_image;
     if (m.open >= 0 && strip_shown()) {
         DropLayout d = drop_layout();
         if (m.changed || !dxlib_is_soft_image(m.drop_image)) draw_drop(d);

@@ -14,6 +14,7 @@
 #include "platform/key_input.h"
 #include "platform/kit.h"
 #include "platform/process.h"
+#include "platform/soft_image.h"
 #include "platform/window_menu.h"
 #include "test_support.h"
 
@@ -226,6 +227,21 @@ TEST_F(Input, ClicksOnTheStripOpenTheDropDownAndChooseWithoutReachingTheGame) {
     dxlib_reset_menu();
     refresh_window_menu();
     EXPECT_EQ(kit_state.strip_height, 0);
+}
+
+TEST_F(Input, RedrawingTheStripKeepsThePlayersWindowSize) {
+    dxlib_add_menu_item("", kExit);
+    refresh_window_menu();
+    simulate_window_resize(800, 620);
+    refresh_window_menu();  // the strip is drawn again at the new width
+    int cw = 0, ch = 0;
+    get_window_client_size(&cw, &ch);
+    EXPECT_EQ(cw, 800);
+    EXPECT_EQ(ch, 620);
+    EXPECT_DOUBLE_EQ(dxlib_get_window_extend_rate(), 2.5);
+    int sw = 0, sh = 0;
+    dxlib_get_soft_image_size(kit_state.strip_image, &sw, &sh);
+    EXPECT_EQ(sw, 800);
 }
 
 TEST_F(Input, TextEntryKeepsItsByteLimitOnWholeCharacters) {
