@@ -79,6 +79,8 @@ TEST(PackedImage, CodeTable) {
          cat(repeat('X', 256), repeat('Y', 4))},
         {"long match past the end is cut", packed(0, 0, 64, 1, {0x40, 'X', 0xC0, 0x00, 0xFF}),
          repeat('X', 256)},
+        {"long matches past the end of a large picture",
+         packed(0, 0, 1100, 1, {0x60, 'X', 0xC0, 0x00, 0xFF, 0xC0, 0x00, 0xFF}), repeat('X', 4400)},
         {"literal run 9", packed(0, 0, 3, 1, cat(cat({0x80, 0x03}, nine), {10, 11, 12})),
          cat(nine, {10, 11, 12})},
         {"literal run 40", packed(0, 0, 10, 1, cat({0x80, 0x7F}, forty)), forty},
