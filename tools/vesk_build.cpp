@@ -1,2 +1,5 @@
-// Filled in by its own issue.
-int main() { return 0; }
+#include "script/build_tool.h"
+
+int main(int argc, char** argv) {
+    return vesk::run_build_tool(argc, argv);
+}

@@ -1,0 +1,244 @@
+// Script sources to compiled files, compiled files to the script archive, and a game's
+// scripts built by the build tool and run by the interpreter.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/archive_writer.h"
+#include "data/archives.h"
+#include "platform/files.h"
+#include "platform/kit.h"
+#include "script/build_tool.h"
+#include "script/calls.h"
+#include "script/compiler/compiler.h"
+#include "script/compiler/driver.h"
+#include "script/interpreter.h"
+#include "script/records.h"
+#include "script/slots.h"
+#include "script/variables.h"
+#include "shell/config.h"
+#include "shell/diagnostics.h"
+#include "shell/frame_loop.h"
+#include "shell/frame_state.h"
+#include "test_support.h"
+
+namespace vesk {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+Bytes read_bytes(const std::string& path) {
+    Bytes b;
+    EXPECT_TRUE(read_whole_file(path, b)) << path;
+    return b;
+}
+
+uint32_t u32_at(const Bytes& b, size_t at) {
+    return load_u32(b.data() + at);
+}
+
+Bytes hex(const std::string& text) {
+    Bytes out;
+    std::istringstream in(text);
+    std::string byte;
+    while (in >> byte)
+        out.push_back(static_cast<uint8_t>(std::stoul(byte, nullptr, 16)));
+    return out;
+}
+
+// `count` lines, each a statement of its own.
+std::string lines_of(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "!V" + std::to_string(i) + "=1\r\n";
+    return text;
+}
+
+struct BuildTest : ::testing::Test {
+    test::TempDir dir;
+    void SetUp() override {
+        config = ConfigState{};
+        build_state = BuildState{};
+        reset_compiler();
+    }
+};
+
+TEST_F(BuildTest, CompiledFileLayoutAndStaleSources) {
+    dir.write("_DEF.S", "defs\r\n");
+    dir.write("t.s", ":A\r\nX\r\n");
+    fill_source_table(dir.path());
+    ASSERT_EQ(source_table.names.items, (std::vector<std::string>{"_DEF", "T"}));
+    EXPECT_EQ(compile_script_to_cmp("missing", COMPILE_ALWAYS), 1);
+
+    // Label, text, its click wait on the "@end" line, END, closing 0; one label, one text.
+    ASSERT_EQ(compile_script_to_cmp("t", COMPILE_WHEN_STALE), 0);
+    const std::string cmp = dir.file("t.CMP");
+    const Bytes expected =
+        hex("1A 00 00 00 14 00 00 00 01 00 01 00 02 00 00 00"
+            " 00 00 02 07 00  01 00 03 01 00 00  02 00 01 04  02 00 01 1F  00"
+            " 05 00  58 00  41 00");
+    ASSERT_EQ(read_bytes(cmp), expected);
+
+    // Older than its compiled file: up to date, nothing written. Newer, or in the same
+    // 2-second step: compiled again. COMPILE_ALWAYS does not look.
+    const std::string source = dir.file("t.s");
+    auto set_source_time = [&](int seconds_after_compiled) {
+        fs::last_write_time(
+            source, fs::last_write_time(cmp) + std::chrono::seconds(seconds_after_compiled));
+    };
+    set_source_time(-10);
+    EXPECT_EQ(compile_script_to_cmp("T", COMPILE_WHEN_STALE), 1);
+    set_source_time(4);
+    EXPECT_EQ(compile_script_to_cmp("T", COMPILE_WHEN_STALE), 0);
+    set_source_time(-10);
+    EXPECT_EQ(compile_script_to_cmp("T", COMPILE_WHEN_STALE), 1);
+    set_source_time(0);
+    EXPECT_EQ(compile_script_to_cmp("T", COMPILE_WHEN_STALE), 0);
+    set_source_time(-10);
+    EXPECT_EQ(compile_script_to_cmp("T", COMPILE_ALWAYS), 0);
+}
+
+TEST_F(BuildTest, ScriptArchiveIndexesTheCompiledFilesWithRunningReadFlagBases) {
+    dir.write("_def.s", "; macros\r\n#ONE\t1\r\n");
+    dir.write("LONGNAME.S", lines_of(7));
+    dir.write("B.S", lines_of(3));
+    dir.write("A.S", lines_of(10));
+    std::vector<std::string> errors;
+    ASSERT_TRUE(build_script_folder(dir.path(), dir.path(), false, {}, errors));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(build_state.compiled_count, 4);
+
+    const Bytes archive = read_bytes(dir.file("vk_scr.vsk"));
+    const size_t record = 8 + 13;
+    const char* names[] = {"_DEF", "A", "B", "LONGNAME"};
+    const uint32_t bases[] = {0, 2, 12, 15};
+    ASSERT_GE(archive.size(), 16 + 4 * record);
+    EXPECT_EQ(Bytes(archive.begin(), archive.begin() + 8),
+              (Bytes{'V', 'K', 'N', '0', record, 0, 4, 0}));
+    EXPECT_EQ(Bytes(archive.begin() + 8, archive.begin() + 16), Bytes(8, 0));
+    uint32_t offset = 16 + 4 * record;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(names[i]);
+        const size_t r = 16 + i * record;
+        const std::string name = names[i];
+        Bytes name_field(record - 12, 0);
+        std::copy(name.begin(), name.end(), name_field.begin());
+        EXPECT_EQ(Bytes(archive.begin() + r, archive.begin() + r + record - 12), name_field);
+        EXPECT_EQ(u32_at(archive, r + record - 12), bases[i]);
+        const Bytes cmp = read_bytes(dir.file(std::string(i == 0 ? "_def" : names[i]) + ".CMP"));
+        EXPECT_EQ(u32_at(archive, r + record - 8), cmp.size());
+        EXPECT_EQ(u32_at(archive, r + record - 4), offset);
+        ASSERT_LE(offset + cmp.size(), archive.size());
+        EXPECT_EQ(Bytes(archive.begin() + offset, archive.begin() + offset + cmp.size()), cmp);
+        offset += static_cast<uint32_t>(cmp.size());
+    }
+    EXPECT_EQ(offset, archive.size());
+    EXPECT_EQ(build_state.read_flag_total, 22u);
+
+    // Nothing changed: no compiled file is written, and the same archive is packed again.
+    for (const char* source : {"_def.s", "LONGNAME.S", "B.S", "A.S"})
+        fs::last_write_time(dir.file(source),
+                            fs::last_write_time(dir.file(source)) - std::chrono::seconds(10));
+    ASSERT_TRUE(build_script_folder(dir.path(), dir.path(), false, {}, errors));
+    EXPECT_EQ(build_state.compiled_count, 0);
+    EXPECT_EQ(read_bytes(dir.file("vk_scr.vsk")), archive);
+}
+
+TEST_F(BuildTest, CompileErrorsAreListedAndFailTheBuild) {
+    dir.write("_DEF.S", "defs\r\n");
+    dir.write("A.S", "ok\r\n@NOSUCH x\r\n");
+    std::vector<std::string> errors;
+    EXPECT_FALSE(build_script_folder(dir.path(), dir.path(), true, {}, errors));
+    EXPECT_EQ(errors, (std::vector<std::string>{"A.S:2: Syntax: NOSUCH X"}));
+    EXPECT_TRUE(file_exists(dir.file("A.CMP")));  // written with what was compiled
+    EXPECT_TRUE(file_exists(dir.file("vk_scr.vsk")));
+
+    // A source that ends the build (a bad number where the conversion is strict) leaves no
+    // archive behind, and a folder without _DEF.S is refused before anything is compiled.
+    test::TempDir other;
+    other.write("_DEF.S", "defs\r\n");
+    other.write("A.S", "@SCROLL p,1,x\r\n");
+    errors.clear();
+    EXPECT_FALSE(build_script_folder(other.path(), other.path(), true, {}, errors));
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_FALSE(file_exists(other.file("vk_scr.vsk")));
+    delete_file(other.file("_DEF.S"));
+    errors.clear();
+    EXPECT_FALSE(build_script_folder(other.path(), other.path(), true, {}, errors));
+    EXPECT_FALSE(file_exists(other.file("A.CMP")));
+}
+
+TEST_F(BuildTest, MaintenanceDoesNothingInTheGame) {
+    dir.write("_DEF.S", "defs\r\n");
+    fill_source_table(dir.path());
+    build_state.game_folder = dir.path();
+    run_maintenance_build(3);
+    EXPECT_FALSE(file_exists(dir.file("vk_scr.vsk")));
+    EXPECT_FALSE(file_exists(dir.file("_DEF.CMP")));
+}
+
+// The game's scripts built by the vesk-build program, loaded from its archive and run by
+// the interpreter.
+TEST(BuildToolEndToEnd, ScriptsBuiltByTheToolRunToTheValuesTheySet) {
+    const std::string tool = std::string(VESK_BINARY_DIR) + "/vesk-build";
+    if (!file_exists(tool)) GTEST_SKIP() << "vesk-build is not built";
+    test::TempDir game{true};
+    game.write("_DEF.S", "; macros of the game\r\n#TEN\t10\r\n");
+    game.write("MAIN.S",
+               "; the story\r\n"
+               "!V1=#TEN\r\n"
+               "@LOOP V2<3\r\n"
+               "{\r\n"
+               "\t!V2=V2+1\r\n"
+               "}\r\n"
+               "@IF V1=10 !V3=1\r\n"
+               "@CALL sub:entry\r\n"
+               "!V5=V4+1\r\n");
+    game.write("SUB.S",
+               "#LOCAL\t2\r\n"
+               ":ENTRY\r\n"
+               "!V4=V1*#LOCAL\r\n"
+               "@RETURN\r\n");
+    std::vector<uint8_t> record(CONFIG_RECORD_SIZE, 0);
+    record[0x20C] = 1;  // no click waits after text
+    game.write("_CONFIG.VSK", record);
+    ASSERT_EQ(
+        std::system(("\"" + tool + "\" compile --all \"" + game.path() + "\" >/dev/null").c_str()),
+        0);
+
+    archive_state = ArchiveState{};
+    slot_state = SlotState{};
+    call_stack = CallStack{};
+    script_state = ScriptState{};
+    vars = VariableTables{};
+    frame_loop = FrameLoopState{};
+    frame_loop.game_mode = GAME_MODE_ADVENTURE;
+    kit_state.headless = true;
+    std::vector<std::string> reports;
+    set_report_observer([&](int, std::string_view m) { reports.emplace_back(m); });
+    ASSERT_TRUE(write_archive("vk_gra.vsk", ArchiveFamily::graphics, {}));
+    ASSERT_EQ(open_archives(), 0);
+    ASSERT_EQ(jump_to_script("MAIN", 0), 0);
+    EXPECT_EQ(slot_state.read_flag_base, 2);  // after _DEF's two lines
+    for (int i = 0; i < 1000 && frame_loop.game_mode != GAME_MODE_STOPPED; ++i) {
+        run_script_step(0);
+        script_state.wait_state = WAIT_NONE;
+        script_state.step_again = 0;
+    }
+    set_report_observer(nullptr);
+    EXPECT_EQ(frame_loop.game_mode, GAME_MODE_STOPPED);
+    EXPECT_EQ(vars.v_vars[1], 10);
+    EXPECT_EQ(vars.v_vars[2], 3);
+    EXPECT_EQ(vars.v_vars[3], 1);
+    EXPECT_EQ(vars.v_vars[4], 20);
+    EXPECT_EQ(vars.v_vars[5], 21);
+}
+
+}  // namespace
+}  // namespace vesk
