@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "data/archive_images.h"
@@ -171,6 +172,19 @@ TEST(MakeGame, BadSourcesAreReported) {
     std::vector<std::string> errors;
     EXPECT_FALSE(make_game_folder(src.path(), game.path(), errors));
     EXPECT_EQ(errors.size(), 3u);
+}
+
+TEST(MakeGame, CommandLine) {
+    test::TempDir src;
+    test::TempDir game;
+    src.write("config.txt", std::string("game_width = 640\n"));
+    const std::string tool = std::string(VESK_BINARY_DIR) + "/vesk-mkgame";
+    EXPECT_EQ(std::system((tool + " --help > /dev/null").c_str()), 0);
+    EXPECT_NE(std::system((tool + " 2> /dev/null").c_str()), 0);
+    ASSERT_EQ(std::system((tool + " '" + src.path() + "' '" + game.path() + "'").c_str()), 0);
+    EXPECT_EQ(file_size(game.file("_CONFIG.VSK")), 4096);
+    EXPECT_TRUE(file_exists(game.file("vk_scr.vsk")));
+    EXPECT_TRUE(file_exists(game.file("vk_gra.vsk")));
 }
 
 }  // namespace
