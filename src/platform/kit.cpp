@@ -556,6 +556,7 @@ int dxlib_screen_flip() {
     refresh_window_menu();
     if (kit_state.headless) {
         kit_state.virtual_now += 16;
+        kit_state.clock_reads = 0;
         return 0;
     }
     present();
@@ -566,7 +567,12 @@ int dxlib_screen_flip() {
 // --- clock ---
 
 int dxlib_get_now_count() {
-    if (kit_state.headless) return static_cast<int>(kit_state.virtual_now & 0x7FFFFFFFu);
+    if (kit_state.headless) {
+        // Work between two flips takes no virtual time, but a loop that only watches the
+        // clock (a script that never yields in its time slice) must still see it move.
+        if (++kit_state.clock_reads % kHeadlessReadsPerMs == 0) ++kit_state.virtual_now;
+        return static_cast<int>(kit_state.virtual_now & 0x7FFFFFFFu);
+    }
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clock_epoch);
     return static_cast<int>(static_cast<uint64_t>(ms.count()) & 0x7FFFFFFFu);
 }

@@ -52,6 +52,7 @@ struct KitState {
     int overlay_x = 0;       // its client position
     int overlay_y = 0;
     uint32_t virtual_now = 0;  // headless clock in milliseconds
+    uint32_t clock_reads = 0;  // headless clock reads since the last flip
     // Headless display: desktop, work area and display modes.
     int headless_desktop_width = 1920;
     int headless_desktop_height = 1080;
@@ -122,6 +123,9 @@ int dxlib_process_messages();
 int dxlib_screen_flip();
 
 // --- clock ---
+
+// Headless, every this many clock reads within one frame move the clock 1 ms.
+constexpr uint32_t kHeadlessReadsPerMs = 4096;
 
 // Milliseconds, wrapping at 31 bits: use differences only.
 int dxlib_get_now_count();

@@ -41,6 +41,20 @@ TEST_F(HeadlessKit, ClockAdvancesSixteenMillisecondsAFlipAndBySleeps) {
     EXPECT_EQ(dt.second, 1);
 }
 
+TEST_F(HeadlessKit, ClockMovesForALoopThatOnlyWatchesIt) {
+    // A time slice that never ends by itself must still run out headless.
+    int t0 = dxlib_get_now_count();
+    int reads = 0;
+    while (dxlib_get_now_count() - t0 < 10 && reads < 1000000) ++reads;
+    EXPECT_LT(reads, 1000000);
+    // A flip starts counting afresh: ordinary frames read the clock a few times and see
+    // exactly 16 ms a flip.
+    dxlib_screen_flip();
+    int t1 = dxlib_get_now_count();
+    dxlib_screen_flip();
+    EXPECT_EQ(dxlib_get_now_count() - t1, 16);
+}
+
 TEST_F(HeadlessKit, GraphModeMakesTheBackBufferAndRefusesBadRequests) {
     int w = 0, h = 0;
     dxlib_get_draw_screen_size(&w, &h);
