@@ -15,6 +15,7 @@
 #include "platform/png_image.h"
 #include "platform/sjis.h"
 #include "platform/soft_image.h"
+#include "script/build_tool.h"
 #include "script/records.h"
 #include "shell/config.h"
 
@@ -252,9 +253,16 @@ struct Builder {
             return read_plain(p, e);
         };
 
-        std::vector<ArchiveWriterEntry> scripts;
-        collect(path_in(src, "scripts"), ".cmp", 0, scripts, script_fn);
-        write("vk_scr.vsk", ArchiveFamily::script, scripts);
+        const std::string script_folder = path_in(src, "scripts");
+        if (!files_with(script_folder, ".s").empty()) {
+            // Script sources go through the build tool's own compile and packing.
+            build_script_folder(script_folder, out, true, record, errors);
+            flag_base = build_state.read_flag_total;
+        } else {
+            std::vector<ArchiveWriterEntry> scripts;
+            collect(script_folder, ".cmp", 0, scripts, script_fn);
+            write("vk_scr.vsk", ArchiveFamily::script, scripts);
+        }
 
         std::vector<ArchiveWriterEntry> pictures;
         collect(path_in(src, "pictures"), ".png", 0, pictures, picture_fn);
@@ -406,12 +414,13 @@ int run_make_game(int argc, char** argv) {
     const bool help =
         argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
     if (help || argc != 3) {
-        std::fprintf(help ? stdout : stderr,
-                     "usage: vesk-mkgame SOURCE-FOLDER GAME-FOLDER\n"
-                     "Builds a game folder (configuration record and archives) from a game\n"
-                     "source folder: config.txt, scripts/*.CMP, pictures/*.png, jpeg/*.jpg,\n"
-                     "music/*.ogg, movies/*.mpg, voice/*.ogg, se/*.ogg, append1-9/.\n"
-                     "See the README's Tools section for the layout.\n");
+        std::fprintf(
+            help ? stdout : stderr,
+            "usage: vesk-mkgame SOURCE-FOLDER GAME-FOLDER\n"
+            "Builds a game folder (configuration record and archives) from a game\n"
+            "source folder: config.txt, scripts/*.S or *.CMP, pictures/*.png, jpeg/*.jpg,\n"
+            "music/*.ogg, movies/*.mpg, voice/*.ogg, se/*.ogg, append1-9/.\n"
+            "See the README's Tools section for the layout.\n");
         return help ? 0 : 2;
     }
     std::vector<std::string> errors;

@@ -161,6 +161,35 @@ TEST(MakeGame, EngineReadsTheGameFolderBack) {
     set_current_folder(old_folder);
 }
 
+TEST(MakeGame, ScriptSourcesAreCompiledIntoTheScriptArchive) {
+    test::TempDir src;
+    test::TempDir game{true};
+    ASSERT_TRUE(make_folder(src.file("scripts")));
+    ASSERT_TRUE(make_folder(src.file("append1")));
+    src.write("scripts/_DEF.S", std::string("defs\r\n#N\t5\r\n"));
+    src.write("scripts/start.s", std::string("!V1=#N\r\n"));
+    src.write("append1/extra.CMP", compiled_script(1));
+    std::vector<std::string> errors;
+    ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors)) << errors.front();
+    EXPECT_TRUE(file_exists(src.file("scripts/start.CMP")));
+
+    archive_state = ArchiveState{};
+    ASSERT_EQ(open_archives(), 0);
+    ArchiveEntry e;
+    ASSERT_TRUE(find_compiled_script("START", e));
+    EXPECT_EQ(e.flag_base, 2u);  // after _DEF's two lines
+    Bytes compiled;
+    ASSERT_TRUE(read_whole_file(src.file("scripts/start.CMP"), compiled));
+    EXPECT_EQ(read_archive_entry(e), compiled);
+    ASSERT_TRUE(find_compiled_script("EXTRA", e));
+    EXPECT_EQ(e.flag_base, 3u);  // append archives go on counting
+
+    src.write("scripts/start.s", std::string("@NOSUCH\r\n"));
+    errors.clear();
+    EXPECT_FALSE(make_game_folder(src.path(), game.path(), errors));
+    EXPECT_EQ(errors, (std::vector<std::string>{"START.S:1: Syntax: NOSUCH"}));
+}
+
 TEST(MakeGame, BadSourcesAreReported) {
     test::TempDir src;
     test::TempDir game;
