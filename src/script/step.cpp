@@ -31,6 +31,7 @@
 #include "screens/screen_openers.h"
 #include "screens/staff_roll.h"
 #include "screens/system_definitions.h"
+#include "script/build_tool.h"
 #include "script/calls.h"
 #include "script/expressions.h"
 #include "script/interpreter.h"
@@ -901,7 +902,7 @@ StepEnd dispatch(Step& s) {
         case OP_SEENFLAG:  // set, string first, string last
             return run_seen_flags(s);
         case OP_MAINTENANCE:  // mode: the build tool's; nothing happens in a game
-            s.in.u8();
+            run_maintenance_build(s.in.u8());
             return END_YIELD;
         case OP_WEB:  // string (case kept)
             return run_web(s);
