@@ -75,7 +75,8 @@ void inflate_once(std::vector<uint8_t>& out) {
 }
 
 void BM_PackedDecode(benchmark::State& state) {
-    for (auto _ : state) decode_once();
+    for (auto _ : state)
+        decode_once();
     state.counters["packed_bytes"] = static_cast<double>(packed().size());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(picture().size()));
 }
@@ -83,7 +84,8 @@ BENCHMARK(BM_PackedDecode)->Unit(benchmark::kMillisecond);
 
 void BM_ZlibInflate(benchmark::State& state) {
     std::vector<uint8_t> out(picture().size());
-    for (auto _ : state) inflate_once(out);
+    for (auto _ : state)
+        inflate_once(out);
     state.counters["deflated_bytes"] = static_cast<double>(deflated().size());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(picture().size()));
 }
