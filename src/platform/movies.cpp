@@ -13,4 +13,11 @@ int dxlib_play_movie_to_graph(int) {
     return -1;
 }
 
+int dxlib_get_movie_state_graph(int) {
+    return -1;
+}
+int dxlib_pause_movie_to_graph(int) {
+    return -1;
+}
+
 }  // namespace vesk

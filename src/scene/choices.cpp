@@ -6,4 +6,7 @@ namespace vesk {
 void open_choice_menu() {}
 void open_click_map(std::string_view) {}
 
+void draw_choice_menu() {}
+void draw_click_map() {}
+
 }  // namespace vesk

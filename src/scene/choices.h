@@ -11,4 +11,7 @@ void open_choice_menu();
 // Shows the click map of that name from `_MAP` (game mode 3).
 void open_click_map(std::string_view name);
 
+void draw_choice_menu();
+void draw_click_map();
+
 }  // namespace vesk

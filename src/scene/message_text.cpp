@@ -13,4 +13,6 @@ std::string expand_name_placeholders(std::string_view text) {
 void set_speaker_name(std::string_view, int32_t) {}
 void compute_auto_wait(int32_t) {}
 
+void draw_message_glyphs() {}
+
 }  // namespace vesk

@@ -35,4 +35,7 @@ void set_speaker_name(std::string_view name, int32_t colour);
 // Sets the auto-mode wait for a text of `n` (length + 1) when auto mode is on.
 void compute_auto_wait(int32_t n);
 
+// Draws the glyphs of the page at the current opacity.
+void draw_message_glyphs();
+
 }  // namespace vesk

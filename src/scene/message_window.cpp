@@ -10,4 +10,7 @@ void start_window_fade_in(int32_t) {}
 void start_window_fade_out(int32_t) {}
 void set_window_layout(int32_t) {}
 
+MessageWindowGraphs window_graphs;
+void draw_quick_buttons(int32_t) {}
+
 }  // namespace vesk

@@ -22,4 +22,24 @@ void start_window_fade_out(int32_t time);
 // 0 normal, 1 full-screen text, 2 alternative window picture; nothing when already in use.
 void set_window_layout(int32_t layout);
 
+// The graphs the renderer draws for the window, made by the window's own code; -1 none.
+struct MessageWindowGraphs {
+    int32_t window = -1;         // the window picture of the layout
+    int32_t second_window = -1;  // "sys_tw2"
+    int32_t face_frame = -1;     // "sys_tw_face"
+    int32_t name_plate = -1;     // "sys_np"
+    int32_t name_text = -1;      // the speaker name drawn into its picture
+    int32_t click_wait = -1;     // the click-wait strip
+    int32_t click_wait_cell_width = 0;
+    int32_t click_wait_height = 0;
+    // The page's text layer (soft image and graph), remade when it changed.
+    int32_t text_layer_image = -1;
+    int32_t text_layer_graph = -1;
+    int32_t text_layer_changed = 0;
+};
+extern MessageWindowGraphs window_graphs;
+
+// Draws the quick buttons moved down by y_offset.
+void draw_quick_buttons(int32_t y_offset);
+
 }  // namespace vesk

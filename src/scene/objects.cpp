@@ -12,4 +12,6 @@ void animate_scene_object(int32_t, int32_t, int32_t, int32_t, int32_t) {}
 void set_face_picture(std::string_view, int32_t) {}
 void scroll_picture(std::string_view, int32_t, int32_t) {}
 
+FacePicture face_picture;
+
 }  // namespace vesk

@@ -38,4 +38,20 @@ void set_face_picture(std::string_view name, int32_t transition);
 // Scrolls a picture larger than the screen (direction 0-3, speed 0-5); runs its own frames.
 void scroll_picture(std::string_view name, int32_t direction, int32_t speed);
 
+// The face picture beside the message text.
+struct FacePicture {
+    std::string face_name;  // upper case, "" none; saved with games
+    int32_t shown = 0;      // 0 none, 1 base only, 2 base and part
+    int32_t base_graph = -1;
+    int32_t part_graph = -1;
+    int32_t base_image = -1;  // borrowed from the picture cache
+    int32_t part_image = -1;
+    int32_t x = 0;  // top-left of the base
+    int32_t y = 0;
+    int32_t part_x = 0;  // the part relative to the base
+    int32_t part_y = 0;
+    int32_t text_shift = 0;
+};
+extern FacePicture face_picture;
+
 }  // namespace vesk

@@ -9,4 +9,6 @@ void start_transition(int32_t) {}
 void load_rule_mask(int32_t, std::string_view) {}
 void build_rule_mask(int32_t) {}
 
+void step_transition() {}
+
 }  // namespace vesk

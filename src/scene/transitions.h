@@ -22,4 +22,7 @@ void load_rule_mask(int32_t time, std::string_view name);
 // Replaces the mask picture by the built-in pattern 0-9; makes no rule graph.
 void build_rule_mask(int32_t pattern);
 
+// One frame of the running transition, drawn over the finished frame.
+void step_transition();
+
 }  // namespace vesk

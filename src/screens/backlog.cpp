@@ -5,4 +5,6 @@ namespace vesk {
 // Filled in with the backlog screen.
 void clear_backlog() {}
 
+void draw_backlog_screen() {}
+
 }  // namespace vesk

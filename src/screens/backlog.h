@@ -6,4 +6,6 @@ namespace vesk {
 // Empties the current page's lines and every recorded page.
 void clear_backlog();
 
+void draw_backlog_screen();
+
 }  // namespace vesk

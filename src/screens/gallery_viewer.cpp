@@ -6,4 +6,6 @@ namespace vesk {
 void leave_recollection() {}
 void open_viewer(int32_t) {}
 
+void draw_viewer() {}
+
 }  // namespace vesk

@@ -11,4 +11,6 @@ void leave_recollection();
 // Opens the viewer on a view of `_view`.
 void open_viewer(int32_t view);
 
+void draw_viewer();
+
 }  // namespace vesk

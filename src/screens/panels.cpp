@@ -5,4 +5,7 @@ namespace vesk {
 // Filled in with the confirmation panel.
 void open_system_panel(std::string_view, int32_t) {}
 
+PanelState panel_state;
+void draw_system_panel() {}
+
 }  // namespace vesk

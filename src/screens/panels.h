@@ -23,4 +23,11 @@ enum PanelKind : int32_t {
 // Opens the panel with its text ("\n" breaks lines).
 void open_system_panel(std::string_view text, int32_t kind);
 
+struct PanelState {
+    int32_t panel_kind = PANEL_NONE;  // the open panel
+};
+extern PanelState panel_state;
+
+void draw_system_panel();
+
 }  // namespace vesk

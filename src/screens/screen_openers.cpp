@@ -9,4 +9,9 @@ void update_window_menu(int32_t) {}
 void open_map_screen(std::string_view) {}
 void dictionary_command(int32_t) {}
 
+void draw_config() {}
+void draw_save_load_screen() {}
+void draw_map_screen() {}
+void draw_dictionary() {}
+
 }  // namespace vesk

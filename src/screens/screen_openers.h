@@ -15,4 +15,10 @@ void open_map_screen(std::string_view name);
 // The DICT command.
 void dictionary_command(int32_t n);
 
+// Draw handlers of those screens.
+void draw_config();
+void draw_save_load_screen();
+void draw_map_screen();
+void draw_dictionary();
+
 }  // namespace vesk

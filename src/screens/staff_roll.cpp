@@ -9,4 +9,6 @@ void add_staff_roll_line(std::string_view) {}
 void show_staff_roll_picture(std::string_view) {}
 void freeze_staff_roll() {}
 
+void draw_staff_roll() {}
+
 }  // namespace vesk

@@ -13,4 +13,6 @@ void show_staff_roll_picture(std::string_view name);
 // Stops the lines moving for the rest of the roll.
 void freeze_staff_roll();
 
+void draw_staff_roll();
+
 }  // namespace vesk

@@ -391,7 +391,8 @@ TEST_F(StepTest, CommandsDecodeTheirOperands) {
                                            "www.example.com",
                                            "file:///etc/passwd",
                                            "M",
-                                           "PIC"};
+                                           "PIC",
+                                           "S000"};
     struct Case {
         const char* what;
         int kind;
@@ -495,10 +496,10 @@ TEST_F(StepTest, CommandsDecodeTheirOperands) {
         {"MFADE skipping", OP_MFADE, cat({u16le(500), u16le(10)}),
          [] { message_text.skip_active = 1; }, 0, [] {}},
         {"MFADE", OP_MFADE, cat({u16le(500), u16le(10)}), [] {}, 1, [] {}},
-        {"BG without transition", OP_BG, cat({{0}, u16le(11)}), [] {}, 0, [] {}},
-        {"BG", OP_BG, cat({{1}, u16le(11)}), [] { message_text.name_plate_state = 1; }, 1,
+        {"BG without transition", OP_BG, cat({{0}, u16le(12)}), [] {}, 0, [] {}},
+        {"BG", OP_BG, cat({{1}, u16le(12)}), [] { message_text.name_plate_state = 1; }, 1,
          [] { EXPECT_EQ(message_text.name_plate_state, 0); }},
-        {"BG with effects off", OP_BG, cat({{130}, u16le(11)}),
+        {"BG with effects off", OP_BG, cat({{130}, u16le(12)}),
          [] { setting(SETTING_FAST_EFFECTS) = 1; }, 1, [] {}},
         {"BGZOOM at once", OP_BGZOOM, cat({u16le(500), u16le(0), u16le(1), u16le(2)}), [] {}, 0,
          [] { EXPECT_EQ(script_state.step_again, 1); }},

@@ -1,0 +1,7 @@
+#include "scene/rule_sets.h"
+
+namespace vesk {
+
+RuleSets rule_sets;
+
+}  // namespace vesk

@@ -1,0 +1,17 @@
+// Points where this game's own code hooks into the engine, and the picture-name filter that
+// registers gallery pictures.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vesk {
+
+// The name upper-cased; outside a scene replay and while V900 is set, a trailing '_' marks
+// the picture (with its '_') seen for the gallery and is dropped.
+std::string filter_graphic_name(std::string_view name);
+
+// Called by the renderer after the message window; this game draws nothing there.
+void game_hook_draw();
+
+}  // namespace vesk

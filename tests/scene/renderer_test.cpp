@@ -1,0 +1,141 @@
+#include "scene/renderer.h"
+
+#include "data/media.h"
+#include "scene/message_text.h"
+#include "scene_fixture.h"
+
+namespace vesk {
+namespace {
+
+TEST(SpriteDrawOrder, TablesByOrderWord) {
+    struct Case {
+        int count, order;
+        std::vector<int> slots;
+    } cases[] = {
+        {1, 3, {0}},
+        {2, 0, {0, 1}},
+        {2, 1, {1, 0}},
+        {2, 5, {0, 1}},
+        {3, 0, {0, 2, 1}},
+        {3, 3, {2, 1, 0}},
+        {4, 1, {0, 3, 2, 1}},
+        {4, 4, {0, 1, 2, 3}},
+        {5, 0, {0, 4, 1, 3, 2}},
+        {5, 2, {0, 4, 1, 2, 3}},
+        {5, 7, {0, 1, 2, 3, 4}},
+        {7, 0, {0, 1, 2, 3, 4, 5, 6}},
+    };
+    for (const Case& c : cases)
+        for (int k = 0; k < c.count; ++k)
+            EXPECT_EQ(sprite_draw_slot(c.count, c.order, k), c.slots[k])
+                << c.count << " sprites, S50 " << c.order << ", step " << k;
+}
+
+struct RendererTest : test::SceneTest {
+    void SetUp() override {
+        SceneTest::SetUp();
+        add_png("pictures/BIG.png", 2 * kW, 2 * kH, [](int x, int y) {
+            if (x % 16 == 0 || y % 16 == 0) return 0xFF000000u;
+            const uint32_t q[4] = {0xFFFF4040u, 0xFF40FF40u, 0xFF4040FFu, 0xFFFFFF40u};
+            return q[(x >= kW) + 2 * (y >= kH)];
+        });
+        add_png("pictures/DOT.png", 8, 8, [](int, int) { return 0xFFFFFFFFu; });
+    }
+    void put_object(int i, int layer, int x, int y) {
+        int32_t w = 0, h = 0;
+        scene_objects.graphs[i] = dxlib_create_graph_from_soft_image(load_graphic("DOT", &w, &h));
+        int32_t* words = &system_word(S_OBJECTS + 8 * i);
+        words[0] = layer;
+        words[1] = x;
+        words[2] = y;
+        words[3] = 255;
+    }
+};
+
+TEST_F(RendererTest, LetterboxBarsInMaximisedMode) {
+    // A game widened to 80 x 56: the game area sits at 8, 4 and the zoomed background spills
+    // over its edges, where the bars cover it.
+    open_game(80, 56);
+    frame_state.letterbox_x = 8;
+    frame_state.letterbox_y = 4;
+    set_background_zoom(1500, 0, 0, 0);
+    set_background("BIG", -1);
+    frame_state.skipped_frames = 3;
+    draw_screen();
+    EXPECT_EQ(frame_state.skipped_frames, 0);
+    expect_screen("letterbox", {{8, 4, 72, 52}});
+    EXPECT_EQ(at(3, 30), 0u);
+    EXPECT_EQ(at(40, 54), 0u);
+    // The top bar gives way to the system menu's bar; the bottom one stays.
+    screen_state.system_menu_open = 1;
+    draw_screen();
+    EXPECT_NE(at(40, 1), 0u);
+    EXPECT_EQ(at(40, 54), 0u);
+    EXPECT_EQ(at(3, 30), 0u);
+}
+
+TEST_F(RendererTest, LayersOverAndUnderTheWindowByScreen) {
+    open_game();
+    set_background("S888", -1);
+    put_object(0, 1, 0, 0);
+    put_object(1, 2, 10, 0);
+    put_object(2, 3, 20, 0);
+    set_overlay_layer("S0F0G", -1);  // opaque green over the window
+    system_word(S_OVERLAY_ORDER) = 2;
+    draw_screen();
+    EXPECT_EQ(at(2, 2), 0x00F000u);
+    // The backlog list hides the window layers: layer-3 objects and the top overlay.
+    screen_state.overlay_screen = OVERLAY_BACKLOG;
+    draw_screen();
+    EXPECT_EQ(at(2, 2), 0xFFFFFFu);
+    EXPECT_EQ(at(12, 2), 0xFFFFFFu);
+    EXPECT_EQ(at(22, 2), 0x808080u);
+    EXPECT_EQ(at(40, 40), 0x808080u);
+    // The history rewind draws them.
+    screen_state.overlay_screen = OVERLAY_HISTORY_REWIND;
+    system_word(S_OVERLAY_ORDER) = 0;
+    set_overlay_layer("OFF", -1);
+    draw_screen();
+    EXPECT_EQ(at(22, 2), 0xFFFFFFu);
+    // Modes without a scene draw none of it.
+    screen_state.overlay_screen = OVERLAY_NONE;
+    frame_loop.game_mode = GAME_MODE_VIEWER;
+    draw_screen();
+    EXPECT_EQ(at(2, 2), 0u);
+}
+
+TEST_F(RendererTest, QuakeShiftsTheSceneAndEnds) {
+    open_game();
+    set_background("SFFF", -1);
+    quake.type = 1;
+    quake.amplitude = 10;
+    quake.period = quake.count = 2;
+    transitions.effect_running = 1;
+    draw_screen();  // count 2: 10 pixels right
+    EXPECT_EQ(at(9, 5), 0u);
+    EXPECT_EQ(at(10, 5), 0xF0F0F0u);
+    int frames = 1;
+    while (transitions.effect_running != 0 && frames < 20) {
+        draw_screen();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 6);  // 3 x period
+    draw_screen();
+    EXPECT_EQ(at(0, 5), 0xF0F0F0u);
+}
+
+TEST_F(RendererTest, EndedMovieIsLetGoInABlackFrame) {
+    open_game();
+    set_background("SFFF", -1);
+    renderer.movie_graph = dxlib_make_graph(4, 4);
+    transitions.effect_running = 1;
+    draw_screen();
+    EXPECT_EQ(renderer.movie_graph, -1);
+    EXPECT_EQ(transitions.effect_running, 0);
+    EXPECT_EQ(at(30, 30), 0u);
+    draw_screen();
+    EXPECT_EQ(at(30, 30), 0xF0F0F0u);
+}
+
+}  // namespace
+}  // namespace vesk
