@@ -394,7 +394,7 @@ const ConfigField* find_config_field(std::string_view name) {
 
 void decode_config_record(std::span<const uint8_t> input) {
     uint8_t rec[CONFIG_RECORD_SIZE] = {};
-    std::memcpy(rec, input.data(), std::min(input.size(), CONFIG_RECORD_SIZE));
+    if (!input.empty()) std::memcpy(rec, input.data(), std::min(input.size(), CONFIG_RECORD_SIZE));
 
     ConfigState& c = config;
     for (int i = 0; i < 200; ++i)
