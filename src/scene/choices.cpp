@@ -9,4 +9,9 @@ void open_click_map(std::string_view) {}
 void draw_choice_menu() {}
 void draw_click_map() {}
 
+// Filled in with the choices and click maps.
+void forget_choice_graphs() {}
+void rebuild_choice_graphs() {}
+void rebuild_click_map_graphs() {}
+
 }  // namespace vesk

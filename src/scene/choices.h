@@ -14,4 +14,13 @@ void open_click_map(std::string_view name);
 void draw_choice_menu();
 void draw_click_map();
 
+// After every graph was voided: the choice plate graphs, the 20 pairs of choice text graphs
+// and the three click-map graphs set to none.
+void forget_choice_graphs();
+// The choice plates where their soft images exist, and the normal and hover text graphs of
+// every shown choice, made again.
+void rebuild_choice_graphs();
+// The click map's base and hover graphs, and the third picture's where it exists.
+void rebuild_click_map_graphs();
+
 }  // namespace vesk

@@ -15,4 +15,7 @@ void compute_auto_wait(int32_t) {}
 
 void draw_message_glyphs() {}
 
+// Filled in with the message text engine.
+void rebuild_glyph_graphs() {}
+
 }  // namespace vesk

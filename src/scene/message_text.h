@@ -38,4 +38,8 @@ void compute_auto_wait(int32_t n);
 // Draws the glyphs of the page at the current opacity.
 void draw_message_glyphs();
 
+// After every graph was voided: the graph of each glyph sprite of the page whose soft image
+// exists made again.
+void rebuild_glyph_graphs();
+
 }  // namespace vesk

@@ -13,4 +13,10 @@ void set_window_layout(int32_t) {}
 MessageWindowGraphs window_graphs;
 void draw_quick_buttons(int32_t) {}
 
+// Filled in with the message window.
+void rebuild_window_graphs() {}
+void rebuild_window_layer_graphs() {}
+void rebuild_quick_button_graphs() {}
+void rebuild_click_wait_graph() {}
+
 }  // namespace vesk

@@ -42,4 +42,13 @@ extern MessageWindowGraphs window_graphs;
 // Draws the quick buttons moved down by y_offset.
 void draw_quick_buttons(int32_t y_offset);
 
+// After every graph was voided: the text layer, the window picture, the name plate and its
+// text made again from their soft images.
+void rebuild_window_graphs();
+// The same for "sys_tw2" and "sys_tw_face", each where its soft image exists.
+void rebuild_window_layer_graphs();
+// The same for the three pictures of every present quick button.
+void rebuild_quick_button_graphs();
+void rebuild_click_wait_graph();
+
 }  // namespace vesk

@@ -7,8 +7,22 @@
 #include "data/archive_images.h"
 #include "platform/graphs.h"
 #include "platform/soft_image.h"
+#include "scene/choices.h"
+#include "scene/layers.h"
+#include "scene/message_text.h"
+#include "scene/message_window.h"
+#include "scene/objects.h"
+#include "scene/sprites.h"
+#include "scene/transitions.h"
+#include "screens/backlog.h"
+#include "screens/gallery_viewer.h"
+#include "screens/game_hooks.h"
+#include "screens/panels.h"
+#include "screens/screen_openers.h"
+#include "screens/system_menu.h"
 #include "script/variables.h"
 #include "shell/diagnostics.h"
+#include "shell/frame_loop.h"
 
 namespace vesk {
 
@@ -220,17 +234,89 @@ int32_t get_sprite_part_image(std::string_view name) {
     return part_cache_lookup(picture_store.sprite_parts, name);
 }
 
-void clear_sprite_caches(int32_t) {
+void clear_sprite_caches(int32_t transition) {
     flush_part_cache(picture_store.sprite_bodies);
     flush_part_cache(picture_store.sprite_parts);
+    sprites.sprite_count = 0;
+    start_transition(transition);
 }
 
-// The steps of the message window, the layers and the screens join as those land.
-void rebuild_graphs(int32_t) {
+void rebuild_graphs(int32_t full) {
     dxlib_delete_all_graphs();
+    rebuild_window_graphs();
+    rebuild_glyph_graphs();
+    rebuild_window_layer_graphs();
+    rebuild_quick_button_graphs();
+    forget_choice_graphs();
+    rebuild_click_wait_graph();
+    // The debug panes keep no graphs.
+    layers.background.graph = -1;
+    transitions.capture = -1;
+    transitions.rule_graph = -1;
+    // Every graph is void already: the caches forget theirs without deleting them.
     forget_part_cache(picture_store.sprite_bodies);
     forget_part_cache(picture_store.sprite_parts);
+    for (int32_t& graph : scene_objects.graphs)
+        graph = -1;
     forget_part_cache(picture_store.background_parts);
+    if (panel_state.panel_kind != PANEL_NONE) create_system_panel_graphs();
+    for (int32_t i = 0; i < SCENE_OBJECT_COUNT; ++i) {
+        if (scene_objects.names[i].empty()) continue;
+        int32_t w = 0, h = 0;
+        const int32_t image = load_graphic(scene_objects.names[i], &w, &h);
+        if (image == -1) continue;
+        scene_objects.soft_images[i] = image;
+        scene_objects.graphs[i] = dxlib_create_graph_from_soft_image(image);
+    }
+    game_hook_restore();
+    if (full == 0) return;
+
+    switch (screen_state.overlay_screen) {
+        case OVERLAY_BACKLOG:
+            rebuild_backlog_graphs();
+            break;
+        case OVERLAY_SETTINGS:
+            create_config_graphs();
+            break;
+        case OVERLAY_SAVE_LOAD:
+            rebuild_save_screen_graphs();
+            break;
+        case OVERLAY_DICTIONARY:
+            create_dictionary_graphs();
+            break;
+        default:
+            break;
+    }
+    switch (frame_loop.game_mode) {
+        case GAME_MODE_ADVENTURE:
+        case GAME_MODE_CHOICE: {
+            // The setters assign the names they are given: pass copies.
+            const std::string bg = layers.background.bg_name;
+            const std::string overlay = layers.overlay.overlay_name;
+            layers.background.source_picture = -1;
+            set_background(bg, -1);
+            show_character_sprites(-1);
+            set_overlay_layer(overlay, -1);
+            if (frame_loop.game_mode == GAME_MODE_ADVENTURE) {
+                const std::string face = face_picture.face_name;
+                set_face_picture(face, -1);
+            } else {
+                rebuild_choice_graphs();
+            }
+            break;
+        }
+        case GAME_MODE_CLICK_MAP:
+            rebuild_click_map_graphs();
+            break;
+        case GAME_MODE_MAP:
+            create_map_graphs();
+            break;
+        case GAME_MODE_VIEWER:
+            rebuild_viewer_graphs();
+            break;
+        default:
+            break;
+    }
 }
 
 void on_graphics_restored() {

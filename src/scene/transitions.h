@@ -12,6 +12,7 @@ struct TransitionState {
     int32_t effect_running = 0;
     int32_t mask_soft_image = -1;  // the rule-mask picture
     int32_t rule_graph = -1;       // blend graph made from it
+    int32_t capture = -1;          // graph of the captured old picture
 };
 extern TransitionState transitions;
 

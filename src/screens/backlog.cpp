@@ -7,4 +7,7 @@ void clear_backlog() {}
 
 void draw_backlog_screen() {}
 
+// Filled in with the backlog screen.
+void rebuild_backlog_graphs() {}
+
 }  // namespace vesk

@@ -8,4 +8,7 @@ void clear_backlog();
 
 void draw_backlog_screen();
 
+// Makes the backlog screen's graphs again from its soft images.
+void rebuild_backlog_graphs();
+
 }  // namespace vesk

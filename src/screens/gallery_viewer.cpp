@@ -8,4 +8,7 @@ void open_viewer(int32_t) {}
 
 void draw_viewer() {}
 
+// Filled in with the gallery viewer.
+void rebuild_viewer_graphs() {}
+
 }  // namespace vesk

@@ -13,4 +13,7 @@ void open_viewer(int32_t view);
 
 void draw_viewer();
 
+// Makes the viewer's graphs again from its soft images.
+void rebuild_viewer_graphs();
+
 }  // namespace vesk

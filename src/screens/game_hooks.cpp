@@ -18,4 +18,6 @@ std::string filter_graphic_name(std::string_view name) {
 
 void game_hook_draw() {}
 
+void game_hook_restore() {}
+
 }  // namespace vesk

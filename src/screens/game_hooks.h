@@ -14,4 +14,7 @@ std::string filter_graphic_name(std::string_view name);
 // Called by the renderer after the message window; this game draws nothing there.
 void game_hook_draw();
 
+// Called when every graph was made again; this game keeps no graphs of its own there.
+void game_hook_restore();
+
 }  // namespace vesk

@@ -8,4 +8,7 @@ void open_system_panel(std::string_view, int32_t) {}
 PanelState panel_state;
 void draw_system_panel() {}
 
+// Filled in with the confirmation panel.
+void create_system_panel_graphs() {}
+
 }  // namespace vesk

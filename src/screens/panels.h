@@ -30,4 +30,7 @@ extern PanelState panel_state;
 
 void draw_system_panel();
 
+// Makes the open panel's graphs again from its soft images.
+void create_system_panel_graphs();
+
 }  // namespace vesk

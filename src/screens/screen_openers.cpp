@@ -14,4 +14,10 @@ void draw_save_load_screen() {}
 void draw_map_screen() {}
 void draw_dictionary() {}
 
+// Filled in with the settings, save and load, map and dictionary screens.
+void create_config_graphs() {}
+void rebuild_save_screen_graphs() {}
+void create_map_graphs() {}
+void create_dictionary_graphs() {}
+
 }  // namespace vesk

@@ -21,4 +21,10 @@ void draw_save_load_screen();
 void draw_map_screen();
 void draw_dictionary();
 
+// Make those screens' graphs again from their soft images.
+void create_config_graphs();
+void rebuild_save_screen_graphs();
+void create_map_graphs();
+void create_dictionary_graphs();
+
 }  // namespace vesk

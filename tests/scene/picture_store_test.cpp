@@ -11,8 +11,13 @@
 #include "data/packed_image.h"
 #include "platform/graphs.h"
 #include "platform/soft_image.h"
+#include "scene/layers.h"
+#include "scene/objects.h"
+#include "scene/sprites.h"
+#include "scene/transitions.h"
 #include "script/variables.h"
 #include "shell/diagnostics.h"
+#include "shell/frame_loop.h"
 #include "test_support.h"
 
 namespace vesk {
@@ -328,6 +333,75 @@ TEST_F(PictureStoreTest, FortyLivePartsRefuseEveryLookup) {
     // The refused lookups still aged every slot: now slot 1 runs out and takes the part.
     EXPECT_EQ(get_sprite_part_image(pic(2)), 1);
     EXPECT_EQ(parts.slots[0].life, 36);
+}
+
+TEST_F(PictureStoreTest, ClearSpriteCaches) {
+    open_small(3);
+    get_sprite_body_image(pic(1));
+    get_sprite_part_image(pic(2));
+    get_background_part(pic(3));
+    const int body_graph = picture_store.sprite_bodies.slots[0].graph;
+    const int body_image = picture_store.sprite_bodies.slots[0].soft_image;
+    sprites.sprite_count = 3;
+    clear_sprite_caches(-1);
+    EXPECT_EQ(sprites.sprite_count, 0);
+    EXPECT_FALSE(dxlib_is_graph(body_graph));
+    EXPECT_TRUE(dxlib_is_soft_image(body_image));  // only borrowed
+    for (const PartCache* c : {&picture_store.sprite_bodies, &picture_store.sprite_parts}) {
+        EXPECT_EQ(c->slots[0].name, "");
+        EXPECT_EQ(c->slots[0].graph, -1);
+        EXPECT_EQ(c->slots[0].life, 0);
+    }
+    EXPECT_EQ(picture_store.sprite_parts.slots[0].soft_image, -1);
+    EXPECT_EQ(picture_store.background_parts.slots[0].name, pic(3));
+}
+
+TEST_F(PictureStoreTest, RebuildMakesEveryGraphAgain) {
+    open_small(4);
+    for (int full : {0, 1}) {
+        SCOPED_TRACE(full);
+        layers = LayerState{};
+        scene_objects = SceneObjectState{};
+        frame_loop.game_mode = GAME_MODE_ADVENTURE;
+        set_background(pic(1), -1);
+        const int bg_graph = layers.background.graph;
+        ASSERT_TRUE(dxlib_is_graph(bg_graph));
+        get_sprite_body_image(pic(2));
+        get_background_part(pic(2));
+        const int body_graph = picture_store.sprite_bodies.slots[0].graph;
+        scene_objects.names[3] = pic(3);
+        scene_objects.graphs[3] = dxlib_create_graph_from_soft_image(load(pic(3)));
+        const int object_graph = scene_objects.graphs[3];
+        const int cached = load(pic(4));
+        transitions.rule_graph = dxlib_make_graph(4, 4);
+
+        rebuild_graphs(full);
+        for (int g : {bg_graph, body_graph, object_graph})
+            EXPECT_FALSE(dxlib_is_graph(g));
+        EXPECT_EQ(transitions.rule_graph, -1);
+        EXPECT_EQ(transitions.capture, -1);
+        for (const PartCache* c : {&picture_store.sprite_bodies, &picture_store.sprite_parts,
+                                   &picture_store.background_parts}) {
+            EXPECT_EQ(c->slots[0].name, "");
+            EXPECT_EQ(c->slots[0].graph, -1);
+            EXPECT_EQ(c->slots[0].life, 0);
+        }
+        // Objects with a name get their graph again, the others stay without one.
+        EXPECT_TRUE(dxlib_is_graph(scene_objects.graphs[3]));
+        EXPECT_EQ(scene_objects.graphs[4], -1);
+        // The picture cache is untouched: borrowed soft images stay valid.
+        EXPECT_EQ(load(pic(4)), cached);
+        // Only the full rebuild sets the background again.
+        if (full == 0) {
+            EXPECT_EQ(layers.background.graph, -1);
+        } else {
+            EXPECT_TRUE(dxlib_is_graph(layers.background.graph));
+            EXPECT_EQ(layers.background.bg_name, pic(1));
+        }
+    }
+    frame_loop = FrameLoopState{};
+    layers = LayerState{};
+    scene_objects = SceneObjectState{};
 }
 
 }  // namespace
