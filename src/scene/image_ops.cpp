@@ -48,12 +48,11 @@ inline uint32_t blend_pixel(uint32_t d, uint32_t s) {
 }
 
 // The blend loop. Fixed-size blocks let the compiler vectorise without a remainder loop of
-// its own; the AVX2 clone is picked at load time where the processor has it.
+// its own; wider clones are picked at load time where the processor has them.
 constexpr int64_t kBlendBlock = 16;
 
-__attribute__((target_clones("avx2", "default"))) void blend_row(Pixel* __restrict d,
-                                                                 const Pixel* __restrict s,
-                                                                 int64_t n) {
+__attribute__((target_clones("avx2", "sse4.1", "default"))) void blend_row(
+    Pixel* __restrict d, const Pixel* __restrict s, int64_t n) {
     int64_t i = 0;
     for (; i + kBlendBlock <= n; i += kBlendBlock) {
         for (int64_t k = 0; k < kBlendBlock; ++k)
