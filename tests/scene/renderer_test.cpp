@@ -3,6 +3,9 @@
 #include "data/media.h"
 #include "scene/message_text.h"
 #include "scene_fixture.h"
+#include "script/calls.h"
+#include "script/interpreter.h"
+#include "script/slots.h"
 
 namespace vesk {
 namespace {
@@ -135,6 +138,33 @@ TEST_F(RendererTest, EndedMovieIsLetGoInABlackFrame) {
     EXPECT_EQ(at(30, 30), 0u);
     draw_screen();
     EXPECT_EQ(at(30, 30), 0xF0F0F0u);
+}
+
+TEST_F(RendererTest, ScriptCommandsReachTheLayers) {
+    add_png("pictures/OVR.png", kW, kH,
+            [](int x, int) { return x < kW / 2 ? 0x00000000u : 0xFF10A020u; });
+    source.write("scripts/_start.S", std::string("@BGZOOM 2000,0,32,24\r\n@BG BIG,0\r\n"
+                                                 "@OVR OVR,0\r\n@END\r\n"));
+    source.write("scripts/_DEF.S", std::string());
+    open_game();
+    slot_state = SlotState{};
+    script_state = ScriptState{};
+    call_stack = CallStack{};
+    ASSERT_EQ(jump_to_script("_START", 0), 0);
+    for (int i = 0; i < 4; ++i)
+        run_script_step(0);
+    EXPECT_EQ(layers.background.bg_name, "BIG");
+    EXPECT_EQ(layers.overlay.overlay_name, "OVR");
+    EXPECT_EQ(system_word(S_ZOOM_MODE), 2);
+    draw_screen();
+    expect_screen("script_layers", {{0, 0, kW / 2, kH}});
+    EXPECT_TRUE(reports.empty());
+
+    // Every graph voided and made again from the layers' names shows the same frame.
+    frame_loop.game_mode = GAME_MODE_ADVENTURE;  // the script's END stopped the game
+    rebuild_graphs(1);
+    draw_screen();
+    expect_screen("script_layers", {{0, 0, kW / 2, kH}});
 }
 
 }  // namespace

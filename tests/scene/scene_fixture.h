@@ -81,6 +81,9 @@ struct SceneTest : ::testing::Test {
         std::vector<std::string> errors;
         ASSERT_TRUE(make_game_folder(source.path(), game.path() + "/out", errors))
             << (errors.empty() ? "" : errors.front());
+        // Compiling the scripts reads a configuration, which sets a game size of its own.
+        frame_state.game_width = kW;
+        frame_state.game_height = kH;
         ASSERT_TRUE(set_current_folder(game.path() + "/out"));
         archive_state = ArchiveState{};
         ASSERT_EQ(open_archives(), 0);
