@@ -204,10 +204,12 @@ void clear_background_cache() {
         system_word(w) = 0;
 }
 
-void set_background(std::string_view name, int32_t transition) {
+void set_background(std::string_view name_in, int32_t transition) {
+    // The caller may pass a view of bg_name itself, which is replaced below.
+    const std::string name(name_in);
     const std::string n = filter_graphic_name(name);
     BackgroundLayer& bg = layers.background;
-    bg.bg_name = std::string(name);
+    bg.bg_name = name;
     if (name.empty()) return;
     delete_image(bg.solid_picture);
     mark_cg_seen(name);
@@ -360,9 +362,10 @@ void set_background_zoom(int32_t zoom, int32_t time, int32_t x, int32_t y) {
     system_word(S_ZOOM_FRAMES) = frames;
 }
 
-void set_overlay_layer(std::string_view name, int32_t transition) {
+void set_overlay_layer(std::string_view name_in, int32_t transition) {
+    const std::string name(name_in);  // may be a view of overlay_name itself
     OverlayLayer& ov = layers.overlay;
-    ov.overlay_name = std::string(name);
+    ov.overlay_name = name;
     if (name.empty() || name == "OFF") {
         dxlib_delete_graph(ov.graph);
         ov.graph = -1;

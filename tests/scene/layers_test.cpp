@@ -89,10 +89,13 @@ TEST_F(LayerTest, JpegBackgroundAndGalleryMark) {
     draw_screen();
     expect_screen("jpeg_background");
     EXPECT_TRUE(reports.empty());
-    // The same picture again keeps its graph.
+    // The same picture again keeps its graph, also when named by the layer's own name.
     const int32_t graph = layers.background.graph;
     set_background("BG1", -1);
     EXPECT_EQ(layers.background.graph, graph);
+    set_background(layers.background.bg_name, -1);
+    EXPECT_EQ(layers.background.graph, graph);
+    EXPECT_EQ(layers.background.bg_name, "BG1");
 }
 
 TEST_F(LayerTest, DefinitionWithTranslucentParts) {
