@@ -58,6 +58,12 @@ bool has_window() {
     return win.window != nullptr;
 }
 
+// Full screen, or the borderless maximised window (frame style 2): either way the window
+// covers the desktop and the back buffer is scaled into it.
+bool covers_desktop() {
+    return !kit_state.windowed || kit_state.window_style == 2;
+}
+
 bool ensure_video() {
     if (kit_state.headless) return false;
     if (!win.video_up) win.video_up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -83,7 +89,7 @@ void window_mode_client_size(int* w, int* h) {
 void apply_window_size() {
     win.player_resized = false;
     window_mode_client_size(&win.asked_width, &win.asked_height);
-    if (has_window() && kit_state.windowed)
+    if (has_window() && !covers_desktop())
         SDL_SetWindowSize(win.window, win.asked_width, win.asked_height);
 }
 
@@ -94,7 +100,7 @@ void client_size(int* w, int* h) {
         SDL_GetWindowSize(win.window, w, h);
         return;
     }
-    if (!kit_state.windowed) {
+    if (covers_desktop()) {
         dxlib_get_desktop_size(w, h);
     } else if (win.player_resized) {
         *w = win.player_width;
@@ -130,7 +136,7 @@ SDL_Rect game_rect() {
 }
 
 void note_client_size(int w, int h) {
-    if (!kit_state.windowed) return;
+    if (covers_desktop()) return;
     // Our own resizes come back as events too, sometimes after an older size (leaving full
     // screen): only the latest size counts.
     win.player_resized = w != win.asked_width || h != win.asked_height;
@@ -257,7 +263,7 @@ bool open_window() {
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (kit_state.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (kit_state.window_style != 0) flags |= SDL_WINDOW_BORDERLESS;
-    if (!kit_state.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (covers_desktop()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     int x = kit_state.position_set ? kit_state.window_x : SDL_WINDOWPOS_CENTERED;
     int y = kit_state.position_set ? kit_state.window_y : SDL_WINDOWPOS_CENTERED;
     win.window = SDL_CreateWindow(cp932_to_utf8(kit_state.title).c_str(), x, y, win.asked_width,
@@ -408,37 +414,53 @@ int dxlib_set_archive_extension(std::string_view extension) {
 
 // --- window and screen modes ---
 
-int dxlib_change_window_mode(int windowed) {
-    bool want = windowed != 0;
-    if (has_window() && want != kit_state.windowed) {
-        if (!want) {
-            // Cover the display first: without a window manager the full-screen request
-            // alone neither moves nor resizes the window.
-            SDL_Rect r;
-            if (SDL_GetDisplayBounds(display_index(), &r) == 0) {
-                SDL_SetWindowPosition(win.window, r.x, r.y);
-                SDL_SetWindowSize(win.window, r.w, r.h);
-            }
+namespace {
+
+// Puts the SDL window into the state kit_state asks for: covering the desktop, or a
+// window at the back buffer's size and the stretch rate. -1 when SDL refuses.
+int apply_window_cover(bool covered_before) {
+    bool cover = covers_desktop();
+    if (!has_window() || cover == covered_before) return 0;
+    if (cover) {
+        // Cover the display first: without a window manager the full-screen request alone
+        // neither moves nor resizes the window.
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(display_index(), &r) == 0) {
+            SDL_SetWindowPosition(win.window, r.x, r.y);
+            SDL_SetWindowSize(win.window, r.w, r.h);
         }
-        if (SDL_SetWindowFullscreen(win.window, want ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-            return -1;
     }
-    kit_state.windowed = want;
-    if (want) {
+    if (SDL_SetWindowFullscreen(win.window, cover ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        return -1;
+    if (!cover) {
         apply_window_size();
-        if (has_window()) {
-            if (kit_state.position_set)
-                SDL_SetWindowPosition(win.window, kit_state.window_x, kit_state.window_y);
-            else
-                SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-        }
+        if (kit_state.position_set)
+            SDL_SetWindowPosition(win.window, kit_state.window_x, kit_state.window_y);
+        else
+            SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     return 0;
 }
 
+}  // namespace
+
+int dxlib_change_window_mode(int windowed) {
+    bool was_windowed = kit_state.windowed;
+    bool covered = covers_desktop();
+    kit_state.windowed = windowed != 0;
+    if (apply_window_cover(covered) != 0) {
+        kit_state.windowed = was_windowed;
+        return -1;
+    }
+    if (kit_state.windowed) apply_window_size();
+    return 0;
+}
+
 int dxlib_set_window_style_mode(int style) {
+    bool covered = covers_desktop();
     kit_state.window_style = style;
     if (has_window()) SDL_SetWindowBordered(win.window, style == 0 ? SDL_TRUE : SDL_FALSE);
+    apply_window_cover(covered);
     return 0;
 }
 
@@ -446,7 +468,7 @@ int dxlib_set_window_position(int x, int y) {
     kit_state.position_set = true;
     kit_state.window_x = x;
     kit_state.window_y = y;
-    if (has_window() && kit_state.windowed) SDL_SetWindowPosition(win.window, x, y);
+    if (has_window() && !covers_desktop()) SDL_SetWindowPosition(win.window, x, y);
     return 0;
 }
 

@@ -91,7 +91,8 @@ int dxlib_set_archive_extension(std::string_view extension);
 
 // 1 a window, 0 full screen (the back buffer scaled onto the whole display). 0 or -1.
 int dxlib_change_window_mode(int windowed);
-// 0 the normal frame, any other value a borderless window.
+// 0 the normal frame, 2 the borderless maximised window (it covers the desktop, the back
+// buffer scaled into it as in full screen), any other value a borderless window.
 int dxlib_set_window_style_mode(int style);
 int dxlib_set_window_position(int x, int y);
 // Window size = back buffer x rate; a y rate below 0 follows the x rate. Rates of 0 or
