@@ -1,2 +1,6 @@
-// Filled in by its own issue.
-int main() { return 0; }
+// Runs a game folder headless: see shell/replay.h.
+#include "shell/replay.h"
+
+int main(int argc, char** argv) {
+    return vesk::run_replay_command(argc, argv);
+}

@@ -43,6 +43,7 @@ void remove_temp_at_exit() {
 }  // namespace
 
 std::string instance_lock_path() {
+    if (!process_state.lock_path_override.empty()) return process_state.lock_path_override;
     std::string runtime = env("XDG_RUNTIME_DIR");
     if (!runtime.empty()) return runtime + "/vesk.lock";
     return user_config_folder() + "/vesk.lock";

@@ -9,11 +9,13 @@ namespace vesk {
 struct ProcessState {
     int lock_fd = -1;          // held lock file of the single-instance check
     std::string temp_os_path;  // the private temporary folder, empty when none was made
+    // Replays and tests lock here (an OS path) instead, so that they run side by side.
+    std::string lock_path_override;
 };
 extern ProcessState process_state;
 
 // The lock file of the single-instance check: $XDG_RUNTIME_DIR/vesk.lock, or the per-user
-// configuration folder's when that variable is unset or empty.
+// configuration folder's when that variable is unset or empty; the override when set.
 std::string instance_lock_path();
 // Takes the lock (an flock held until release or exit). True when no other instance holds
 // it; false at once when one does. A lock file that cannot be opened (it is a symbolic link,

@@ -5,6 +5,8 @@ namespace vesk {
 // Filled in with the choices and click maps.
 void open_choice_menu() {}
 void open_click_map(std::string_view) {}
+void close_choice_menu() {}
+void close_click_map() {}
 
 void draw_choice_menu() {}
 void draw_click_map() {}

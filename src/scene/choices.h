@@ -10,6 +10,10 @@ namespace vesk {
 void open_choice_menu();
 // Shows the click map of that name from `_MAP` (game mode 3).
 void open_click_map(std::string_view name);
+// Frees the choice plates and entries; clears the cancel target and the hovered entry.
+void close_choice_menu();
+// Clears the click map's cancel target, hovered entry and highlights.
+void close_click_map();
 
 void draw_choice_menu();
 void draw_click_map();

@@ -16,6 +16,8 @@ struct MessageTextState {
     int32_t output_state = 0;      // 0 idle, 1 typing, 2 finish at once
     int32_t text_colour = 0;       // 0x00RRGGBB of the characters typed now
     int32_t page_length_sum = 0;   // text lengths + 1 since the last click wait
+    int32_t auto_mode = 0;         // auto mode is on
+    int32_t auto_wait_frames = 0;  // frames before auto mode ends the current wait
     int32_t name_plate_state = 0;  // 0 hidden, 1 shown, 2 shown until the next text
     std::string speaker_name;      // shown in the name plate; saved with games
     std::string page_speaker;      // speaker of the page, for the backlog

@@ -4,6 +4,7 @@ namespace vesk {
 
 // Filled in with the message window.
 void update_quick_button_hover() {}
+void load_window_graphics() {}
 
 WindowFade window_fade;
 void start_window_fade_in(int32_t) {}

@@ -8,6 +8,9 @@ namespace vesk {
 // Recomputes the quick buttons' states and the hovered button from the mouse.
 void update_quick_button_hover();
 
+// Loads the message window, name plate, click-wait mark and quick-button pictures.
+void load_window_graphics();
+
 // The fade of the whole message window.
 struct WindowFade {
     int32_t alpha = 0xFFFF;  // 0xFFFF fully shown

@@ -3,6 +3,8 @@
 namespace vesk {
 
 // Filled in with the sound channels.
+void init_sound() {}
+void update_sound() {}
 void play_voice(std::string_view) {}
 void stop_voice() {}
 void play_se(std::string_view) {}

@@ -6,6 +6,11 @@
 
 namespace vesk {
 
+// Opens the sound device; play goes on silently when it cannot.
+void init_sound();
+// Once a frame: fades, loop sounds, the streamed music.
+void update_sound();
+
 void play_voice(std::string_view name);
 void stop_voice();
 void play_se(std::string_view name);

@@ -4,6 +4,9 @@ namespace vesk {
 
 // Filled in with the backlog screen.
 void clear_backlog() {}
+void backlog_on_frame() {}
+void close_backlog_screen() {}
+void close_history_rewind() {}
 
 void draw_backlog_screen() {}
 

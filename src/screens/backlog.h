@@ -11,4 +11,9 @@ void draw_backlog_screen();
 // Makes the backlog screen's graphs again from its soft images.
 void rebuild_backlog_graphs();
 
+// The backlog list's frame step: scrolls while an arrow is held.
+void backlog_on_frame();
+void close_backlog_screen();
+void close_history_rewind();
+
 }  // namespace vesk

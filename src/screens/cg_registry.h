@@ -12,6 +12,9 @@ struct CgRegistry {
 };
 extern CgRegistry cg_registry;
 
+// Start-up: the CG variant names of every view of `_view`.
+void load_cg_registry();
+
 // Sets the seen bit of the CG of that name.
 void mark_cg_seen(std::string_view name);
 

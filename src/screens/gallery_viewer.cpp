@@ -5,6 +5,7 @@ namespace vesk {
 // Filled in with the gallery viewer.
 void leave_recollection() {}
 void open_viewer(int32_t) {}
+void close_viewer() {}
 
 void draw_viewer() {}
 

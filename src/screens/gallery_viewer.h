@@ -8,6 +8,9 @@ namespace vesk {
 // Ends a scene recollection and puts the viewer back over the story that opened it.
 void leave_recollection();
 
+// Closes the viewer and frees its pictures.
+void close_viewer();
+
 // Opens the viewer on a view of `_view`.
 void open_viewer(int32_t view);
 

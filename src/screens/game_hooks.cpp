@@ -17,6 +17,8 @@ std::string filter_graphic_name(std::string_view name) {
 }
 
 void game_hook_draw() {}
+void game_hook_start() {}
+void game_hook_frame() {}
 
 void game_hook_restore() {}
 

@@ -13,6 +13,9 @@ std::string filter_graphic_name(std::string_view name);
 
 // Called by the renderer after the message window; this game draws nothing there.
 void game_hook_draw();
+// At start-up, and every frame of the map mode; this game does nothing there.
+void game_hook_start();
+void game_hook_frame();
 
 // Called when every graph was made again; this game keeps no graphs of its own there.
 void game_hook_restore();

@@ -6,6 +6,14 @@
 
 namespace vesk {
 
+struct StaffRollState {
+    int32_t roll_needs_line = 0;  // the roll asks the script for its next line
+};
+extern StaffRollState staff_roll;
+
+// The frame step of the staff roll mode.
+void update_staff_roll();
+
 void start_staff_roll(int32_t x, int32_t interval, int32_t height);
 void end_staff_roll();
 void add_staff_roll_line(std::string_view text);

@@ -24,4 +24,7 @@ struct SystemDefinitions {
 };
 extern SystemDefinitions system_definitions;
 
+// Start-up: reads `_sys_mes` and `_system`.
+void load_system_definitions();
+
 }  // namespace vesk

@@ -1,0 +1,23 @@
+#include "platform/error_box.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/encoding.h"
+#include "platform/kit.h"
+
+namespace vesk {
+
+void show_error_box(std::string_view sjis_title, std::string_view sjis_message) {
+    const std::string title = cp932_to_utf8(sjis_title);
+    const std::string message = cp932_to_utf8(sjis_message);
+    if (!dxlib_is_headless() && SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(),
+                                                         message.c_str(), nullptr) == 0) {
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
+}
+
+}  // namespace vesk

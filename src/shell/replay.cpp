@@ -1,0 +1,354 @@
+#include "shell/replay.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <exception>
+
+#include "platform/encoding.h"
+#include "platform/files.h"
+#include "platform/graphs.h"
+#include "platform/input.h"
+#include "platform/kit.h"
+#include "platform/process.h"
+#include "platform/random.h"
+#include "platform/registry.h"
+#include "platform/window_menu.h"
+#include "script/interpreter.h"
+#include "script/variables.h"
+#include "shell/frame_loop.h"
+#include "shell/frame_state.h"
+#include "shell/startup.h"
+
+namespace vesk {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The next blank-separated word of `s`, which loses it.
+std::string_view take_word(std::string_view& s) {
+    s = trim(s);
+    size_t end = 0;
+    while (end < s.size() && s[end] != ' ' && s[end] != '\t')
+        ++end;
+    std::string_view word = s.substr(0, end);
+    s.remove_prefix(end);
+    return word;
+}
+
+// Decimal (with an optional '-') or 0x hex, the whole word.
+bool parse_number(std::string_view word, int64_t& out) {
+    bool negative = false;
+    if (!word.empty() && word.front() == '-') {
+        negative = true;
+        word.remove_prefix(1);
+    }
+    int base = 10;
+    if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
+        base = 16;
+        word.remove_prefix(2);
+    }
+    if (word.empty()) return false;
+    uint64_t value = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value, base);
+    if (ec != std::errc() || end != word.data() + word.size() || value > 0x7FFFFFFFull)
+        return false;
+    out = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+    return true;
+}
+
+struct EventName {
+    const char* name;
+    ReplayEventKind kind;
+    int numbers;  // numbers that follow; -1 the rest of the line as text
+};
+constexpr EventName kEventNames[] = {
+    {"click", ReplayEventKind::click, 2}, {"rclick", ReplayEventKind::rclick, 2},
+    {"key", ReplayEventKind::key, 1},     {"keyup", ReplayEventKind::keyup, 1},
+    {"wheel", ReplayEventKind::wheel, 1}, {"move", ReplayEventKind::move, 2},
+    {"drop", ReplayEventKind::drop, -1},  {"menu", ReplayEventKind::menu, -1},
+    {"text", ReplayEventKind::text, -1},
+};
+
+bool parse_line(std::string_view line, ReplayEvent& event, std::string& error) {
+    int64_t frame = 0;
+    if (!parse_number(take_word(line), frame) || frame < 0) {
+        error = "a frame number must begin the line";
+        return false;
+    }
+    event.frame = frame;
+    const std::string_view name = take_word(line);
+    const EventName* found = nullptr;
+    for (const EventName& e : kEventNames)
+        if (name == e.name) found = &e;
+    if (found == nullptr) {
+        error = "unknown event '" + std::string(name) + "'";
+        return false;
+    }
+    event.kind = found->kind;
+    if (found->numbers < 0) {
+        event.text = std::string(trim(line));
+        if (event.text.empty()) {
+            error = std::string(name) + " needs a text";
+            return false;
+        }
+        return true;
+    }
+    const size_t comment = line.find('#');
+    if (comment != std::string_view::npos) line = line.substr(0, comment);
+    int64_t values[2] = {};
+    for (int i = 0; i < found->numbers; ++i) {
+        if (!parse_number(take_word(line), values[i])) {
+            error = std::string(name) + " needs " + std::to_string(found->numbers) + " number(s)";
+            return false;
+        }
+    }
+    if (!trim(line).empty()) {
+        error = "unexpected text after " + std::string(name);
+        return false;
+    }
+    if ((event.kind == ReplayEventKind::key || event.kind == ReplayEventKind::keyup) &&
+        (values[0] < 0 || values[0] > 255)) {
+        error = "key codes run from 0 to 0xFF";
+        return false;
+    }
+    event.x = static_cast<int32_t>(values[0]);
+    event.y = static_cast<int32_t>(values[1]);
+    return true;
+}
+
+void inject(const ReplayEvent& e) {
+    const int32_t bx = e.x + frame_state.letterbox_x;
+    const int32_t by = e.y + frame_state.letterbox_y;
+    switch (e.kind) {
+        case ReplayEventKind::click:
+        case ReplayEventKind::rclick:
+            inject_mouse_move(bx, by);
+            inject_mouse_button(e.kind == ReplayEventKind::click ? kMouseLeft : kMouseRight, true);
+            break;
+        case ReplayEventKind::key:
+            inject_key(e.x, true);
+            break;
+        case ReplayEventKind::keyup:
+            inject_key(e.x, false);
+            break;
+        case ReplayEventKind::wheel:
+            inject_mouse_wheel(e.x);
+            break;
+        case ReplayEventKind::move:
+            inject_mouse_move(bx, by);
+            break;
+        case ReplayEventKind::drop:
+            inject_drop_file(e.text);
+            break;
+        case ReplayEventKind::menu:
+            if (auto name = utf8_to_cp932(e.text)) select_menu_item(*name);
+            break;
+        case ReplayEventKind::text:
+            inject_text(e.text);
+            break;
+    }
+}
+
+struct VariableRange {
+    char letter;
+    int32_t first_code;
+    int32_t count;
+};
+constexpr VariableRange kVariableRanges[] = {
+    {'V', 0, 10000},    {'B', 10000, 30000}, {'F', 40000, 10000},
+    {'E', 50000, 1000}, {'D', 51000, 1000},  {'R', 52000, 1000},
+    {'S', 53000, 1000}, {'L', 54000, 1000},  {'G', 55000, 100},
+};
+
+bool write_text_file(const std::string& os_path, const std::string& text) {
+    return write_os_file_atomic(os_path, text.data(), text.size());
+}
+
+// The replay's own registry and instance lock, in the private temporary folder, so that
+// runs neither read the player's settings nor wait for each other.
+void use_private_settings() {
+    make_temp_folder();
+    const std::string& folder = process_state.temp_os_path;
+    if (folder.empty()) return;
+    const std::string base = folder.back() == '/' ? folder : folder + "/";
+    set_registry_file(base + "registry.ini");
+    process_state.lock_path_override = base + "vesk.lock";
+}
+
+}  // namespace
+
+bool parse_replay_script(std::string_view text, std::vector<ReplayEvent>& events,
+                         std::string& error) {
+    int line_number = 0;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        ++line_number;
+        line = trim(line);
+        if (line.empty() || line.front() == '#') continue;
+        ReplayEvent event;
+        std::string why;
+        if (!parse_line(line, event, why)) {
+            error = "line " + std::to_string(line_number) + ": " + why;
+            return false;
+        }
+        events.push_back(std::move(event));
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ReplayEvent& a, const ReplayEvent& b) { return a.frame < b.frame; });
+    return true;
+}
+
+std::string dump_script_variables() {
+    std::string out;
+    for (const VariableRange& r : kVariableRanges) {
+        for (int32_t n = 0; n < r.count; ++n) {
+            const int32_t value = read_variable(r.first_code + n);
+            if (value == 0) continue;
+            out += r.letter;
+            out += std::to_string(n) + "=" + std::to_string(value) + "\n";
+        }
+    }
+    out += "game_mode=" + std::to_string(frame_loop.game_mode) + "\n";
+    out += "wait_state=" + std::to_string(script_state.wait_state) + "\n";
+    return out;
+}
+
+int run_replay(const ReplayOptions& options) {
+    const std::string old_folder = current_folder();
+    if (!options.game_dir.empty() && !set_current_folder(from_os_path(options.game_dir))) {
+        std::fprintf(stderr, "vesk-replay: cannot enter %s\n", options.game_dir.c_str());
+        return 1;
+    }
+    dxlib_set_headless(true);
+    reset_input();
+    use_private_settings();
+
+    int status = 0;
+    int64_t frames_run = 0;
+    try {
+        if (enter_program("") == EntryResult::run) {
+            if (options.seed_given) seed_random(options.seed);
+            size_t next_event = 0;
+            int released_buttons = 0;
+            while (frames_run < options.frames && shell.quit_requested == 0) {
+                // A click's button goes up on the frame after it went down.
+                if (released_buttons != 0) inject_mouse_button(released_buttons, false);
+                released_buttons = 0;
+                for (; next_event < options.events.size() &&
+                       options.events[next_event].frame <= frames_run;
+                     ++next_event) {
+                    const ReplayEvent& e = options.events[next_event];
+                    if (e.frame != frames_run) continue;
+                    inject(e);
+                    if (e.kind == ReplayEventKind::click) released_buttons |= kMouseLeft;
+                    if (e.kind == ReplayEventKind::rclick) released_buttons |= kMouseRight;
+                }
+                const int32_t window_gone = run_frame_loop_pass();
+                for (const ReplayShot& shot : options.shots) {
+                    if (shot.frame != frames_run) continue;
+                    if (dxlib_save_draw_screen_png(shot.path) != 0) {
+                        std::fprintf(stderr, "vesk-replay: cannot write %s\n", shot.path.c_str());
+                        status = 1;
+                    }
+                }
+                ++frames_run;
+                if (window_gone != 0) break;
+            }
+            exit_program();
+        }
+    } catch (const std::exception& error) {
+        show_exception(&error);
+        status = 1;
+    } catch (...) {
+        show_exception(nullptr);
+        status = 1;
+    }
+
+    for (const ReplayShot& shot : options.shots) {
+        if (shot.frame >= frames_run) {
+            std::fprintf(stderr, "vesk-replay: frame %lld was not reached for %s\n",
+                         static_cast<long long>(shot.frame), shot.path.c_str());
+            status = 1;
+        }
+    }
+    if (!options.vars_path.empty() &&
+        !write_text_file(options.vars_path, dump_script_variables())) {
+        std::fprintf(stderr, "vesk-replay: cannot write %s\n", options.vars_path.c_str());
+        status = 1;
+    }
+
+    set_registry_file("");
+    process_state.lock_path_override.clear();
+    set_current_folder(old_folder);
+    return status;
+}
+
+namespace {
+
+int usage(const char* why) {
+    std::fprintf(stderr,
+                 "vesk-replay: %s\n"
+                 "usage: vesk-replay [--frames N] [--seed S] [--input FILE] "
+                 "[--shot FRAME:PATH.png ...] [--vars PATH] [GAME_DIR]\n",
+                 why);
+    return 2;
+}
+
+}  // namespace
+
+int run_replay_command(int argc, char** argv) {
+    ReplayOptions options;
+    bool have_dir = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        int64_t number = 0;
+        if (arg == "--frames") {
+            if (!has_value || !parse_number(argv[++i], number) || number < 0)
+                return usage("--frames needs a count");
+            options.frames = number;
+        } else if (arg == "--seed") {
+            if (!has_value || !parse_number(argv[++i], number) || number < 0)
+                return usage("--seed needs a number");
+            options.seed_given = true;
+            options.seed = static_cast<uint32_t>(number);
+        } else if (arg == "--input") {
+            if (!has_value) return usage("--input needs a file");
+            std::string text;
+            if (!read_whole_file(from_os_path(argv[++i]), text))
+                return usage("cannot read the input script");
+            std::string error;
+            if (!parse_replay_script(text, options.events, error)) return usage(error.c_str());
+        } else if (arg == "--shot") {
+            if (!has_value) return usage("--shot needs FRAME:PATH.png");
+            const std::string_view value = argv[++i];
+            const size_t colon = value.find(':');
+            if (colon == std::string_view::npos || colon + 1 == value.size() ||
+                !parse_number(value.substr(0, colon), number) || number < 0)
+                return usage("--shot needs FRAME:PATH.png");
+            options.shots.push_back({number, std::string(value.substr(colon + 1))});
+        } else if (arg == "--vars") {
+            if (!has_value) return usage("--vars needs a path");
+            options.vars_path = argv[++i];
+        } else if (!arg.empty() && arg.front() == '-') {
+            return usage("unknown option");
+        } else {
+            if (have_dir) return usage("only one game folder");
+            options.game_dir = std::string(arg);
+            have_dir = true;
+        }
+    }
+    return run_replay(options);
+}
+
+}  // namespace vesk

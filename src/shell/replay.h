@@ -1,0 +1,60 @@
+// Headless runs of a game folder for tests and CI: the virtual clock, a fixed seed, input
+// read from a script of frame-numbered events, screenshots at chosen frames, and the script
+// variables written out at the end. Behind the vesk-replay tool.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesk {
+
+enum class ReplayEventKind { click, rclick, key, keyup, wheel, move, drop, menu, text };
+
+struct ReplayEvent {
+    int64_t frame = 0;
+    ReplayEventKind kind = ReplayEventKind::click;
+    int32_t x = 0;  // click, rclick, move: game coordinates; key, keyup: key code; wheel
+    int32_t y = 0;
+    std::string text;  // drop: OS path; menu, text: UTF-8
+};
+
+// One event a line: the frame number, then `click X Y`, `rclick X Y`, `key CODE`,
+// `keyup CODE`, `wheel N`, `move X Y`, `drop NAME`, `menu ITEM` or `text UTF8`; codes are
+// decimal or 0x hex. A line whose first non-blank character is '#' is a comment, and so is
+// the rest of a line from '#' on for the events that take numbers. False with `error`
+// ("line N: ...") on the first bad line.
+bool parse_replay_script(std::string_view text, std::vector<ReplayEvent>& events,
+                         std::string& error);
+
+// Every nonzero script variable as NAME=VALUE lines in the script's own names (V12=5,
+// B20000=1, F3=1, E10=1, D0=7, R2=-4, S803=-1, L5=3, G58=100), then game_mode=N and
+// wait_state=N.
+std::string dump_script_variables();
+
+struct ReplayShot {
+    int64_t frame = 0;
+    std::string path;  // OS path of the PNG
+};
+
+struct ReplayOptions {
+    int64_t frames = 600;
+    bool seed_given = false;
+    uint32_t seed = 0;
+    std::vector<ReplayEvent> events;
+    std::vector<ReplayShot> shots;
+    std::string vars_path;  // OS path; empty writes no dump
+    std::string game_dir;   // OS path; empty: the current folder
+};
+
+// Runs the game headless for options.frames frames or until it quits. 0 when the engine
+// raised no exception and every file could be written, 1 otherwise.
+int run_replay(const ReplayOptions& options);
+
+// vesk-replay's command line: [--frames N] [--seed S] [--input FILE]
+// [--shot FRAME:PATH.png ...] [--vars PATH] [GAME_DIR]. Exit status (2 for a bad command
+// line or input script).
+int run_replay_command(int argc, char** argv);
+
+}  // namespace vesk

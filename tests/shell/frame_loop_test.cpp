@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include "platform/graphs.h"
+#include "platform/kit.h"
+#include "scene/message_text.h"
+#include "scene/transitions.h"
+#include "screens/panels.h"
+#include "screens/system_menu.h"
+#include "script/calls.h"
+#include "script/interpreter.h"
+#include "script/slots.h"
+#include "script/variables.h"
+#include "shell/frame_loop.h"
+#include "shell/frame_state.h"
+#include "story_source.h"
+
+namespace vesk {
+namespace {
+
+struct FrameLoop : ::testing::Test {
+    void SetUp() override {
+        dxlib_end();
+        kit_state = KitState{};
+        draw_state = DrawState{};
+        dxlib_set_headless(true);
+        ASSERT_EQ(dxlib_init(), 0);
+        slot_state = SlotState{};
+        call_stack = CallStack{};
+        script_state = ScriptState{};
+        vars = VariableTables{};
+        message_text = MessageTextState{};
+        transitions = TransitionState{};
+        panel_state = PanelState{};
+        screen_state = ScreenState{};
+        frame_state = FrameState{};
+        frame_loop = FrameLoopState{};
+        frame_loop.game_mode = GAME_MODE_ADVENTURE;
+    }
+    void TearDown() override { dxlib_end(); }
+
+    // A frame step at a steady 16 ms a frame (or as set in frame_state.skipped_frames).
+    static void step() {
+        frame_state.frame_start = dxlib_get_now_count();
+        run_frame();
+    }
+    static int32_t v(int n) { return read_variable(n); }
+};
+
+TEST_F(FrameLoop, SkippedFrames) {
+    struct Case {
+        int32_t elapsed, skipped;
+    } cases[] = {{0, 0},   {15, 0},  {16, 1},  {47, 2}, {48, 3},
+                 {143, 8}, {144, 0}, {500, 0}, {-16, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(skipped_frames_for(c.elapsed), c.skipped) << c.elapsed;
+}
+
+TEST_F(FrameLoop, PassesCountFramesOnTheVirtualClock) {
+    ASSERT_TRUE(test::load_story({"@SLEEP 1000"}));
+    const int32_t start = dxlib_get_now_count();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(run_frame_loop_pass(), 0);
+    EXPECT_EQ(frame_state.frame_counter, 3);
+    EXPECT_EQ(frame_state.skipped_frames, 0);
+    EXPECT_EQ(dxlib_get_now_count() - start, 48);
+
+    request_kit_close();
+    EXPECT_EQ(run_frame_loop_pass(), 1);
+    EXPECT_EQ(frame_state.frame_counter, 3);  // a closed window ends the loop before the count
+}
+
+TEST_F(FrameLoop, WaitTimerHoldsTheScript) {
+    ASSERT_TRUE(test::load_story({"!V1=1", "@SLEEP 100", "!V2=1"}));
+    step();
+    EXPECT_EQ(v(1), 1);
+    EXPECT_EQ(frame_loop.wait_timer_ms, 100);
+    const int32_t left[] = {84, 68, 52, 36, 20, 4, 0};
+    for (int32_t expected : left) {
+        step();
+        EXPECT_EQ(frame_loop.wait_timer_ms, expected);
+        EXPECT_EQ(v(2), 0);  // also the step that reaches 0 runs nothing else
+    }
+    step();
+    EXPECT_EQ(v(2), 1);
+
+    // A frame that lost three frames takes 64 ms off.
+    frame_loop.wait_timer_ms = 100;
+    frame_state.skipped_frames = 3;
+    step();
+    EXPECT_EQ(frame_loop.wait_timer_ms, 36);
+    frame_loop.wait_timer_ms = -5;
+    step();
+    EXPECT_EQ(frame_loop.wait_timer_ms, 0);
+}
+
+TEST_F(FrameLoop, WhatHoldsTheGameStep) {
+    struct Case {
+        const char* what;
+        void (*set)();
+        bool runs;
+    } cases[] = {
+        {"nothing", [] {}, true},
+        {"transition", [] { transitions.effect_running = 2; }, false},
+        {"panel", [] { panel_state.panel_kind = PANEL_EXIT; }, false},
+        {"backlog", [] { screen_state.overlay_screen = OVERLAY_BACKLOG; }, false},
+        {"settings", [] { screen_state.overlay_screen = OVERLAY_SETTINGS; }, false},
+        {"window hidden", [] { screen_state.overlay_screen = OVERLAY_WINDOW_HIDDEN; }, false},
+        {"full-screen picture", [] { screen_state.overlay_screen = OVERLAY_PANIC_PICTURE; }, true},
+        {"stopped", [] { frame_loop.game_mode = GAME_MODE_STOPPED; }, false},
+        {"choice list", [] { frame_loop.game_mode = GAME_MODE_CHOICE; }, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        ASSERT_TRUE(test::load_story({"!V1=1"}));
+        c.set();
+        step();
+        EXPECT_EQ(v(1), c.runs ? 1 : 0) << c.what;
+    }
+}
+
+TEST_F(FrameLoop, ClickWaitsEndBySkipOrAutoMode) {
+    // Skipping ends both click waits at once and the script goes on in the same frame.
+    for (int32_t wait : {WAIT_CLICK_END_PAGE, WAIT_CLICK}) {
+        SetUp();
+        ASSERT_TRUE(test::load_story({"!V1=1"}));
+        script_state.wait_state = wait;
+        message_text.skip_active = 1;
+        step();
+        EXPECT_EQ(script_state.wait_state, WAIT_NONE);
+        EXPECT_EQ(v(1), 1);
+    }
+
+    SetUp();
+    ASSERT_TRUE(test::load_story({"!V1=1"}));
+    script_state.wait_state = WAIT_CLICK_END_PAGE;
+    message_text.auto_mode = 1;
+    message_text.auto_wait_frames = 2;
+    step();
+    EXPECT_EQ(script_state.wait_state, WAIT_CLICK_END_PAGE);
+    EXPECT_EQ(message_text.auto_wait_frames, 1);
+    step();
+    EXPECT_EQ(script_state.wait_state, WAIT_NONE);
+    EXPECT_EQ(v(1), 0);  // the wait ended; the script runs from the next frame
+    step();
+    EXPECT_EQ(v(1), 1);
+
+    // Without auto mode a click wait stays.
+    SetUp();
+    script_state.wait_state = WAIT_CLICK;
+    message_text.auto_wait_frames = 1;
+    step();
+    EXPECT_EQ(script_state.wait_state, WAIT_CLICK);
+}
+
+TEST_F(FrameLoop, BlockingFrameDrawsAndFlipsWithoutCounting) {
+    const int32_t start = dxlib_get_now_count();
+    EXPECT_EQ(run_blocking_frame(), 0);
+    EXPECT_EQ(frame_state.frame_counter, 0);
+    EXPECT_EQ(dxlib_get_now_count() - start, 16);
+}
+
+TEST_F(FrameLoop, ResetToAdventureMode) {
+    frame_loop.game_mode = GAME_MODE_CLICK_MAP;
+    screen_state.overlay_screen = OVERLAY_WINDOW_HIDDEN;
+    script_state.wait_state = WAIT_CLICK;
+    script_state.step_again = 1;
+    script_state.choice_cancel_pc = 40;
+    write_variable(V_SCREEN_RESULT, 3);
+    for (int w : {S_COLOUR_FILTER, S_FORCED_AUTO_SPEED, S_WINDOW_SHOWN, S_MARK_READ_FIRST})
+        system_word(w) = 9;
+    system_word(S_SAVING_MODE) = 2;
+    reset_to_adventure_mode();
+    EXPECT_EQ(frame_loop.game_mode, GAME_MODE_ADVENTURE);
+    EXPECT_EQ(screen_state.overlay_screen, OVERLAY_NONE);
+    EXPECT_EQ(script_state.wait_state, WAIT_NONE);
+    EXPECT_EQ(script_state.step_again, 0);
+    EXPECT_EQ(script_state.choice_cancel_pc, 0);
+    EXPECT_EQ(v(V_SCREEN_RESULT), 0);
+    for (int w : {S_COLOUR_FILTER, S_FORCED_AUTO_SPEED, S_WINDOW_SHOWN, S_MARK_READ_FIRST})
+        EXPECT_EQ(system_word(w), 0) << w;
+    EXPECT_EQ(system_word(S_WINDOW_LAYOUT), -1);
+    EXPECT_EQ(system_word(S_SAVING_MODE), 0);
+
+    // The staff roll and a stopped story stay; the full-screen picture stays open.
+    for (int32_t mode : {GAME_MODE_ROLL, GAME_MODE_STOPPED}) {
+        frame_loop.game_mode = mode;
+        screen_state.overlay_screen = OVERLAY_PANIC_PICTURE;
+        reset_to_adventure_mode();
+        EXPECT_EQ(frame_loop.game_mode, mode);
+        EXPECT_EQ(screen_state.overlay_screen, OVERLAY_PANIC_PICTURE);
+    }
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "data/archives.h"
+#include "platform/files.h"
+#include "platform/graphs.h"
+#include "platform/input.h"
+#include "platform/kit.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "script/interpreter.h"
+#include "script/slots.h"
+#include "script/variables.h"
+#include "shell/config.h"
+#include "shell/frame_loop.h"
+#include "shell/frame_state.h"
+#include "shell/game_fixture.h"
+#include "shell/startup.h"
+#include "test_support.h"
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+using test::make_small_game;
+using test::TempDir;
+
+// A headless run in a fresh folder, with its own registry file and instance lock.
+class StartUp : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dxlib_end();
+        kit_state = KitState{};
+        draw_state = DrawState{};
+        dxlib_set_headless(true);
+        reset_input();
+        shell = ShellState{};
+        config = ConfigState{};
+        frame_state = FrameState{};
+        frame_loop = FrameLoopState{};
+        script_state = ScriptState{};
+        set_registry_file(dir_.file("registry.ini"));
+        process_state.lock_path_override = dir_.file("vesk.lock");
+    }
+    void TearDown() override {
+        dxlib_end();
+        release_single_instance();
+        remove_temp_folder();
+        set_registry_file("");
+        process_state.lock_path_override.clear();
+    }
+
+    // Builds the game and enters its folder.
+    void enter_game(const test::ScriptSources& scripts) {
+        const std::string game = make_small_game(dir_, scripts);
+        ASSERT_TRUE(set_current_folder(game));
+    }
+
+    int32_t stored_screen_mode() {
+        return read_registry_int(open_game_registry(), config.settings_registry_section, "CFG_SCR",
+                                 -1);
+    }
+
+    // The start-up message box leaves its grey box in the middle of the back buffer.
+    static bool message_shown() {
+        const uint8_t* centre = draw_screen_pixels() + (240 * 640 + 320) * 4;
+        return centre[0] != 0 && centre[0] == centre[1] && centre[1] == centre[2];
+    }
+
+    TempDir dir_{true};
+};
+
+TEST_F(StartUp, BringsTheGameToItsFirstFrame) {
+    enter_game({{"_start", "!V1=7\n"}});
+    ASSERT_EQ(enter_program("run me"), EntryResult::run);
+    EXPECT_EQ(shell.quit_requested, 0);
+    EXPECT_EQ(shell.command_line, "RUN ME");
+    EXPECT_TRUE(kit_state.started);
+    EXPECT_EQ(kit_state.title, "Spine Test");
+    EXPECT_EQ(frame_loop.game_mode, GAME_MODE_ADVENTURE);
+    EXPECT_EQ(slot_state.script_slots[0].name, "_START");
+    EXPECT_EQ(slot_state.script_slots[0].position, 0);
+    EXPECT_EQ(shell.system_save_read, 1);
+    EXPECT_TRUE(folder_exists("save"));
+    EXPECT_EQ(shell.save_folder, shell.game_folder + "\\save");
+    ASSERT_FALSE(shell.temp_folder.empty());
+    EXPECT_EQ(shell.temp_folder.back(), '/');
+    EXPECT_TRUE(folder_exists(shell.temp_folder));
+    EXPECT_EQ(system_word(S_REFRESH_RATE), 60);
+
+    const std::string temp = shell.temp_folder;
+    exit_program();
+    EXPECT_FALSE(kit_state.started);
+    EXPECT_FALSE(folder_exists(temp));
+}
+
+TEST_F(StartUp, MissingConfigurationEndsSilentlyBeforeTheKit) {
+    ASSERT_TRUE(set_current_folder(dir_.path()));
+    EXPECT_EQ(enter_program(""), EntryResult::ended_early);
+    EXPECT_FALSE(kit_state.started);
+    EXPECT_FALSE(folder_exists("save"));
+    EXPECT_EQ(process_state.lock_fd, -1);  // the instance lock was let go on the way out
+}
+
+TEST_F(StartUp, MissingFilesShowTheirMessageAndQuit) {
+    struct Case {
+        const char* what;
+        test::ScriptSources scripts;
+        const char* removed;  // archive deleted after the build, or nullptr
+    } cases[] = {
+        {"no _start", {{"other", "!V1=1\n"}}, nullptr},
+        {"no script archive", {{"_start", "!V1=1\n"}}, "vk_scr.vsk"},
+        {"no picture archive", {{"_start", "!V1=1\n"}}, "vk_gra.vsk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        enter_game(c.scripts);
+        if (c.removed != nullptr) {
+            ASSERT_TRUE(delete_file(c.removed));
+        }
+        ASSERT_EQ(enter_program(""), EntryResult::run);
+        EXPECT_EQ(shell.quit_requested, 1);
+        EXPECT_TRUE(message_shown());
+        EXPECT_NE(frame_loop.game_mode, GAME_MODE_ADVENTURE);  // start-up stopped before it
+        exit_program();
+    }
+}
+
+TEST_F(StartUp, ShiftHeldLeavesFullScreenForTheNextStart) {
+    for (int key : {kKeyLeftShift, kKeyRightShift}) {
+        TearDown();
+        SetUp();
+        enter_game({{"_start", "!V1=1\n"}});
+        config.settings_registry_section = "Spine Test";
+        write_registry_int(open_registry_key("Software\\Spine Test"), "Spine Test", "CFG_SCR", 1);
+        inject_key(key, true);
+        ASSERT_EQ(enter_program(""), EntryResult::run);
+        EXPECT_EQ(shell.quit_requested, 1);
+        EXPECT_TRUE(message_shown());
+        EXPECT_EQ(config.screen_mode, 0);
+        EXPECT_EQ(stored_screen_mode(), 0);
+        EXPECT_EQ(shell.system_save_read, 1);  // so the way out still writes it
+        exit_program();
+    }
+}
+
+TEST_F(StartUp, LeavingFromFullScreenReturnsToItNextTime) {
+    enter_game({{"_start", "!V1=1\n"}});
+    ASSERT_EQ(enter_program(""), EntryResult::run);
+    config.screen_mode = 1;
+    exit_program();
+    EXPECT_EQ(stored_screen_mode(), 1);
+}
+
+TEST_F(StartUp, SecondInstanceEndsAtOnceWithoutTouchingTheFirst) {
+    enter_game({{"_start", "!V1=1\n"}});
+    const std::string runtime = dir_.file("runtime");
+    fs::create_directories(runtime);
+    process_state.lock_path_override = runtime + "/vesk.lock";
+    ASSERT_TRUE(acquire_single_instance());
+
+    const std::string command = "XDG_RUNTIME_DIR='" + runtime + "' XDG_CONFIG_HOME='" +
+                                dir_.file("config") + "' SDL_VIDEODRIVER=dummy '" +
+                                VESK_BINARY_DIR + "/vesk'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_FALSE(folder_exists("save"));
+    EXPECT_FALSE(fs::exists(dir_.file("config")));
+}
+
+}  // namespace
+}  // namespace vesk
