@@ -52,8 +52,6 @@ const char* const kFullScreenResetMessage =
 
 namespace {
 
-constexpr int kWindowPolicyFixed = 1;
-constexpr int kWindowPolicyFit = 0;
 constexpr int kIconResource = 120;
 
 // Shows a start-up failure's message (when it has one) and ends the run.
@@ -70,12 +68,12 @@ void store_screen_mode_setting(int32_t mode) {
 void prepare_kit() {
     const int32_t width = frame_state.game_width;
     const int32_t height = frame_state.game_height;
-    const int32_t policy = config.config_slots[94];
+    const int32_t policy = config.config_slots[WINDOW_POLICY_SLOT];
 
     dxlib_set_archive_extension("VSK");
     dxlib_set_graph_mode(width, height, 32, 60);
     dxlib_set_draw_screen(kDrawScreenBack);
-    if (policy == kWindowPolicyFixed)
+    if (policy == WINDOW_POLICY_FIXED)
         dxlib_set_window_size_change_enable(0, 1);
     else
         dxlib_set_window_size_change_enable(1, 1);
@@ -86,7 +84,7 @@ void prepare_kit() {
     screen_modes.window_rate = 1.0;
     int area_x = 0, area_y = 0, area_width = 0, area_height = 0;
     dxlib_get_work_area(&area_x, &area_y, &area_width, &area_height);
-    if (policy == kWindowPolicyFit && area_height < height + 64) {
+    if (policy == WINDOW_POLICY_FREE && area_height < height + 64) {
         // A window that would not fit the work area is shrunk to fit.
         screen_modes.window_rate = static_cast<double>(area_height) / (height + 64);
         dxlib_set_window_extend_rate(screen_modes.window_rate, -1.0);

@@ -1,5 +1,5 @@
-// Small game folders for the shell and end-to-end tests: script sources compiled by the build
-// tool and packed with a configuration text by the game maker.
+// Small game folders for the shell and end-to-end tests: script sources and a configuration
+// text made into a game folder by the game maker.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "data/game_maker.h"
-#include "script/build_tool.h"
 #include "test_support.h"
 
 namespace vesk::test {
@@ -39,7 +38,6 @@ inline std::string make_small_game(const TempDir& dir, const ScriptSources& scri
     }
     if (!has_def) dir.write("src/scripts/_DEF.S", std::string("; no macros\n"));
     std::vector<std::string> errors;
-    EXPECT_TRUE(build_script_folder(src + "/scripts", src + "/scripts", true, {}, errors));
     EXPECT_TRUE(make_game_folder(src, game, errors));
     for (const std::string& e : errors)
         ADD_FAILURE() << e;

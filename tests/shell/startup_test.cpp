@@ -149,6 +149,14 @@ TEST_F(StartUp, ShiftHeldLeavesFullScreenForTheNextStart) {
     }
 }
 
+TEST_F(StartUp, ADesktopTheGameFillsStartsMaximised) {
+    enter_game({{"_start", "!V1=1\n"}});
+    kit_state.headless_desktop_height = 480;  // the game's height; CFG_SCR says window
+    ASSERT_EQ(enter_program(""), EntryResult::run);
+    EXPECT_EQ(config.screen_mode, 2);
+    exit_program();
+}
+
 TEST_F(StartUp, LeavingFromFullScreenReturnsToItNextTime) {
     enter_game({{"_start", "!V1=1\n"}});
     ASSERT_EQ(enter_program(""), EntryResult::run);
