@@ -157,6 +157,20 @@ TEST_F(StartUp, ADesktopTheGameFillsStartsMaximised) {
     exit_program();
 }
 
+TEST_F(StartUp, AnExceptionReachingTheEntryIsShownAndEndsTheProgram) {
+    enter_game({{"_start", "!V1=1\n"}});
+    dir_.write("plain-file", std::string("x"));
+    set_registry_file(dir_.file("plain-file") + "/registry.ini");  // cannot be written
+    inject_key(kKeyLeftShift, true);                               // start-up then writes CFG_SCR
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(win_main(""), 0);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown.rfind("Spine Test: ", 0), 0u) << shown;
+    EXPECT_GT(shown.size(), std::string("Spine Test: \n").size()) << shown;
+    EXPECT_TRUE(kit_state.started);        // the exit sequence was skipped
+    EXPECT_NE(process_state.lock_fd, -1);  // and so was the lock's release
+}
+
 TEST_F(StartUp, LeavingFromFullScreenReturnsToItNextTime) {
     enter_game({{"_start", "!V1=1\n"}});
     ASSERT_EQ(enter_program(""), EntryResult::run);
