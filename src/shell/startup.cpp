@@ -83,8 +83,9 @@ void prepare_kit() {
 
     screen_modes.window_rate = 1.0;
     int area_x = 0, area_y = 0, area_width = 0, area_height = 0;
-    dxlib_get_work_area(&area_x, &area_y, &area_width, &area_height);
-    if (policy == WINDOW_POLICY_FREE && area_height < height + 64) {
+    const bool have_area =
+        dxlib_get_work_area(&area_x, &area_y, &area_width, &area_height) == 0 && area_height > 0;
+    if (policy == WINDOW_POLICY_FREE && have_area && area_height < height + 64) {
         // A window that would not fit the work area is shrunk to fit.
         screen_modes.window_rate = static_cast<double>(area_height) / (height + 64);
         dxlib_set_window_extend_rate(screen_modes.window_rate, -1.0);
