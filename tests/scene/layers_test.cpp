@@ -133,6 +133,10 @@ TEST_F(LayerTest, OverlayInEachPlace) {
         draw_screen();
         expect_screen("overlay_" + std::to_string(place), {{16, 4, 48, kH}});
     }
+    // The packed picture's alpha over a solid colour.
+    set_background("S48C", -1);
+    draw_screen();
+    expect_screen("overlay_on_solid", {{16, 4, 48, kH}});
     // A missing picture keeps the overlay; "S" and four colour characters is a solid colour
     // with alpha (no upper-casing: 'f' gives 255); "OFF" removes it.
     const int32_t graph = layers.overlay.graph;
