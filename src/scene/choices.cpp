@@ -16,4 +16,8 @@ void forget_choice_graphs() {}
 void rebuild_choice_graphs() {}
 void rebuild_click_map_graphs() {}
 
+// Filled in with the choices and click maps.
+void decide_choice(int32_t) {}
+void hover_choices() {}
+
 }  // namespace vesk

@@ -2,6 +2,7 @@
 // depth.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace vesk {
@@ -26,5 +27,9 @@ void forget_choice_graphs();
 void rebuild_choice_graphs();
 // The click map's base and hover graphs, and the third picture's where it exists.
 void rebuild_click_map_graphs();
+
+// A press (button bits) on the choice list or click map, and a mouse move over it.
+void decide_choice(int32_t buttons);
+void hover_choices();
 
 }  // namespace vesk

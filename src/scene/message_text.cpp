@@ -18,4 +18,7 @@ void draw_message_glyphs() {}
 // Filled in with the message text engine.
 void rebuild_glyph_graphs() {}
 
+// Filled in with the message text engine.
+void finish_text_at_once() {}
+
 }  // namespace vesk

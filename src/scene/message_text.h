@@ -44,4 +44,7 @@ void draw_message_glyphs();
 // exists made again.
 void rebuild_glyph_graphs();
 
+// Shows the rest of the current text in this frame.
+void finish_text_at_once();
+
 }  // namespace vesk

@@ -20,4 +20,10 @@ void rebuild_window_layer_graphs() {}
 void rebuild_quick_button_graphs() {}
 void rebuild_click_wait_graph() {}
 
+// Filled in with the message window.
+bool click_quick_button() {
+    return false;
+}
+void run_quick_button_action(int32_t) {}
+
 }  // namespace vesk

@@ -54,4 +54,9 @@ void rebuild_window_layer_graphs();
 void rebuild_quick_button_graphs();
 void rebuild_click_wait_graph();
 
+// A left press on a quick button: true when a button took it.
+bool click_quick_button();
+// Quick-button action n (1-16), also run by keys and the system menu.
+void run_quick_button_action(int32_t n);
+
 }  // namespace vesk

@@ -25,4 +25,7 @@ bool is_se_playing() {
     return false;
 }
 
+// Filled in with the sound channels.
+void apply_sound_volumes() {}
+
 }  // namespace vesk

@@ -32,4 +32,7 @@ void fade_out_bgm(int32_t step);
 bool is_voice_playing();
 bool is_se_playing();
 
+// Sets every channel's volume from the settings and the window's audibility.
+void apply_sound_volumes();
+
 }  // namespace vesk

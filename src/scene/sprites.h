@@ -12,9 +12,9 @@ constexpr int SPRITE_SLOT_COUNT = 40;
 constexpr int SPRITE_LAYER_MAX = 8;
 
 struct SpriteSlot {
-    std::string name;     // shown in this slot, "" none; saved with games
-    int32_t alpha = 255;  // CHAR layout opacity
-    int32_t zoom = 0;     // zoom word; 0 = own size
+    std::string name;         // shown in this slot, "" none; saved with games
+    int32_t alpha = 255;      // CHAR layout opacity
+    int32_t zoom = 0;         // zoom word; 0 = own size
     int32_t layer_count = 0;  // layers drawn; 0 shows nothing
     // Layer 0: slot in the body cache; layers 1-6: slots in the part cache; -1 none.
     int32_t layers[SPRITE_LAYER_MAX] = {-1, -1, -1, -1, -1, -1, -1, -1};

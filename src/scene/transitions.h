@@ -13,6 +13,7 @@ struct TransitionState {
     int32_t mask_soft_image = -1;  // the rule-mask picture
     int32_t rule_graph = -1;       // blend graph made from it
     int32_t capture = -1;          // graph of the captured old picture
+    int32_t kind = 0;              // the running transition's kind; 0 none
 };
 extern TransitionState transitions;
 

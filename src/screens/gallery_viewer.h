@@ -19,4 +19,10 @@ void draw_viewer();
 // Makes the viewer's graphs again from its soft images.
 void rebuild_viewer_graphs();
 
+// The viewer's input: a press (button bits), a release, a mouse move and the wheel.
+void viewer_on_click(int32_t flags);
+void viewer_end_drag();
+void viewer_on_mouse_move();
+void viewer_on_wheel();
+
 }  // namespace vesk

@@ -22,4 +22,7 @@ void game_hook_frame() {}
 
 void game_hook_restore() {}
 
+void game_hook_mouse_up() {}
+void game_hook_wheel() {}
+
 }  // namespace vesk

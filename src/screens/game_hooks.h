@@ -20,4 +20,8 @@ void game_hook_frame();
 // Called when every graph was made again; this game keeps no graphs of its own there.
 void game_hook_restore();
 
+// A release and the wheel in the map mode; this game does nothing there.
+void game_hook_mouse_up();
+void game_hook_wheel();
+
 }  // namespace vesk

@@ -11,4 +11,8 @@ void draw_system_panel() {}
 // Filled in with the confirmation panel.
 void create_system_panel_graphs() {}
 
+// Filled in with the confirmation panel.
+void click_system_panel(int32_t) {}
+void hover_system_panel() {}
+
 }  // namespace vesk

@@ -33,4 +33,8 @@ void draw_system_panel();
 // Makes the open panel's graphs again from its soft images.
 void create_system_panel_graphs();
 
+// The open panel's input: a press (button bits) and a mouse move.
+void click_system_panel(int32_t flags);
+void hover_system_panel();
+
 }  // namespace vesk

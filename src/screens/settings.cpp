@@ -6,4 +6,8 @@ namespace vesk {
 void tick_config_lock() {}
 void close_config(int32_t) {}
 
+// Filled in with the settings screen.
+void click_config(int32_t) {}
+void hover_config() {}
+
 }  // namespace vesk

@@ -14,4 +14,7 @@ void update_staff_roll() {}
 
 void draw_staff_roll() {}
 
+// Filled in with the staff roll.
+void staff_roll_on_click(int32_t) {}
+
 }  // namespace vesk

@@ -23,4 +23,7 @@ void freeze_staff_roll();
 
 void draw_staff_roll();
 
+// A press during the roll (button bits).
+void staff_roll_on_click(int32_t flags);
+
 }  // namespace vesk

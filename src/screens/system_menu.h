@@ -25,4 +25,9 @@ extern ScreenState screen_state;
 
 void draw_system_menu();
 
+// The system menu's input: a press (1 when it consumed it) and a mouse move, which also
+// opens the bar.
+int32_t click_system_menu(int32_t flags);
+void hover_system_menu();
+
 }  // namespace vesk
