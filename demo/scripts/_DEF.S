@@ -1,0 +1,1 @@
+; Global macros (none yet).

@@ -1,0 +1,19 @@
+; Opening: a loop of scenes, zooms and overlays.
+@LOOP
+{
+@BG DAY,0
+@OVR CLOUD,0
+@SLEEP 2000
+@OVR OFF,0
+@BG DUSK,0
+@SLEEP 1500
+@BGZOOM 0,0,0,0
+@BGZOOM 1500,0,400,300
+@BG DUSK,0
+@SLEEP 1500
+@BGZOOM 0,0,0,0
+@BG NIGHT,0
+@SLEEP 2000
+@BG S123,0
+@SLEEP 500
+}
