@@ -56,7 +56,9 @@ std::string resolve_case(const std::string& path) {
         if (!comp.empty() && comp != "." && comp != ".." && !os_exists(candidate)) {
             std::string dir = out.empty() ? "." : out;
             std::string match = find_ignoring_case(dir, comp);
-            if (match.empty()) return path;  // not there at all: leave it as given
+            // Not there at all: the rest stays as given below the folders found so far, so
+            // a new file can still be made in a folder spelled in another case.
+            if (match.empty()) return out + path.substr(i);
             candidate = out + match;
         }
         out = candidate;

@@ -33,8 +33,9 @@ int compare_ignore_case(std::string_view a, std::string_view b) {
         if (na == 1) ca = upper_byte(ca);
         if (nb == 1) cb = upper_byte(cb);
         if (ca != cb) return ca < cb ? -1 : 1;
-        if (na == 2) {
-            // Same lead byte, so both are double-byte here.
+        if (na == 2 && nb == 1) {
+            return 1;  // b ends on a lone lead byte
+        } else if (na == 2) {
             unsigned char ta = static_cast<unsigned char>(a[i + 1]);
             unsigned char tb = static_cast<unsigned char>(b[i + 1]);
             if (ta != tb) return ta < tb ? -1 : 1;

@@ -162,7 +162,8 @@ void draw_canvas_text(std::string_view text, int x, int y, int size, int image, 
               cell_h = std::min(size + 20, canvas.height);
     walk_codes(text, [&](uint32_t code, size_t, int column, std::string_view ch) {
         if (code < 0x20) return true;
-        int xk = x + static_cast<int>(size * column * 2 / 3.0);
+        // The whole position is truncated, so a negative x rounds toward zero too.
+        int xk = static_cast<int>(x + size * column * 2 / 3.0);
         canvas_set_font_size(canvas, size);
         canvas_fill_rect(canvas, 0, 0, cell_w, cell_h);
         canvas_text_out(canvas, 0, 0, ch);

@@ -42,6 +42,9 @@ TEST(SjisText, CompareIgnoresAsciiCaseOnly) {
     EXPECT_FALSE(ends_with_ignore_case("x\x83\x5f", "_"));
     EXPECT_LT(compare_ignore_case("abc", "ABD"), 0);
     EXPECT_GT(compare_ignore_case("abcd", "ABC"), 0);
+    // A text cut after a lead byte sorts before the whole character, never reads past it.
+    EXPECT_GT(compare_ignore_case(kDi, "\x83"), 0);
+    EXPECT_LT(compare_ignore_case("\x83", kDi), 0);
 }
 
 TEST(SjisText, StringListFirstMatchIgnoringCase) {

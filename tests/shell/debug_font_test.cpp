@@ -159,6 +159,15 @@ TEST(DebugFont, CanvasTextPositions) {
         dxlib_delete_soft_image(whole);
         dxlib_delete_soft_image(parts);
     }
+    // Left of the image the position is truncated as a whole: -10 + 16 / 3 gives -4.
+    {
+        int whole = dxlib_make_soft_image(40, 30), parts = dxlib_make_soft_image(40, 30);
+        draw_canvas_text("WW", -10, 0, 8, whole, 0xFFFFFFFF);
+        draw_canvas_text("W", -4, 0, 8, parts, 0xFFFFFFFF);
+        EXPECT_EQ(pixels_of(whole), pixels_of(parts));
+        dxlib_delete_soft_image(whole);
+        dxlib_delete_soft_image(parts);
+    }
     // Sizes too large for the work bitmap are clamped, not overrun.
     int image = dxlib_make_soft_image(300, 300);
     draw_canvas_text("\x88\xa4", 0, 0, 5000, image, 0xFFFFFFFF);

@@ -1,0 +1,72 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents(const std::string& path) {
+    std::string out;
+    EXPECT_TRUE(read_whole_file(path, out)) << path;
+    return out;
+}
+
+TEST(Files, DataPathsIgnoreCaseAndTrailBackslashes) {
+    test::TempDir dir(true);
+    // "表" is 0x95 0x5C: its trail byte must not split the path.
+    fs::create_directories(dir.file("\xe8\xa1\xa8/Data"));
+    dir.write("\xe8\xa1\xa8/Data/Pic.BMP", std::string("abc"));
+
+    EXPECT_TRUE(file_exists("\x95\x5c\\data\\PIC.bmp"));
+    EXPECT_TRUE(folder_exists("\x95\x5c\\DATA"));
+    EXPECT_EQ(contents("\x95\x5c\\data\\pic.bmp"), "abc");
+    EXPECT_FALSE(file_exists("\x95\x5c\\data\\other.bmp"));
+    EXPECT_EQ(stored_name("\x95\x5c", "DATA"), "Data");
+    EXPECT_EQ(stored_name("\x95\x5c", "nothing"), "");
+}
+
+TEST(Files, NewFilesGoIntoFoldersSpelledInAnotherCase) {
+    test::TempDir dir(true);
+    fs::create_directories(dir.file("SAVE"));
+    const char data[] = "slot";
+    ASSERT_TRUE(write_file_atomic("save\\save01.sav", data, 4));
+    EXPECT_EQ(contents(dir.file("SAVE/save01.sav")), "slot");
+    File f = File::try_open("Save\\new.bin", FileMode::write);
+    ASSERT_TRUE(f.is_open());
+    f.close();
+    EXPECT_TRUE(fs::exists(dir.file("SAVE/new.bin")));
+    ASSERT_TRUE(make_folder("save\\sub"));
+    EXPECT_TRUE(fs::is_directory(dir.file("SAVE/sub")));
+    // A missing folder is not made up: the write fails and says so.
+    EXPECT_FALSE(write_file_atomic("nowhere\\x.sav", data, 4));
+}
+
+TEST(Files, AtomicWritesAndRenamesThatNeverOverwrite) {
+    test::TempDir dir(true);
+    dir.write("a.sav", std::string("old"));
+    ASSERT_TRUE(write_file_atomic("A.SAV", "newer", 5));
+    EXPECT_EQ(contents("a.sav"), "newer");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"a.sav"});  // no temporary file left
+
+    dir.write("b.sav", std::string("bee"));
+    EXPECT_FALSE(rename_no_overwrite("a.sav", "b.sav"));
+    EXPECT_EQ(contents("a.sav"), "newer");
+    EXPECT_EQ(contents("b.sav"), "bee");
+    EXPECT_TRUE(rename_no_overwrite("a.sav", "c.sav"));
+    EXPECT_FALSE(file_exists("a.sav"));
+    EXPECT_EQ(contents("c.sav"), "newer");
+}
+
+}  // namespace
+}  // namespace vesk
