@@ -5,26 +5,11 @@
 #include <stdexcept>
 
 #include "platform/files.h"
+#include "script/records.h"
 
 namespace vesk {
 
 namespace {
-
-void put_u32_at(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-size_t field_bytes(ArchiveFamily family) {
-    switch (family) {
-        case ArchiveFamily::append:
-            return 13;
-        case ArchiveFamily::script:
-            return 12;
-        default:
-            return 8;
-    }
-}
 
 char kind_digit(ArchiveFamily family) {
     switch (family) {
@@ -47,7 +32,7 @@ char kind_digit(ArchiveFamily family) {
 std::vector<uint8_t> build_archive(ArchiveFamily family,
                                    const std::vector<ArchiveWriterEntry>& entries,
                                    size_t record_length) {
-    const size_t fields = field_bytes(family);
+    const size_t fields = numeric_field_bytes(family);
     if (record_length == 0) {
         size_t longest = 0;
         for (const auto& e : entries)
@@ -83,9 +68,9 @@ std::vector<uint8_t> build_archive(ArchiveFamily family,
         std::memcpy(out.data() + r, e.name.data(), e.name.size());
         if (family == ArchiveFamily::append) out[end - 13] = static_cast<uint8_t>(e.kind);
         if (family == ArchiveFamily::append || family == ArchiveFamily::script)
-            put_u32_at(out, end - 12, e.flag_base);
-        put_u32_at(out, end - 8, static_cast<uint32_t>(e.data.size()));
-        put_u32_at(out, end - 4, static_cast<uint32_t>(out.size()));
+            store_u32(&out[end - 12], e.flag_base);
+        store_u32(&out[end - 8], static_cast<uint32_t>(e.data.size()));
+        store_u32(&out[end - 4], static_cast<uint32_t>(out.size()));
         out.insert(out.end(), e.data.begin(), e.data.end());
     }
     return out;

@@ -6,21 +6,13 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "scene/wady_stream.h"
+#include "script/records.h"
 
 namespace vesk {
 
 ArchiveState archive_state;
 
 namespace {
-
-uint32_t get_u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint16_t get_u16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
 
 bool header_accepted(const uint8_t* h, ArchiveFamily family) {
     auto magic = [&](char kind) { return h[0] == 'V' && h[1] == 'K' && h[3] == kind; };
@@ -37,18 +29,6 @@ bool header_accepted(const uint8_t* h, ArchiveFamily family) {
             return true;
     }
     return false;
-}
-
-// Bytes at the end of a record taken by the numeric fields the family uses.
-size_t numeric_field_bytes(ArchiveFamily family) {
-    switch (family) {
-        case ArchiveFamily::append:
-            return 13;
-        case ArchiveFamily::script:
-            return 12;
-        default:
-            return 8;
-    }
 }
 
 bool can_open(const std::string& name) {
@@ -89,6 +69,17 @@ bool lookup_append(std::string_view upper, int kind, ArchiveEntry& out) {
 
 }  // namespace
 
+size_t numeric_field_bytes(ArchiveFamily family) {
+    switch (family) {
+        case ArchiveFamily::append:
+            return 13;
+        case ArchiveFamily::script:
+            return 12;
+        default:
+            return 8;
+    }
+}
+
 bool parse_archive_index(const uint8_t* data, size_t size, int64_t file_size, ArchiveFamily family,
                          ArchiveIndex& index) {
     index.names.clear();
@@ -98,8 +89,8 @@ bool parse_archive_index(const uint8_t* data, size_t size, int64_t file_size, Ar
     index.kinds.clear();
     index.file_size = file_size;
     if (size < kArchiveHeaderSize || !header_accepted(data, family)) return false;
-    const size_t record_length = get_u16(data + 4);
-    const size_t count = get_u16(data + 6);
+    const size_t record_length = load_u16(data + 4);
+    const size_t count = load_u16(data + 6);
     const size_t fields = numeric_field_bytes(family);
     if (record_length < fields) return false;
     const size_t whole = (size - kArchiveHeaderSize) / record_length;
@@ -113,10 +104,10 @@ bool parse_archive_index(const uint8_t* data, size_t size, int64_t file_size, Ar
             ++name_len;
         index.names.add(
             to_upper_sjis(std::string_view(reinterpret_cast<const char*>(r), name_len)));
-        index.sizes.push_back(get_u32(end - 8));
-        index.offsets.push_back(get_u32(end - 4));
+        index.sizes.push_back(load_u32(end - 8));
+        index.offsets.push_back(load_u32(end - 4));
         if (family == ArchiveFamily::append || family == ArchiveFamily::script)
-            index.flag_bases.push_back(get_u32(end - 12));
+            index.flag_bases.push_back(load_u32(end - 12));
         if (family == ArchiveFamily::append) index.kinds.push_back(static_cast<int8_t>(end[-13]));
     }
     return true;
@@ -133,7 +124,7 @@ bool read_archive_index(std::string_view file_name, ArchiveFamily family, Archiv
     f.read_exact(header, sizeof header);
     if (!header_accepted(header, family)) return false;
     // One read of the whole index, never past the end of the file.
-    const int64_t wanted = static_cast<int64_t>(get_u16(header + 4)) * get_u16(header + 6);
+    const int64_t wanted = static_cast<int64_t>(load_u16(header + 4)) * load_u16(header + 6);
     const int64_t got = std::min<int64_t>(wanted, file_size - kArchiveHeaderSize);
     std::vector<uint8_t> bytes(kArchiveHeaderSize + static_cast<size_t>(got));
     std::copy(header, header + kArchiveHeaderSize, bytes.begin());

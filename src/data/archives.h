@@ -42,6 +42,10 @@ enum class ArchiveFamily : int {
 
 constexpr size_t kArchiveHeaderSize = 16;
 
+// Bytes at the end of an index record taken by the numeric fields the family uses (kind,
+// read-flag base, size, offset); the entry name must end before them.
+size_t numeric_field_bytes(ArchiveFamily family);
+
 // One archive's index, empty when its file is missing or refused.
 struct ArchiveIndex {
     std::string file_name;

@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/soft_image.h"
+#include "script/records.h"
 
 namespace vesk {
 
@@ -23,20 +24,6 @@ constexpr size_t kLzSlack = 4096 + 64;
 constexpr uint64_t kLzMaxRatio = 1366;
 // Most output one run-length code byte can stand for (a 2 + 4 byte run of 8192 units).
 constexpr uint64_t kRunMaxRatio = 5462;
-
-uint32_t get_u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint16_t get_u16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-void put_u32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // A match as a byte-by-byte copy would make it (a distance shorter than the length repeats
 // what was just written), done in chunks; writes up to 15 bytes past the match.
@@ -232,18 +219,20 @@ int decode_to_soft_image(const uint8_t* header, const uint8_t* code, size_t code
 }  // namespace
 
 bool read_packed_header(const uint8_t* header, int& width, int& height) {
-    const uint64_t p = get_u32(header + 4);
-    const uint64_t m = get_u32(header + 8);
-    width = get_u16(header + 12);
-    height = get_u16(header + 14);
+    const uint64_t p = load_u32(header + 4);
+    const uint64_t m = load_u32(header + 8);
+    width = load_u16(header + 12);
+    height = load_u16(header + 14);
     if (header[3] != 4 || width < 1 || height < 1 || width > kMaxImageSide ||
         height > kMaxImageSide)
         return false;
     const uint64_t total = static_cast<uint64_t>(width) * height * 4;
     const bool run_length = (header[2] & kPackedRunLength) != 0;
     const uint64_t lz_target = run_length ? m : total;
-    // Sizes no code could reach are refused before anything is allocated.
-    return total <= kMaxPackedPixelBytes && lz_target <= 2 * total + 64 &&
+    // Sizes no code could reach are refused before anything is allocated. Run-length code
+    // takes at most 3 bytes a pixel byte (one-byte runs of count 1), plus a last literal
+    // of up to 129 bytes cut at the end.
+    return total <= kMaxPackedPixelBytes && lz_target <= 3 * total + 129 &&
            lz_target <= p * kLzMaxRatio + 4096 &&
            (!run_length || total <= lz_target * kRunMaxRatio + 8192);
 }
@@ -254,9 +243,9 @@ bool decode_packed_pixels(const uint8_t* header, const uint8_t* code, size_t cod
     int height = 0;
     if (!read_packed_header(header, width, height)) return false;
     const size_t total = static_cast<size_t>(width) * height * 4;
-    code_size = std::min<size_t>(code_size, get_u32(header + 4));
+    code_size = std::min<size_t>(code_size, load_u32(header + 4));
     if (header[2] & kPackedRunLength) {
-        const size_t m = get_u32(header + 8);
+        const size_t m = load_u32(header + 8);
         auto lz = std::make_unique_for_overwrite<uint8_t[]>(m + kLzSlack);
         if (!lz_stage(code, code_size, lz.get(), m, m + kLzSlack) ||
             !run_length_decode(lz.get(), m, pixels, total))
@@ -270,7 +259,7 @@ bool decode_packed_pixels(const uint8_t* header, const uint8_t* code, size_t cod
 
 int decode_packed_image(const uint8_t* data, size_t size) {
     if (size < kPackedHeaderSize) return -1;
-    const uint32_t p = get_u32(data + 4);
+    const uint32_t p = load_u32(data + 4);
     if (p > size - kPackedHeaderSize) return -1;
     return decode_to_soft_image(data, data + kPackedHeaderSize, p);
 }
@@ -278,7 +267,7 @@ int decode_packed_image(const uint8_t* data, size_t size) {
 int decode_packed_image(File& stream) {
     uint8_t header[kPackedHeaderSize];
     stream.read_exact(header, sizeof header);
-    const uint32_t p = get_u32(header + 4);
+    const uint32_t p = load_u32(header + 4);
     // A length past the end of the file would fail the exact read anyway; fail before
     // allocating it.
     if (static_cast<int64_t>(p) > stream.size() - stream.position())
@@ -414,8 +403,8 @@ std::vector<uint8_t> pack(const uint8_t* pixels, int width, int height, int stag
     std::vector<uint8_t> out(kPackedHeaderSize + code.size(), 0);
     out[2] = static_cast<uint8_t>(stages & (kPackedDelta | kPackedRunLength));
     out[3] = 4;
-    put_u32(out.data() + 4, static_cast<uint32_t>(code.size()));
-    put_u32(out.data() + 8, m);
+    store_u32(out.data() + 4, static_cast<uint32_t>(code.size()));
+    store_u32(out.data() + 8, m);
     out[12] = static_cast<uint8_t>(width);
     out[13] = static_cast<uint8_t>(width >> 8);
     out[14] = static_cast<uint8_t>(height);
@@ -527,14 +516,14 @@ int save_soft_image_as_bmp(std::string_view path, int soft_image) {
     std::vector<uint8_t> bmp(54 + image_size, 0);
     bmp[0] = 'B';
     bmp[1] = 'M';
-    put_u32(&bmp[2], static_cast<uint32_t>(bmp.size()));
-    put_u32(&bmp[10], 54);
-    put_u32(&bmp[14], 40);
-    put_u32(&bmp[18], static_cast<uint32_t>(width));
-    put_u32(&bmp[22], static_cast<uint32_t>(height));  // positive: rows bottom-up
-    bmp[26] = 1;                                       // planes
-    bmp[28] = 32;                                      // bits a pixel
-    put_u32(&bmp[34], static_cast<uint32_t>(image_size));
+    store_u32(&bmp[2], static_cast<uint32_t>(bmp.size()));
+    store_u32(&bmp[10], 54);
+    store_u32(&bmp[14], 40);
+    store_u32(&bmp[18], static_cast<uint32_t>(width));
+    store_u32(&bmp[22], static_cast<uint32_t>(height));  // positive: rows bottom-up
+    bmp[26] = 1;                                         // planes
+    bmp[28] = 32;                                        // bits a pixel
+    store_u32(&bmp[34], static_cast<uint32_t>(image_size));
     for (int y = 0; y < height; ++y)
         std::memcpy(&bmp[54 + row * (height - 1 - y)], pixels + row * y, row);
     return write_file_atomic(path, bmp.data(), bmp.size()) ? 0 : -1;

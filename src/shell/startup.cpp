@@ -171,6 +171,9 @@ int32_t start_up() {
     build_debug_font();
     game_hook_start();
 
+    // The picture-existence test answers '#' names from the expanded rule sets.
+    archive_state.sprite_rule_set = &rule_sets.sprite_rules;
+    archive_state.background_rule_set = &rule_sets.background_rules;
     if (load_script_slot("_sprset", 1) == 0) expand_sprite_sets(0);
     if (load_script_slot("_bgset", 1) == 0) expand_sprite_sets(1);
     return 0;

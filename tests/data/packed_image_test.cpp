@@ -60,6 +60,13 @@ TEST(PackedImage, CodeTable) {
     Bytes forty;
     for (int i = 0; i < 40; ++i)
         forty.push_back(static_cast<uint8_t>(i));
+    // Run-length code made only of one-byte runs of count 1: three times the pixel bytes.
+    Bytes ramp;
+    Bytes single_runs;
+    for (int i = 0; i < 256; ++i) {
+        ramp.push_back(static_cast<uint8_t>(i));
+        single_runs.insert(single_runs.end(), {0x80, 0x00, static_cast<uint8_t>(i)});
+    }
     const struct {
         const char* what;
         Bytes file;
@@ -97,6 +104,8 @@ TEST(PackedImage, CodeTable) {
          packed(0x40, 12, 2, 1,
                 literal_code({0x01, 0xAA, 0xBB, 0xE0, 0x05, 1, 2, 3, 4, 0x01, 0xCC, 0xDD})),
          {0xAA, 0xBB, 1, 2, 3, 4, 0xCC, 0xDD}},
+        {"run-length code of one-byte runs", packed(0x40, 768, 64, 1, literal_code(single_runs)),
+         ramp},
         // Malformed or refused: nothing.
         {"match before the start", packed(0, 0, 1, 1, {0x80, 0x00}), {}},
         {"code runs out", packed(0, 0, 2, 1, literal_code({1, 2, 3})), {}},

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "data/archives.h"
+#include "data/media.h"
 #include "platform/files.h"
 #include "platform/graphs.h"
 #include "platform/input.h"
 #include "platform/kit.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "scene/rule_sets.h"
 #include "script/interpreter.h"
 #include "script/slots.h"
 #include "script/variables.h"
@@ -42,6 +44,8 @@ class StartUp : public ::testing::Test {
         frame_state = FrameState{};
         frame_loop = FrameLoopState{};
         script_state = ScriptState{};
+        archive_state = ArchiveState{};
+        media_state = MediaState{};
         set_registry_file(dir_.file("registry.ini"));
         process_state.lock_path_override = dir_.file("vesk.lock");
     }
@@ -89,6 +93,9 @@ TEST_F(StartUp, BringsTheGameToItsFirstFrame) {
     ASSERT_FALSE(shell.temp_folder.empty());
     EXPECT_EQ(shell.temp_folder.back(), '/');
     EXPECT_TRUE(folder_exists(shell.temp_folder));
+    EXPECT_EQ(media_state.temp_folder, shell.temp_folder);  // media copies go there
+    EXPECT_EQ(archive_state.sprite_rule_set, &rule_sets.sprite_rules);
+    EXPECT_EQ(archive_state.background_rule_set, &rule_sets.background_rules);
     EXPECT_EQ(system_word(S_REFRESH_RATE), 60);
 
     const std::string temp = shell.temp_folder;
