@@ -26,6 +26,7 @@
 #include "shell/diagnostics.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
+#include "shell/screen_modes.h"
 
 namespace vesk {
 
@@ -181,8 +182,7 @@ void draw_overlay_at(int32_t place, int32_t ox, int32_t oy) {
 // The message window block: window, text, face, second window, name plate, quick buttons.
 void draw_message_window() {
     WindowFade& fade = window_fade;
-    const bool fading = fade.frames_left != 0;
-    if (fading) {
+    if (fade.frames_left != 0) {
         fade.alpha += fade.step;
         if (--fade.frames_left <= 0) {
             fade.frames_left = 0;
@@ -190,6 +190,9 @@ void draw_message_window() {
             if (fade.target == WINDOW_FADE_FULL) system_word(S_WINDOW_SHOWN) = 1;
         }
     }
+    // The frame that ends a fade already draws as without one: a finished fade-out shows
+    // nothing, a finished fade-in the full window.
+    const bool fading = fade.frames_left != 0;
     const int32_t g67 = setting(SETTING_WINDOW_OPACITY);
     const int32_t window_opacity =
         fading ? static_cast<int32_t>(int64_t{fade.alpha} * g67 >> 16) : g67;
@@ -252,8 +255,9 @@ void draw_click_wait_icon() {
             break;
         case 1:
         case 2:
-            x += system_word(S_CLICK_MARK_X);
-            y += system_word(S_CLICK_MARK_Y);
+            // The text engine places the mark inside the window, like the layout-0 offsets.
+            x += system_word(S_WINDOW_X) + system_word(S_CLICK_MARK_X);
+            y += system_word(S_WINDOW_Y) + system_word(S_CLICK_MARK_Y);
             break;
         default:
             return;
@@ -299,15 +303,17 @@ void draw_open_screens() {
     if (screen_state.system_menu_open != 0) draw_system_menu();
 }
 
+// The bars follow the flags the screen modes keep beside the offsets.
 void draw_letterbox() {
     const int32_t lx = lb_x(), ly = lb_y();
     const int32_t dw = frame_state.display_width, dh = frame_state.display_height;
+    const int32_t flags = screen_modes.letterbox_flags;
     const uint32_t black = dxlib_get_color(0, 0, 0);
-    if (lx != 0) {
+    if ((flags & LETTERBOX_SIDES) != 0) {
         dxlib_draw_box(0, 0, lx, dh, black, 1);
         dxlib_draw_box(dw - lx, 0, dw, dh, black, 1);
     }
-    if (ly != 0) {
+    if ((flags & LETTERBOX_TOP_BOTTOM) != 0) {
         if (screen_state.system_menu_open == 0) dxlib_draw_box(0, 0, dw, ly, black, 1);
         dxlib_draw_box(0, dh - ly, dw, dh, black, 1);
     }

@@ -1,11 +1,15 @@
 #include "scene/renderer.h"
 
 #include "data/media.h"
+#include "platform/registry.h"
 #include "scene/message_text.h"
+#include "scene/message_window.h"
 #include "scene_fixture.h"
 #include "script/calls.h"
 #include "script/interpreter.h"
 #include "script/slots.h"
+#include "shell/config.h"
+#include "shell/screen_modes.h"
 
 namespace vesk {
 namespace {
@@ -37,6 +41,10 @@ TEST(SpriteDrawOrder, TablesByOrderWord) {
 struct RendererTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
+        window_graphs = MessageWindowGraphs{};
+        window_fade = WindowFade{};
+        screen_modes = ScreenModeState{};
+        config = ConfigState{};
         add_png("pictures/BIG.png", 2 * kW, 2 * kH, [](int x, int y) {
             if (x % 16 == 0 || y % 16 == 0) return 0xFF000000u;
             const uint32_t q[4] = {0xFFFF4040u, 0xFF40FF40u, 0xFF4040FFu, 0xFFFFFF40u};
@@ -61,6 +69,7 @@ TEST_F(RendererTest, LetterboxBarsInMaximisedMode) {
     open_game(80, 56);
     frame_state.letterbox_x = 8;
     frame_state.letterbox_y = 4;
+    screen_modes.letterbox_flags = LETTERBOX_SIDES | LETTERBOX_TOP_BOTTOM;
     set_background_zoom(1500, 0, 0, 0);
     set_background("BIG", -1);
     frame_state.skipped_frames = 3;
@@ -75,6 +84,111 @@ TEST_F(RendererTest, LetterboxBarsInMaximisedMode) {
     EXPECT_NE(at(40, 1), 0u);
     EXPECT_EQ(at(40, 54), 0u);
     EXPECT_EQ(at(3, 30), 0u);
+}
+
+TEST_F(RendererTest, LetterboxBarsOfEachScreenMode) {
+    // A 4:3 game maximised on a 16:9 desktop is widened to 85 x 48 with bars at the sides;
+    // back in a window there are none.
+    test::TempDir registry;
+    set_registry_file(registry.file("registry.ini"));
+    open_game();
+    frame_state.desktop_width = 1920;
+    frame_state.desktop_height = 1080;
+    config.settings_registry_section = "Window";
+    set_background("SFFF", -1);
+    ASSERT_EQ(set_screen_mode(SCREEN_MODE_MAXIMIZED), 0);
+    ASSERT_EQ(frame_state.display_width, 85);
+    draw_screen();
+    EXPECT_EQ(at(9, 20), 0u);
+    EXPECT_EQ(at(10, 20), 0xF0F0F0u);
+    EXPECT_EQ(at(73, 20), 0xF0F0F0u);
+    EXPECT_EQ(at(75, 20), 0u);
+    EXPECT_EQ(at(40, 0), 0xF0F0F0u);
+    ASSERT_EQ(set_screen_mode(SCREEN_MODE_WINDOW), 0);
+    draw_screen();
+    EXPECT_EQ(at(0, 20), 0xF0F0F0u);
+    EXPECT_EQ(at(kW - 1, 20), 0xF0F0F0u);
+    set_registry_file("");
+}
+
+TEST_F(RendererTest, ClickWaitIconByWindowLayout) {
+    open_game();
+    set_background("S000", -1);
+    // A strip of two 4 x 4 cells: red, then blue.
+    const int strip = dxlib_make_soft_image(8, 4);
+    dxlib_fill_soft_image(strip, 255, 0, 0, 255);
+    const int blue = dxlib_make_soft_image(4, 4);
+    dxlib_fill_soft_image(blue, 0, 0, 255, 255);
+    dxlib_blt_soft_image(0, 0, 4, 4, blue, 4, 0, strip);
+    window_graphs.click_wait = dxlib_create_graph_from_soft_image(strip);
+    window_graphs.click_wait_cell_width = 4;
+    window_graphs.click_wait_height = 4;
+    config.config_slots[85] = 2;  // cells
+    config.config_slots[86] = 2;  // frames a cell
+    config.config_slots[87] = 6;  // layout 0 offset in the window
+    config.config_slots[88] = 2;
+    system_word(S_WINDOW_X) = 10;
+    system_word(S_WINDOW_Y) = 20;
+    system_word(S_CLICK_MARK_X) = 30;
+    system_word(S_CLICK_MARK_Y) = 12;
+    script_state = ScriptState{};
+    script_state.wait_state = WAIT_CLICK_END_PAGE;
+
+    struct Case {
+        int32_t layout;
+        int x, y;  // where the icon shows; far off: none
+    } cases[] = {{0, 16, 22}, {1, 40, 32}, {2, 40, 32}, {3, -100, -100}};
+    for (const Case& c : cases) {
+        system_word(S_WINDOW_LAYOUT) = c.layout;
+        renderer.click_wait_tick = renderer.click_wait_cell = 0;
+        draw_screen();
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const bool inside = x >= c.x && x < c.x + 4 && y >= c.y && y < c.y + 4;
+                ASSERT_EQ(at(x, y), inside ? 0xFF0000u : 0u)
+                    << "layout " << c.layout << " at " << x << "," << y;
+            }
+    }
+    // Every second frame the next cell, back to the first after the last; skipping stops
+    // the counters and hides the icon.
+    system_word(S_WINDOW_LAYOUT) = 0;
+    renderer.click_wait_tick = renderer.click_wait_cell = 0;
+    const uint32_t expected[] = {0xFF0000u, 0x0000FFu, 0x0000FFu, 0xFF0000u, 0xFF0000u};
+    for (uint32_t colour : expected) {
+        draw_screen();
+        EXPECT_EQ(at(17, 23), colour);
+    }
+    message_text.skip_active = 1;
+    draw_screen();
+    EXPECT_EQ(at(17, 23), 0u);
+    EXPECT_EQ(renderer.click_wait_tick, 1);
+    EXPECT_EQ(renderer.click_wait_cell, 0);
+}
+
+TEST_F(RendererTest, WindowFadeEndsInTheFrameOfItsLastStep) {
+    open_game();
+    set_background("S000", -1);
+    const int plate = dxlib_make_soft_image(kW, 8);
+    dxlib_fill_soft_image(plate, 255, 255, 255, 255);
+    window_graphs.window = dxlib_create_graph_from_soft_image(plate);
+    setting(SETTING_WINDOW_OPACITY) = 255;
+    system_word(S_WINDOW_LAYOUT) = 0;
+    // A fade-out over two frames from full: half, then gone (no last frame at opacity 0).
+    system_word(S_WINDOW_SHOWN) = 0;
+    window_fade = WindowFade{0xFFFF, -0x8000, 2, 0};
+    draw_screen();
+    EXPECT_EQ(at(5, 3), 0x7F7F7Fu);
+    draw_screen();
+    EXPECT_EQ(window_fade.frames_left, 0);
+    EXPECT_EQ(window_fade.alpha, 0);
+    EXPECT_EQ(at(5, 3), 0u);
+    // A fade-in: its last frame shows the window at the full opacity and sets S14.
+    window_fade = WindowFade{0, 0x7FFF, 2, 0xFFFF};
+    draw_screen();
+    EXPECT_EQ(system_word(S_WINDOW_SHOWN), 0);
+    draw_screen();
+    EXPECT_EQ(system_word(S_WINDOW_SHOWN), 1);
+    EXPECT_EQ(at(5, 3), 0xFFFFFFu);
 }
 
 TEST_F(RendererTest, LayersOverAndUnderTheWindowByScreen) {
