@@ -116,7 +116,7 @@ bool valid_depth(int32_t depth) {
     return depth >= 0 && depth < CHOICE_DEPTHS;
 }
 
-// Evaluates the expression that starts at `position`; `next` receives where it ended.
+// Evaluates the expression that starts at `position`.
 bool evaluate_at(Step& s, int32_t position, int32_t mode) {
     script_state.running_pc = position;
     return evaluate_expression(mode, s.slot_number);
@@ -284,9 +284,12 @@ StepEnd run_choice_block(Step& s) {
     s.next_pc = s.rec.position;
     if (kind == OP_SELECT) {
         open_choice_menu();
-    } else {
-        open_click_map(map_name);
+        return END_YIELD;
     }
+    open_click_map(map_name);
+    // A map missing from "_MAP" opens nothing; re-running the record every frame would only
+    // nest the block deeper, so the block is left through its closing record.
+    if (frame_loop.game_mode == GAME_MODE_ADVENTURE) return branch_to(s, end, END_BRANCH);
     return END_YIELD;
 }
 
@@ -851,7 +854,10 @@ StepEnd dispatch(Step& s) {
         case OP_LOAD: {  // slot (0: the load screen)
             const int32_t slot = s.in.u8();
             if (slot != 0) {
+                // A load puts the story where the save stood; that position must stay.
+                s.slot.position = s.next_pc;
                 load_game(slot);
+                s.next_pc = s.slot.position;
             } else {
                 open_save_load_screen(0, 0);
             }
@@ -969,7 +975,10 @@ void run_script_slice() {
             run_script_step(0);
         }
         if (result == 1 || transitions.effect_running != 0) return;
-        if (frame_loop.game_mode == GAME_MODE_STOPPED) return;
+        // A record run at once may have started a wait or left the adventure mode (a
+        // choice menu, the staff roll, a stop): the script runs only in mode 1 without a wait.
+        if (frame_loop.game_mode != GAME_MODE_ADVENTURE || script_state.wait_state != WAIT_NONE)
+            return;
         // The clock wraps at 31 bits.
         const int32_t elapsed = (dxlib_get_now_count() - frame_state.frame_start) & 0x7FFFFFFF;
         if (elapsed > SCRIPT_FRAME_BUDGET_MS) return;

@@ -250,6 +250,17 @@ TEST_F(StepTest, SwitchAndCjmpContinueAtOneBranch) {
     EXPECT_EQ(vars.v_vars[9], 1);
 }
 
+TEST_F(StepTest, ClickMapThatOpensNothingLeavesItsBlock) {
+    // No "_MAP" text holds the map: the game mode stays and the block is passed.
+    load({"@CLICKMAP NOWHERE", "{", "<a", "!V2 = 1", "}", "!V9 = 1"});
+    EXPECT_EQ(run_script_step(0), 0);
+    EXPECT_EQ(frame_loop.game_mode, GAME_MODE_ADVENTURE);
+    run_to_end();
+    EXPECT_EQ(vars.v_vars[2], 0);
+    EXPECT_EQ(vars.v_vars[9], 1);
+    EXPECT_EQ(script_state.block_depth, 0);
+}
+
 TEST_F(StepTest, CallsInsideBlocksRestoreTheBlockDepth) {
     TempDir dir(true);
     archive_state = ArchiveState{};
@@ -317,6 +328,23 @@ TEST_F(StepTest, SliceRunsUntilAYieldOrTheTimeBudget) {
     run_script_slice();
     EXPECT_EQ(vars.v_vars[10], 1);
     EXPECT_EQ(vars.v_vars[11], 0);
+}
+
+TEST_F(StepTest, SliceEndsWhenARecordRunAtOnceStartsAWait) {
+    // A step-again record hands the slice to the next record; when that one waits, no
+    // further record may run in this frame.
+    struct Case {
+        const char* wait_line;
+        int32_t wait;
+    } cases[] = {{"=", WAIT_CLICK}, {"\\", WAIT_CLICK_END_PAGE}, {"@CLICK", WAIT_CLICK}};
+    for (const Case& c : cases) {
+        SetUp();
+        load({"@POS_SPR 0,1,2,3", c.wait_line, "!V1 = 1"});
+        run_script_slice();
+        EXPECT_EQ(script_state.wait_state, c.wait) << c.wait_line;
+        EXPECT_EQ(vars.v_vars[1], 0) << c.wait_line;
+        EXPECT_EQ(story().position, record_of_line(2)) << c.wait_line;
+    }
 }
 
 TEST_F(StepTest, BadRecordsStopOrAreSkippedWithAReport) {
