@@ -27,15 +27,20 @@ ScriptSlot& story() {
     return slot_state.script_slots[0];
 }
 
-// Operands of the running record in slot 0, bounded by the loaded code.
+// Operands of the running record in slot 0 (`running_pc` is just past its kind byte),
+// never read past the record.
 CodeReader operands() {
-    return CodeReader{story().code, story().code_size, script_state.running_pc};
+    const int32_t pc = script_state.running_pc;
+    ScriptRecord r;
+    const bool whole =
+        read_script_record(story().code, story().code_size, pc - (RECORD_HEADER_SIZE + 1), r);
+    return CodeReader{story().code, whole ? r.next() : story().code_size, pc};
 }
 
-// The string operand at the reader: a pool index.
+// The string operand at the reader: a pool index; empty when the record is too short.
 std::string read_string_operand(CodeReader& in) {
     const uint16_t index = in.u16();
-    return story().string_pool.at(index);
+    return in.overrun ? std::string() : story().string_pool.at(index);
 }
 
 bool valid_block_depth(int32_t depth) {

@@ -18,6 +18,7 @@ using namespace test;
 // MAIN: blank (0), CALL "sub:Entry" (4), blank (10), label HERE (14), blank (19), END (23).
 // SUB: blank (0), label ENTRY (4), GO "ENTRY" (9), END (15).
 // JUMPER: JMP "GONE" (0), CHAIN "MAIN:HERE" (7).
+// SHORT: CALL without its operand (0), blank (4).
 struct CallTest : ::testing::Test {
     TempDir dir{true};
     std::vector<std::string> reports;
@@ -38,11 +39,15 @@ struct CallTest : ::testing::Test {
                                     rec(12, OP_GO, u16le(0)), rec(13, OP_RETURN)});
         const Bytes jumper_code =
             cat({rec(20, OP_JUMP, cat({{0}, u16le(0)})), rec(21, OP_JUMP, cat({{1}, u16le(1)}))});
+        // A CALL record too short for its operand; the next record's first bytes would read
+        // as pool index 0.
+        const Bytes short_code = cat({rec(0, OP_CALL), rec(0, KIND_BLANK)});
         ASSERT_TRUE(write_archive(
             "vk_scr.vsk", ArchiveFamily::script,
             {script_entry("MAIN", compiled(main_code, {{"HERE", 19}, {"BAD", 500}}, {"sub:Entry"})),
              script_entry("SUB", compiled(sub_code, {{"ENTRY", 9}}, {"ENTRY"})),
-             script_entry("JUMPER", compiled(jumper_code, {}, {"GONE", "MAIN:HERE"}))}));
+             script_entry("JUMPER", compiled(jumper_code, {}, {"GONE", "MAIN:HERE"})),
+             script_entry("SHORT", compiled(short_code, {}, {"SUB"}))}));
         ASSERT_TRUE(write_archive("vk_gra.vsk", ArchiveFamily::graphics, {}));
         ASSERT_EQ(open_archives(), 0);
     }
@@ -151,6 +156,13 @@ TEST_F(CallTest, FailedJumpsAndCallsKeepTheScript) {
     EXPECT_EQ(run(7, run_jump_record), RECORD_NORMAL);
     EXPECT_EQ(story().name, "MAIN");
     EXPECT_EQ(script_state.running_pc, 19);
+
+    // An operand missing from its record is an empty target, not the next record's bytes.
+    ASSERT_EQ(jump_to_script("SHORT", 0), 0);
+    EXPECT_EQ(run(0, run_call_record), RECORD_NORMAL);
+    EXPECT_EQ(story().name, "SHORT");
+    EXPECT_EQ(call_stack.call_depth, 0);
+    EXPECT_EQ(script_state.running_pc, 4);
 }
 
 TEST_F(CallTest, CallsNestTenDeep) {
