@@ -23,10 +23,6 @@ int32_t& screen_mode() {
     return config.screen_mode;
 }
 
-void store_screen_mode(int32_t mode) {
-    write_registry_int(open_game_registry(), config.settings_registry_section, "CFG_SCR", mode);
-}
-
 void update_letterbox_flags() {
     screen_modes.letterbox_flags = (frame_state.letterbox_x != 0 ? LETTERBOX_SIDES : 0) |
                                    (frame_state.letterbox_y != 0 ? LETTERBOX_TOP_BOTTOM : 0);
@@ -55,11 +51,7 @@ void leave_maximized() {
     }
     f.letterbox_x = f.letterbox_y = 0;
     screen_modes.letterbox_flags = 0;
-    double rate = 1.0;
-    int wx = 0, wy = 0, ww = 0, wh = 0;
-    if (dxlib_get_work_area(&wx, &wy, &ww, &wh) == 0 && wh < f.game_height + 64)
-        rate = static_cast<double>(wh) / (f.game_height + 64);
-    set_window_rate(rate);
+    set_window_rate(work_area_window_rate());
 }
 
 void leave_full_screen() {
@@ -237,6 +229,19 @@ void build_window_menu(int32_t items) {
         dxlib_set_menu_item_enable(MENU_SAVE, 0);
         dxlib_set_menu_item_enable(MENU_LOAD, 0);
     }
+}
+
+void store_screen_mode(int32_t mode) {
+    write_registry_int(open_game_registry(), config.settings_registry_section, "CFG_SCR", mode);
+}
+
+double work_area_window_rate() {
+    const int64_t wanted = int64_t{frame_state.game_height} + 64;
+    int x = 0, y = 0, width = 0, height = 0;
+    // A work area that reads as empty says nothing: the window keeps the game's size.
+    if (dxlib_get_work_area(&x, &y, &width, &height) != 0 || height <= 0 || height >= wanted)
+        return 1.0;
+    return static_cast<double>(height) / static_cast<double>(wanted);
 }
 
 void read_refresh_rate() {

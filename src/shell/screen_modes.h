@@ -49,6 +49,13 @@ inline constexpr std::string_view MENU_MAXIMIZE = "\x8d\xc5\x91\xe5\x89\xbb";
 // saving and loading unless a story is being played.
 void build_window_menu(int32_t items);
 
+// Stores the screen mode in the per-game registry value CFG_SCR.
+void store_screen_mode(int32_t mode);
+
+// The stretch rate that fits a window of the game's height plus 64 rows into the desktop's
+// work area: 1.0 when it fits or the work area cannot be read.
+double work_area_window_rate();
+
 // Stores the display refresh rate in S16.
 void read_refresh_rate();
 

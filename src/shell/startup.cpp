@@ -61,10 +61,6 @@ int32_t fail_start_up(const char* message) {
     return 1;
 }
 
-void store_screen_mode_setting(int32_t mode) {
-    write_registry_int(open_game_registry(), config.settings_registry_section, "CFG_SCR", mode);
-}
-
 void prepare_kit() {
     const int32_t width = frame_state.game_width;
     const int32_t height = frame_state.game_height;
@@ -82,13 +78,13 @@ void prepare_kit() {
     dxlib_set_window_icon_id(kIconResource);
 
     screen_modes.window_rate = 1.0;
-    int area_x = 0, area_y = 0, area_width = 0, area_height = 0;
-    const bool have_area =
-        dxlib_get_work_area(&area_x, &area_y, &area_width, &area_height) == 0 && area_height > 0;
-    if (policy == WINDOW_POLICY_FREE && have_area && area_height < height + 64) {
+    if (policy == WINDOW_POLICY_FREE) {
         // A window that would not fit the work area is shrunk to fit.
-        screen_modes.window_rate = static_cast<double>(area_height) / (height + 64);
-        dxlib_set_window_extend_rate(screen_modes.window_rate, -1.0);
+        const double rate = work_area_window_rate();
+        if (rate != 1.0) {
+            screen_modes.window_rate = rate;
+            dxlib_set_window_extend_rate(rate, -1.0);
+        }
     }
     dxlib_change_window_mode(1);
     dxlib_set_always_run(1);
@@ -132,7 +128,7 @@ int32_t start_up() {
     if (dxlib_check_hit_key(kKeyLeftShift) != 0 || dxlib_check_hit_key(kKeyRightShift) != 0) {
         // The way out of a full screen that does not work: the next start is in a window.
         config.screen_mode = 0;
-        store_screen_mode_setting(0);
+        store_screen_mode(0);
         return fail_start_up(kFullScreenResetMessage);
     }
 
@@ -209,7 +205,7 @@ void exit_program() {
     if (config.screen_mode == 1) {
         set_screen_mode(0);
         // The next start returns to full screen.
-        store_screen_mode_setting(1);
+        store_screen_mode(1);
     }
     // A run that never read the system save file must not overwrite it with blanks.
     if (shell.system_save_read != 0) save_game(0);

@@ -130,8 +130,17 @@ TEST_F(ScreenModesTest, MaximisedOnTheGameAspectAndLeavingIntoALowWorkArea) {
     kit_state.headless_work_height = 700;
     ASSERT_EQ(set_screen_mode(SCREEN_MODE_WINDOW), 0);
     EXPECT_DOUBLE_EQ(screen_modes.window_rate, 700.0 / 784);
+    EXPECT_DOUBLE_EQ(dxlib_get_window_extend_rate(), 700.0 / 784);
     EXPECT_TRUE(has_item(MENU_STANDARD_SIZE));
     EXPECT_EQ(screen_modes.standard_size_item_shown, 1);
+
+    // A work area that reads as empty leaves the window at the game's size.
+    ASSERT_EQ(set_screen_mode(SCREEN_MODE_MAXIMIZED), 0);
+    kit_state.headless_work_height = 0;
+    ASSERT_EQ(set_screen_mode(SCREEN_MODE_WINDOW), 0);
+    EXPECT_DOUBLE_EQ(screen_modes.window_rate, 1.0);
+    EXPECT_DOUBLE_EQ(dxlib_get_window_extend_rate(), 1.0);
+    EXPECT_FALSE(has_item(MENU_STANDARD_SIZE));
 }
 
 TEST_F(ScreenModesTest, FullScreenDisplayChoice) {

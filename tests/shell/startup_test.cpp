@@ -20,6 +20,7 @@
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
 #include "shell/game_fixture.h"
+#include "shell/screen_modes.h"
 #include "shell/startup.h"
 #include "test_support.h"
 
@@ -46,6 +47,7 @@ class StartUp : public ::testing::Test {
         script_state = ScriptState{};
         archive_state = ArchiveState{};
         media_state = MediaState{};
+        screen_modes = ScreenModeState{};
         set_registry_file(dir_.file("registry.ini"));
         process_state.lock_path_override = dir_.file("vesk.lock");
     }
@@ -162,6 +164,33 @@ TEST_F(StartUp, ADesktopTheGameFillsStartsMaximised) {
     ASSERT_EQ(enter_program(""), EntryResult::run);
     EXPECT_EQ(config.screen_mode, 2);
     exit_program();
+}
+
+TEST_F(StartUp, AWindowTooHighForTheWorkAreaIsShrunkUnderTheFreePolicy) {
+    struct Case {
+        const char* policy;  // configuration line
+        int work_height;
+        double rate;
+    } cases[] = {
+        {"", 500, 500.0 / 544},             // 480 rows + 64 do not fit
+        {"", 544, 1.0},                     // they just fit
+        {"", 0, 1.0},                       // an empty work area says nothing
+        {"window_policy = 1\n", 500, 1.0},  // a fixed window is never shrunk
+        {"window_policy = 2\n", 500, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.policy << c.work_height);
+        TearDown();
+        SetUp();
+        const std::string game = make_small_game(dir_, {{"_start", "!V1=1\n"}},
+                                                 std::string(test::kSmallGameConfig) + c.policy);
+        ASSERT_TRUE(set_current_folder(game));
+        kit_state.headless_work_height = c.work_height;
+        ASSERT_EQ(enter_program(""), EntryResult::run);
+        EXPECT_DOUBLE_EQ(screen_modes.window_rate, c.rate);
+        EXPECT_DOUBLE_EQ(dxlib_get_window_extend_rate(), c.rate);
+        exit_program();
+    }
 }
 
 TEST_F(StartUp, AnExceptionReachingTheEntryIsShownAndEndsTheProgram) {
