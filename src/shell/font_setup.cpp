@@ -67,8 +67,8 @@ bool read_font_atlas_cache() {
     const int64_t atlas_bytes =
         static_cast<int64_t>(kGlyphAtlasCells) * font_setup.glyph_cell_bytes;
     try {
-        // A short or padded file is rebuilt rather than trusted.
-        if (file.size() != kFontCacheHeaderBytes + atlas_bytes) return false;
+        // A short file is rebuilt rather than half trusted; bytes past the atlas are ignored.
+        if (file.size() < kFontCacheHeaderBytes + atlas_bytes) return false;
         uint8_t header[kFontCacheHeaderBytes];
         file.read_exact(header, sizeof header);
         if (header[0] != w || header[1] != h) return false;

@@ -88,7 +88,7 @@ TEST(FontSetup, AtlasCacheIsReusedOnlyWhenItMatches) {
         {"other width", "_FONTSET.VSK", cache(13, 20, kIpaGothic, 0), kIpaGothic, false},
         {"other height", "_FONTSET.VSK", cache(12, 21, kIpaGothic, 0), kIpaGothic, false},
         {"short file", "_FONTSET.VSK", cache(12, 20, kIpaGothic, -1), kIpaGothic, false},
-        {"long file", "_FONTSET.VSK", cache(12, 20, kIpaGothic, 1), kIpaGothic, false},
+        {"long file", "_FONTSET.VSK", cache(12, 20, kIpaGothic, 5), kIpaGothic, true},
         {"name over 120 bytes", "_FONTSET.VSK", cache(12, 20, long_name, 0), long_name, true},
         {"empty face", "_FONTSET.VSK", cache(12, 20, "", 0), "", true},
         {"empty face stored", "_FONTSET.VSK", cache(12, 20, "", 0), kIpaGothic, false},
@@ -100,7 +100,7 @@ TEST(FontSetup, AtlasCacheIsReusedOnlyWhenItMatches) {
         EXPECT_EQ(read_font_atlas_cache(), c.reused) << c.what;
         if (c.reused) {
             EXPECT_TRUE(std::equal(glyph_atlas.atlas.begin(), glyph_atlas.atlas.end(),
-                                   c.bytes.begin() + 128, c.bytes.end()))
+                                   c.bytes.begin() + 128, c.bytes.begin() + 128 + atlas_bytes))
                 << c.what;
         } else {
             EXPECT_TRUE(glyph_atlas.atlas.empty()) << c.what;
