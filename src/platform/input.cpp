@@ -220,9 +220,9 @@ void press_button(int bits, bool down) {
     }
 }
 
+// A path Shift-JIS cannot spell still counts as dropped; it is kept empty and never read.
 void add_dropped_file(std::string_view os_path) {
-    std::string path = from_os_path(os_path);
-    if (!path.empty()) input_state.dropped.push_back(std::move(path));
+    input_state.dropped.push_back(from_os_path(os_path));
 }
 
 bool any_key_or_button_down() {
@@ -303,9 +303,12 @@ int dxlib_get_drag_file_num() {
 }
 
 int dxlib_get_drag_file_path(std::string* path) {
-    if (input_state.dropped.empty()) return -1;
-    if (path) *path = input_state.dropped.back();
-    return 0;
+    for (auto it = input_state.dropped.rbegin(); it != input_state.dropped.rend(); ++it) {
+        if (it->empty()) continue;
+        if (path) *path = *it;
+        return 0;
+    }
+    return -1;
 }
 
 int dxlib_drag_file_info_clear() {

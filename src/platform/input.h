@@ -76,7 +76,8 @@ int dxlib_get_mouse_wheel();
 int dxlib_wait_key();
 
 // Dropped files: how many are pending, the newest one (Shift-JIS path) and clearing them.
-// Paths that Shift-JIS cannot spell are passed over when they are dropped.
+// Paths that Shift-JIS cannot spell count as pending but are never handed out: -1 when no
+// pending path can be spelled.
 int dxlib_get_drag_file_num();
 int dxlib_get_drag_file_path(std::string* path);
 int dxlib_drag_file_info_clear();

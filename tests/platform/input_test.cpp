@@ -153,11 +153,18 @@ TEST_F(Input, DroppedFilesKeepTheNewestSpellablePath) {
     inject_drop_file("/home/p/\xe3\x81\x82.s");      // a Japanese name
     inject_drop_file("/home/p/\xff\xfe.s");          // not UTF-8
     inject_drop_file("/home/p/\xf0\x9f\x98\x80.s");  // no Shift-JIS spelling
-    EXPECT_EQ(dxlib_get_drag_file_num(), 2);
+    EXPECT_EQ(dxlib_get_drag_file_num(), 4);         // the unspellable ones are pending too
     ASSERT_EQ(dxlib_get_drag_file_path(&path), 0);
     EXPECT_EQ(path, "/home/p/\x82\xa0.s");
     dxlib_drag_file_info_clear();
     EXPECT_EQ(dxlib_get_drag_file_num(), 0);
+
+    // Only an unspellable drop: reported, but no path to read.
+    inject_drop_file("/home/p/\xf0\x9f\x98\x80.s");
+    EXPECT_EQ(dxlib_get_drag_file_num(), 1);
+    path = "kept";
+    EXPECT_EQ(dxlib_get_drag_file_path(&path), -1);
+    EXPECT_EQ(path, "kept");
 }
 
 TEST_F(Input, WaitKeyReturnsAtOnceHeadless) {

@@ -434,6 +434,23 @@ TEST_F(InputTest, ADroppedFileRunsAsAScript) {
         EXPECT_EQ(r.find("START2.S"), std::string::npos);
         EXPECT_EQ(r.find("folder"), std::string::npos);
     }
+
+    // A drop whose name cannot be read runs nothing, but still ends the poll.
+    inject_key(kKeyLeftControl, false);
+    poll();  // the latched press of the last frame
+    poll();  // and its release
+    message_text.skip_active = message_text.ctrl_skip = 0;
+    reports.clear();
+    frame_loop.game_mode = GAME_MODE_CHOICE;
+    script_state.wait_state = WAIT_CLICK;
+    inject_drop_file("/tmp/\xf0\x9f\x98\x80.S");
+    inject_key(kKeyLeftControl, true);
+    EXPECT_TRUE(poll());
+    EXPECT_EQ(frame_loop.game_mode, GAME_MODE_CHOICE);  // no reset, no jump
+    EXPECT_EQ(script_state.wait_state, WAIT_CLICK);
+    EXPECT_EQ(message_text.skip_active, 0);
+    EXPECT_EQ(dxlib_get_drag_file_num(), 0);
+    EXPECT_TRUE(reports.empty());
 }
 
 }  // namespace
