@@ -24,16 +24,18 @@ bool os_exists(const std::string& p) {
     return ::lstat(p.c_str(), &st) == 0;
 }
 
-// The entry of `dir` whose name equals `name` ignoring ASCII case, or empty.
+// The entry of `dir` whose name equals `name` ignoring ASCII case, or empty. The exact
+// spelling wins over other spellings, so the answer never depends on the listing order.
 std::string find_ignoring_case(const std::string& dir, const std::string& name) {
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (d == nullptr) return {};
     std::string found;
     while (dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+        if (std::strcmp(e->d_name, name.c_str()) == 0) {
             found = e->d_name;
             break;
         }
+        if (found.empty() && ::strcasecmp(e->d_name, name.c_str()) == 0) found = e->d_name;
     }
     ::closedir(d);
     return found;

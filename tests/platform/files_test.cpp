@@ -31,6 +31,10 @@ TEST(Files, DataPathsIgnoreCaseAndTrailBackslashes) {
     EXPECT_FALSE(file_exists("\x95\x5c\\data\\other.bmp"));
     EXPECT_EQ(stored_name("\x95\x5c", "DATA"), "Data");
     EXPECT_EQ(stored_name("\x95\x5c", "nothing"), "");
+    // Where two spellings exist, the one asked for is the one found.
+    fs::create_directories(dir.file("\xe8\xa1\xa8/DATA"));
+    EXPECT_EQ(stored_name("\x95\x5c", "DATA"), "DATA");
+    EXPECT_EQ(stored_name("\x95\x5c", "Data"), "Data");
 }
 
 TEST(Files, NewFilesGoIntoFoldersSpelledInAnotherCase) {
