@@ -144,6 +144,17 @@ TEST(ScriptCompiler, SourceConstructs) {
               R(1, {29, 0, 2, 0xF5, 0xEB, 2, 0xFF}), R(1, {6, 0, 3, 0xF5, 0xEB, 4, 0xFF}),
               R(2, {END_CMD})}),
          {}},
+        {"an IF inline in an IF guards the record after it",
+         {"@IF V1=1 @IF V2=2 !V3=4"},
+         {},
+         cat({R(0, {29, 0, 1, 0xF5, 0xEB, 1, 0xFF}), R(0, {29, 0, 2, 0xF5, 0xEB, 2, 0xFF}),
+              R(0, {6, 0, 3, 0xF5, 0xEB, 4, 0xFF}), R(1, {END_CMD})}),
+         {}},
+        {"a stray lead byte before a blank does not lose the inline command",
+         {"@IF V1=1 \x81 \x81@GO X"},
+         {},
+         cat({R(0, {29, 0, 1, 0xF5, 0xEB, 1, 0xFF}), R(0, {OP_GO, 0, 0}), R(1, {END_CMD})}),
+         {"X"}},
         {"SELECT after text cancels the wait; items and end point at their records",
          {"Q?", "@SELECT", "{", "<A", "!V1=1", "\t<B", "{", "<C", "}", "}", "x"},
          {},
@@ -216,6 +227,26 @@ TEST(ScriptCompiler, SourceConstructs) {
         EXPECT_EQ(compiler_state.string_pool.entries.items, c.pool);
         EXPECT_EQ(reports.messages, c.reports);
     }
+}
+
+TEST(ScriptCompiler, BlockTypesDoNotCarryOverToTheNextScript) {
+    reset_compiler();
+    ASSERT_EQ(compile_source_lines("A", {"@LOOP V1<3", "{", "}"}, {}), 0);
+    ASSERT_EQ(compile_source_lines("B", {"x", "{", "}"}, {}), 0);
+    EXPECT_EQ(code(), cat({R(0, {1, 0, 0}), R(1, {4}), R(1, {8, 0, 24, 0}), R(2, {9, 0, 17, 0}),
+                           R(3, {END_CMD})}));
+}
+
+TEST(ScriptCompiler, ALongChainOfInlineIfsEndsWithTheCodeLimit) {
+    Reports reports;
+    std::vector<std::string> lines(5990, "!V1=1");  // 59900 bytes of code
+    std::string chain;
+    for (int i = 0; i < 20000; ++i)
+        chain += "@IF ";
+    lines.push_back(chain + "@GO X");
+    reset_compiler();
+    EXPECT_EQ(compile_source_lines("T", lines, {}), 1);
+    EXPECT_EQ(reports.messages.size(), 1u);
 }
 
 TEST(ScriptCompiler, LabelsAndTheirPositions) {

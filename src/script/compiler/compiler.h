@@ -67,6 +67,15 @@ enum RuleSectionKind {
     RULE_SECTION_DIC,
 };
 
+// An IF's inline part met while another one is being compiled (an IF inside an IF's
+// inline command) waits here for the outer one, so a long chain never deepens the stack.
+struct InlinePart {
+    bool active = false;
+    bool deferred = false;
+    std::string raw;
+    std::string plain;
+};
+
 struct CompilerState {
     bool run_started = false;   // set up by the first compile of a run
     std::vector<uint8_t> code;  // MAX_SCRIPT_CODE bytes once the run has started
@@ -101,6 +110,7 @@ struct CompilerState {
     AutoWaitState auto_wait = AUTO_WAIT_NONE;
     bool previous_was_text = false;
     RuleSectionKind rule_section = RULE_SECTION_NONE;
+    InlinePart inline_part;
 };
 extern CompilerState compiler_state;
 

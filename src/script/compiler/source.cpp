@@ -1,5 +1,7 @@
 // Source lines to records: preparing a line, its first character, labels, blocks, choice
 // blocks, the automatic click wait after text, macros and rule sections.
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "script/compiler/commands.h"
@@ -457,18 +459,49 @@ void compile_line(const std::vector<std::string>& lines, int32_t i) {
 
 }  // namespace
 
-void compile_if_inline_part(std::string_view raw_parameters, std::string_view plain_parameters) {
+namespace {
+
+void compile_one_inline_part(std::string_view raw, std::string_view plain) {
     CompilerState& c = compiler_state;
-    if (find_char(plain_parameters, '@') != std::string_view::npos) {
+    if (find_char(plain, '@') != std::string_view::npos) {
+        // A stray lead byte before a blank can pair differently once blanks are gone; the
+        // byte is in the raw text either way.
+        size_t at = find_char(raw, '@');
+        if (at == std::string_view::npos) at = raw.find('@');
         finish_record();
         open_record(c.current_line);
-        compile_command_line(raw_parameters.substr(find_char(raw_parameters, '@')));
-    } else if (size_t bang = find_char(plain_parameters, '!'); bang != std::string_view::npos) {
+        compile_command_line(raw.substr(at));
+    } else if (size_t bang = find_char(plain, '!'); bang != std::string_view::npos) {
         finish_record();
         open_record(c.current_line);
         emit_u8(KIND_STATEMENT);
-        compile_expression(plain_parameters.substr(bang + 1));
+        compile_expression(plain.substr(bang + 1));
     }
+}
+
+}  // namespace
+
+void compile_if_inline_part(std::string_view raw_parameters, std::string_view plain_parameters) {
+    InlinePart& p = compiler_state.inline_part;
+    if (p.active) {
+        // Nothing follows this call in the IF record, so it can run once the caller is done.
+        p.raw.assign(raw_parameters);
+        p.plain.assign(plain_parameters);
+        p.deferred = true;
+        return;
+    }
+    p.active = true;
+    std::string raw(raw_parameters);
+    std::string plain(plain_parameters);
+    while (!compiler_state.failed) {
+        p.deferred = false;
+        compile_one_inline_part(raw, plain);
+        if (!p.deferred) break;
+        raw.swap(p.raw);
+        plain.swap(p.plain);
+    }
+    p.active = false;
+    p.deferred = false;
 }
 
 int32_t compile_source_lines(std::string_view name, std::vector<std::string> lines,
@@ -488,6 +521,11 @@ int32_t compile_source_lines(std::string_view name, std::vector<std::string> lin
     c.code_position = 0;
     c.pending_count = 0;
     c.block_depth = 0;
+    // Block types and loop starts carry over only within one script: another script's loop
+    // start would be a position in other code.
+    std::fill(std::begin(c.block_type), std::end(c.block_type), BLOCK_PLAIN);
+    std::fill(std::begin(c.loop_start), std::end(c.loop_start), 0);
+    std::fill(std::begin(c.block_body_position), std::end(c.block_body_position), 0);
     c.rule_section = RULE_SECTION_NONE;
     c.auto_wait = AUTO_WAIT_NONE;
     c.previous_was_text = false;
@@ -496,6 +534,7 @@ int32_t compile_source_lines(std::string_view name, std::vector<std::string> lin
     c.length_position = 0;
     c.current_line = 0;
     c.failed = false;
+    c.inline_part = InlinePart{};
 
     if (lines.empty() || !starts_with(lines[0], "#RULE")) lines.emplace_back("@end");
 
