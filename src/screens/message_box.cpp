@@ -4,9 +4,9 @@
 
 #include "platform/default_font.h"
 #include "platform/graphs.h"
+#include "platform/input.h"
 #include "platform/kit.h"
 #include "platform/sjis.h"
-#include "platform/wait_key.h"
 #include "shell/frame_state.h"
 
 namespace vesk {
