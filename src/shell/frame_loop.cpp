@@ -1,5 +1,7 @@
 #include "shell/frame_loop.h"
 
+#include <cstdint>
+
 #include "platform/graphs.h"
 #include "platform/kit.h"
 #include "scene/choices.h"
@@ -152,7 +154,9 @@ int32_t run_frame_loop_pass() {
     if (dxlib_process_messages() == -1) return 1;
     frame_state.skipped_frames = skipped_frames_for(elapsed_since_frame_start());
     dxlib_screen_flip();
-    ++frame_state.frame_counter;
+    // A run of over a year at 60 Hz wraps the count to 0 rather than overflowing it.
+    int32_t& count = frame_state.frame_counter;
+    count = count == INT32_MAX ? 0 : count + 1;
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/graphs.h"
 #include "platform/kit.h"
 #include "scene/message_text.h"
@@ -63,6 +65,11 @@ TEST_F(FrameLoop, PassesCountFramesOnTheVirtualClock) {
     EXPECT_EQ(frame_state.frame_counter, 3);
     EXPECT_EQ(frame_state.skipped_frames, 0);
     EXPECT_EQ(dxlib_get_now_count() - start, 48);
+
+    frame_state.frame_counter = INT32_MAX;
+    EXPECT_EQ(run_frame_loop_pass(), 0);
+    EXPECT_EQ(frame_state.frame_counter, 0);
+    frame_state.frame_counter = 3;
 
     request_kit_close();
     EXPECT_EQ(run_frame_loop_pass(), 1);
