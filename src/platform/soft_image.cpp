@@ -44,7 +44,9 @@ int make(int width, int height, PixelFormat format) {
 
 }  // namespace
 
-int dxlib_make_soft_image(int width, int height) { return make(width, height, PixelFormat::bgra); }
+int dxlib_make_soft_image(int width, int height) {
+    return make(width, height, PixelFormat::bgra);
+}
 int dxlib_make_xrgb_soft_image(int width, int height) {
     return make(width, height, PixelFormat::xrgb);
 }
@@ -52,9 +54,13 @@ int dxlib_make_grey_soft_image(int width, int height) {
     return make(width, height, PixelFormat::grey);
 }
 
-int dxlib_delete_soft_image(int handle) { return store.images.erase(handle) ? 0 : -1; }
+int dxlib_delete_soft_image(int handle) {
+    return store.images.erase(handle) ? 0 : -1;
+}
 
-void dxlib_delete_all_soft_images() { store.images.clear(); }
+void dxlib_delete_all_soft_images() {
+    store.images.clear();
+}
 
 int dxlib_get_soft_image_size(int handle, int* width, int* height) {
     const SoftImage* img = find(handle);
@@ -79,7 +85,9 @@ int dxlib_get_soft_image_format(int handle) {
     return img ? static_cast<int>(img->format) : -1;
 }
 
-bool dxlib_is_soft_image(int handle) { return find(handle) != nullptr; }
+bool dxlib_is_soft_image(int handle) {
+    return find(handle) != nullptr;
+}
 
 int dxlib_fill_soft_image(int handle, int r, int g, int b, int a) {
     SoftImage* img = find(handle);
@@ -90,7 +98,8 @@ int dxlib_fill_soft_image(int handle, int r, int g, int b, int a) {
     }
     const uint8_t px[4] = {static_cast<uint8_t>(b), static_cast<uint8_t>(g),
                            static_cast<uint8_t>(r), static_cast<uint8_t>(a)};
-    for (size_t i = 0; i < img->pixels.size(); i += 4) std::memcpy(&img->pixels[i], px, 4);
+    for (size_t i = 0; i < img->pixels.size(); i += 4)
+        std::memcpy(&img->pixels[i], px, 4);
     return 0;
 }
 
@@ -98,19 +107,37 @@ int dxlib_blt_soft_image(int sx, int sy, int w, int h, int src, int dx, int dy, 
     SoftImage* s = find(src);
     SoftImage* d = find(dst);
     if (s == nullptr || d == nullptr || s->bytes_per_pixel() != d->bytes_per_pixel()) return -1;
-    // Clip the source rectangle to the source, then the destination.
-    if (sx < 0) { w += sx; dx -= sx; sx = 0; }
-    if (sy < 0) { h += sy; dy -= sy; sy = 0; }
-    if (dx < 0) { w += dx; sx -= dx; dx = 0; }
-    if (dy < 0) { h += dy; sy -= dy; dy = 0; }
-    w = std::min({w, s->width - sx, d->width - dx});
-    h = std::min({h, s->height - sy, d->height - dy});
-    if (w <= 0 || h <= 0) return 0;
-    const int bpp = s->bytes_per_pixel();
-    for (int y = 0; y < h; ++y) {
-        std::memmove(&d->pixels[static_cast<size_t>(dy + y) * d->pitch() + static_cast<size_t>(dx) * bpp],
-                     &s->pixels[static_cast<size_t>(sy + y) * s->pitch() + static_cast<size_t>(sx) * bpp],
-                     static_cast<size_t>(w) * bpp);
+    // Clip the source rectangle to the source, then the destination; in 64 bits so that
+    // far-off positions cannot overflow.
+    int64_t x0 = sx, y0 = sy, x1 = dx, y1 = dy, cw = w, ch = h;
+    if (x0 < 0) {
+        cw += x0;
+        x1 -= x0;
+        x0 = 0;
+    }
+    if (y0 < 0) {
+        ch += y0;
+        y1 -= y0;
+        y0 = 0;
+    }
+    if (x1 < 0) {
+        cw += x1;
+        x0 -= x1;
+        x1 = 0;
+    }
+    if (y1 < 0) {
+        ch += y1;
+        y0 -= y1;
+        y1 = 0;
+    }
+    cw = std::min({cw, int64_t{s->width} - x0, int64_t{d->width} - x1});
+    ch = std::min({ch, int64_t{s->height} - y0, int64_t{d->height} - y1});
+    if (cw <= 0 || ch <= 0) return 0;
+    const int64_t bpp = s->bytes_per_pixel();
+    for (int64_t y = 0; y < ch; ++y) {
+        std::memmove(&d->pixels[static_cast<size_t>((y1 + y) * d->pitch() + x1 * bpp)],
+                     &s->pixels[static_cast<size_t>((y0 + y) * s->pitch() + x0 * bpp)],
+                     static_cast<size_t>(cw * bpp));
     }
     return 0;
 }

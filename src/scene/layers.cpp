@@ -64,12 +64,7 @@ void report_missing_definition(std::string_view n) {
 // there. Empty lines stay in the list as empty texts (their part position is skipped).
 bool definition_lines(std::string_view n, std::vector<std::string>& out) {
     const StringList& list = rule_sets.background_rules;
-    int first = -1;
-    for (int i = 0; i < list.count(); ++i)
-        if (list.items[i] == n) {
-            first = i;
-            break;
-        }
+    const int first = list.index_of(n);
     if (first < 0) return false;
     out.clear();
     for (int j = 1; j <= DEFINITION_LINES && first + j < list.count(); ++j) {

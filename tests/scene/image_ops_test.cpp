@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <tuple>
 #include <vector>
 
 #include "platform/soft_image.h"
@@ -147,6 +149,18 @@ TEST(ImageOps, BlendsAndCopiesClipAtEveryEdge) {
             EXPECT_EQ(pixels_of(di), want);
         }
     }
+    // Far-off positions and rectangles touch nothing (and overflow nothing on the way).
+    std::memcpy(dxlib_get_soft_image_pixels(di), d.data(), d.size());
+    const int big = std::numeric_limits<int>::max(), small = std::numeric_limits<int>::min();
+    for (const auto& [x, sx, w] : {std::tuple{big, -5, 10},
+                                   {small + 1, 5, 10},
+                                   {0, small, big},
+                                   {-2, big, big},
+                                   {small, small, -1}}) {
+        blit_image_rect(di, x, x, si, sx, sx, w, w);
+        alpha_blend_image_rect(di, x, x, si, sx, sx, w, w);
+    }
+    EXPECT_EQ(pixels_of(di), d);
     dxlib_delete_soft_image(di);
     dxlib_delete_soft_image(si);
 }
