@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <system_error>
 #include <thread>
 
 #include "platform/encoding.h"
@@ -45,8 +46,12 @@ int open_web_address(std::string_view sjis_address) {
     char* argv[] = {program, address.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return -1;
-    // xdg-open may stay until the browser ends; reap it without holding the frame loop.
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    // xdg-open may stay until the browser ends; reap it without holding the frame loop. When
+    // no thread can be made the handler still runs; only its exit status is left unreaped.
+    try {
+        std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    } catch (const std::system_error&) {
+    }
     return 0;
 }
 

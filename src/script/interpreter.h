@@ -62,8 +62,9 @@ void stop_interpreter(const char* message);
 int32_t run_script_step(int32_t slot);
 
 // The script slice of one adventure-mode frame (wait state 0): records of slot 0 until one
-// yields, an effect starts, interpretation stops, or 10 ms have passed since the frame
-// began; `step_again` records run at once whatever the others say. Runs at least one.
+// yields, an effect starts, a wait starts, the game mode changes (a stop among them), or
+// 10 ms have passed since the frame began; `step_again` records run at once whatever the
+// others say. Runs at least one.
 void run_script_slice();
 
 }  // namespace vesk

@@ -381,7 +381,7 @@ void remake_rule_graph() {
 StepEnd run_mask(Step& s) {
     const int16_t index = s.in.i16();
     if (transitions.mask_soft_image >= 0) dxlib_delete_soft_image(transitions.mask_soft_image);
-    if (index < 0) {
+    if (index < 0 || s.in.overrun) {
         command_state.mask_name.clear();
         transitions.mask_soft_image = -1;
         return END_YIELD;
@@ -865,7 +865,7 @@ StepEnd dispatch(Step& s) {
         }
         case OP_SETNAME: {  // string16, name number
             const int16_t index = s.in.i16();
-            const std::string prompt = index < 0
+            const std::string prompt = index < 0 || s.in.overrun
                                            ? system_definitions.confirm_texts[CONFIRM_CHANGE_NAME]
                                            : s.slot.string_pool.at(index);
             command_state.name_entry_index = s.in.u8();

@@ -567,6 +567,15 @@ TEST_F(StepTest, CommandsDecodeTheirOperands) {
              cg_registry.names.items = {"A", "B"};
          },
          0, [] { EXPECT_FALSE(test_seen_flag(0)); }},
+        {"MASK without its operand",
+         OP_MASK,
+         {},
+         [] { command_state.mask_name = "OLD"; },
+         1,
+         [] {
+             EXPECT_EQ(command_state.mask_name, "");
+             EXPECT_EQ(transitions.mask_soft_image, -1);
+         }},
         {"XFADE", OP_XFADE, {}, [] {}, 0, [] {}},
         {"WATCH", OP_WATCH, cat({{1}, u16le(5)}), [] {}, 0, [] {}},
     };
