@@ -488,8 +488,9 @@ int dxlib_get_draw_screen_graph(int x1, int y1, int x2, int y2, int graph) {
     if (g == nullptr || g->is_mask) return -1;
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
-    x2 = std::min({x2, store.screen_width, x1 + g->width});
-    y2 = std::min({y2, store.screen_height, y1 + g->height});
+    // The far edge in 64 bits: a corner near the largest int must not overflow.
+    x2 = static_cast<int>(std::min<int64_t>({x2, store.screen_width, int64_t{x1} + g->width}));
+    y2 = static_cast<int>(std::min<int64_t>({y2, store.screen_height, int64_t{y1} + g->height}));
     if (x2 <= x1 || y2 <= y1) return -1;
     for (int y = y1; y < y2; ++y) {
         const uint32_t* src = &store.screen[static_cast<size_t>(y) * store.screen_width + x1];

@@ -299,6 +299,9 @@ TEST_F(Compositor, FarOffCoordinatesDrawNothing) {
     EXPECT_EQ(at(5, 5), 0u);
     dxlib_draw_box(near_far, near_far, far, far, 0xFF0000, 1);
     EXPECT_EQ(at(5, 5), 0xFF0000u);
+    // A capture whose corner lies far off takes nothing.
+    const int capture = dxlib_make_graph(4, 4);
+    EXPECT_EQ(dxlib_get_draw_screen_graph(far - 1, 0, far, 4, capture), -1);
 }
 
 TEST_F(Compositor, HandlesAreNeverReusedAndDeleteAllVoidsEveryGraph) {

@@ -36,6 +36,7 @@ struct LayerTest : test::SceneTest {
             return q[(x >= kW) + 2 * (y >= kH)];
         });
         add_png("pictures/OBJ.png", 12, 12, [](int, int) { return 0xFF2040F0u; });
+        add_png("pictures/SKY.png", kW, kH, [](int, int) { return 0xFF2040F0u; });
         open_game();
         rule_sets.background_rules.set_text("#DEF\nBASE\nPART,20,10\n\nPART2,2,30\n#END\n");
     }
@@ -115,6 +116,14 @@ TEST_F(LayerTest, DefinitionWithTranslucentParts) {
     EXPECT_TRUE(dxlib_is_graph(part.graph));
     expect_screen("definition", {{20, 10, 44, 26}, {2, 30, 26, 46}});
 
+    // Only nine part lines follow the base; the tenth line on is not read.
+    std::string twelve = "#MANY\nBASE\n";
+    for (int i = 0; i < 12; ++i)
+        twelve += "PART," + std::to_string(i) + ",0\n";
+    rule_sets.background_rules.set_text(twelve + "#END\n");
+    set_background("#MANY", -1);
+    EXPECT_EQ(layers.background.part_count, 9);
+
     reports.clear();
     set_background("#NONE", 3);
     ASSERT_EQ(reports.size(), 1u);
@@ -191,6 +200,16 @@ TEST_F(LayerTest, ZoomedBackground) {
     EXPECT_EQ(layers.zoom.picture, -1);
     draw_screen();
     expect_screen("jpeg_background");
+
+    // Any name beginning with 'S' ends an active zoom: a picture so named shows unzoomed.
+    set_background_zoom(1500, 0, 0, 0);
+    set_background("BIG", -1);
+    ASSERT_EQ(system_word(S_ZOOM_MODE), 2);
+    set_background("SKY", -1);
+    EXPECT_EQ(system_word(S_ZOOM_MODE), 0);
+    EXPECT_EQ(layers.zoom.picture, -1);
+    draw_screen();
+    EXPECT_EQ(at(30, 30), 0x2040F0u);
 
     // A solid colour ends an active zoom at once.
     set_background_zoom(1500, 0, 0, 0);
