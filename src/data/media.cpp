@@ -13,9 +13,10 @@ MediaState media_state;
 namespace {
 
 // A media name becomes part of a file path: one that could leave the temporary folder is
-// treated as absent.
+// treated as absent, and so is every name while there is no private temporary folder (the
+// copy would land in the game folder).
 bool safe_media_name(std::string_view name) {
-    return find_char(name, '/') == std::string_view::npos &&
+    return !media_state.temp_folder.empty() && find_char(name, '/') == std::string_view::npos &&
            find_char(name, '\\') == std::string_view::npos &&
            find_char(name, ':') == std::string_view::npos &&
            name.find("..") == std::string_view::npos;

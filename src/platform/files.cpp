@@ -235,10 +235,18 @@ bool rename_no_overwrite(std::string_view from, std::string_view to) {
     std::string a = to_os_path(from);
     std::string b = to_os_path(to);
     if (a.empty() || b.empty()) return false;
-    // link + unlink fails when the target exists, unlike rename.
-    if (::link(a.c_str(), b.c_str()) != 0) return false;
-    ::unlink(a.c_str());
-    return true;
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // The file system cannot rename without replacing: link + unlink also refuses an
+    // existing target.
+    if (::link(a.c_str(), b.c_str()) == 0) {
+        ::unlink(a.c_str());
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP) return false;
+    // Nor can it link (FAT and the like): check, then rename.
+    if (os_exists(b)) return false;
+    return ::rename(a.c_str(), b.c_str()) == 0;
 }
 
 bool copy_file(std::string_view from, std::string_view to) {

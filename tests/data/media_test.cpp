@@ -66,6 +66,12 @@ TEST_F(MediaTest, FileNamesAndContents) {
     EXPECT_EQ(extract_append_media("mv", 1), t + "MV.mpg");
     EXPECT_EQ(extract_append_media("v001", 0), t + "V001.ogg");
     EXPECT_EQ(read(t + "V001.ogg"), pattern(5));
+
+    // Without a private temporary folder nothing is copied anywhere.
+    media_state = MediaState{};
+    EXPECT_EQ(extract_archived_media("OP01", 0), "");
+    EXPECT_EQ(extract_append_media("v001", 0), "");
+    EXPECT_FALSE(file_exists("OP01.mpg"));
 }
 
 TEST_F(MediaTest, CopiesAroundTheChunkSize) {
