@@ -170,6 +170,7 @@ StepEnd run_speaker(Step& s, const std::string& name) {
 StepEnd run_block_open(Step& s) {
     s.in.u8();  // block type
     const int32_t end = s.in.u16();
+    if (s.in.overrun) return stop_step(s, kBadRecord);
     if (script_state.skip_flag == 1) {
         script_state.skip_flag = 2;
         return branch_to(s, end, END_NORMAL);
@@ -182,6 +183,7 @@ StepEnd run_block_open(Step& s) {
 StepEnd run_block_close(Step& s) {
     const int32_t type = s.in.u8();
     const int32_t loop_start = s.in.u16();
+    if (s.in.overrun) return stop_step(s, kBadRecord);
     if (script_state.block_depth <= 0) {
         script_state.block_depth = 0;
         system_word(S_BLOCK_DEPTH) = 0;

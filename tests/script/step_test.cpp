@@ -356,6 +356,7 @@ TEST_F(StepTest, BadRecordsStopOrAreSkippedWithAReport) {
         {"body length 0", cat({u16le(0), {0}}), true},
         {"body past the code", cat({u16le(0), {9, OP_MUSIC}}), true},
         {"closing a block at depth 0", rec(0, KIND_BLOCK_CLOSE, {0, 0, 0}), true},
+        {"block without its end", rec(0, KIND_BLOCK_OPEN, {0}), true},
         {"unassigned opcode", cat({rec(0, 98), rec(1, KIND_BLANK)}), false},
         {"opcode past the table", cat({rec(0, 200, {1, 2}), rec(1, KIND_BLANK)}), false},
         {"end of the code", {}, true},
@@ -375,6 +376,13 @@ TEST_F(StepTest, BadRecordsStopOrAreSkippedWithAReport) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], kNestingError);
     EXPECT_EQ(script_state.block_depth, 0);
+
+    // A loop close too short for its loop start does not jump to the script's start.
+    SetUp();
+    load_code(rec(0, KIND_BLOCK_CLOSE, {BLOCK_LOOP}));
+    script_state.block_depth = 1;
+    EXPECT_EQ(run_script_step(0), 1);
+    EXPECT_EQ(frame_loop.game_mode, GAME_MODE_STOPPED);
 
     // Blocks never nest past the tables.
     SetUp();
