@@ -99,19 +99,13 @@ bool parse_number(std::string_view s, int64_t& out) {
     return true;
 }
 
-std::string path_in(std::string_view folder, std::string_view name) {
-    std::string p(folder);
-    if (!p.empty() && p.back() != '/' && p.back() != '\\') p += '/';
-    return p + std::string(name);
-}
-
 // Names in `folder` ending in `ext` (any case), sorted so builds do not depend on the file
 // system's order.
 std::vector<std::string> files_with(std::string_view folder, std::string_view ext) {
     std::vector<std::string> names;
     if (!folder_exists(folder)) return names;
     for (std::string& n : list_folder(folder))
-        if (ends_with_ignore_case(n, ext) && file_exists(path_in(folder, n)))
+        if (ends_with_ignore_case(n, ext) && file_exists(path_in_folder(folder, n)))
             names.push_back(std::move(n));
     std::sort(names.begin(), names.end());
     return names;
@@ -196,7 +190,7 @@ struct Builder {
             ArchiveWriterEntry e;
             e.name = stem(name);
             e.kind = kind;
-            if (make(path_in(folder, name), e)) entries.push_back(std::move(e));
+            if (make(path_in_folder(folder, name), e)) entries.push_back(std::move(e));
         }
     }
 
@@ -209,18 +203,20 @@ struct Builder {
     void write(const std::string& file, ArchiveFamily family,
                const std::vector<ArchiveWriterEntry>& entries) {
         try {
-            if (!write_archive(path_in(out, file), family, entries)) fail(file, "cannot write");
+            if (!write_archive(path_in_folder(out, file), family, entries))
+                fail(file, "cannot write");
         } catch (const std::invalid_argument& e) {
             fail(file, e.what());
         }
     }
 
     void copy_sounds(const std::string& from, const std::string& to) {
-        const auto names = files_with(path_in(src, from), ".ogg");
+        const auto names = files_with(path_in_folder(src, from), ".ogg");
         if (names.empty()) return;
-        make_folder(path_in(out, to));
+        make_folder(path_in_folder(out, to));
         for (const std::string& n : names)
-            if (!copy_file(path_in(path_in(src, from), n), path_in(path_in(out, to), n)))
+            if (!copy_file(path_in_folder(path_in_folder(src, from), n),
+                           path_in_folder(path_in_folder(out, to), n)))
                 fail(n, "cannot copy");
     }
 
@@ -231,7 +227,7 @@ struct Builder {
         }
         // Configuration record.
         std::vector<uint8_t> record(CONFIG_RECORD_SIZE, 0);
-        const std::string config_path = path_in(src, "config.txt");
+        const std::string config_path = path_in_folder(src, "config.txt");
         if (file_exists(config_path)) {
             std::string text;
             read_whole_file(config_path, text);
@@ -240,7 +236,7 @@ struct Builder {
             for (const std::string& e : config_errors)
                 errors.push_back("config.txt " + e);
         }
-        if (!write_file_atomic(path_in(out, "_CONFIG.VSK"), record.data(), record.size()))
+        if (!write_file_atomic(path_in_folder(out, "_CONFIG.VSK"), record.data(), record.size()))
             fail("_CONFIG.VSK", "cannot write");
 
         auto script_fn = [this](const std::string& p, ArchiveWriterEntry& e) {
@@ -253,7 +249,7 @@ struct Builder {
             return read_plain(p, e);
         };
 
-        const std::string script_folder = path_in(src, "scripts");
+        const std::string script_folder = path_in_folder(src, "scripts");
         if (!files_with(script_folder, ".s").empty()) {
             // Script sources go through the build tool's own compile and packing.
             build_script_folder(script_folder, out, true, record, errors);
@@ -265,30 +261,30 @@ struct Builder {
         }
 
         std::vector<ArchiveWriterEntry> pictures;
-        collect(path_in(src, "pictures"), ".png", 0, pictures, picture_fn);
+        collect(path_in_folder(src, "pictures"), ".png", 0, pictures, picture_fn);
         write("vk_gra.vsk", ArchiveFamily::graphics, pictures);
 
         std::vector<ArchiveWriterEntry> jpegs;
         auto jpeg_fn = [this](const std::string& p, ArchiveWriterEntry& e) { return jpeg(p, e); };
-        collect(path_in(src, "jpeg"), ".jpg", 0, jpegs, jpeg_fn);
-        collect(path_in(src, "jpeg"), ".jpeg", 0, jpegs, jpeg_fn);
+        collect(path_in_folder(src, "jpeg"), ".jpg", 0, jpegs, jpeg_fn);
+        collect(path_in_folder(src, "jpeg"), ".jpeg", 0, jpegs, jpeg_fn);
         if (!jpegs.empty()) write("vk_jpg.vsk", ArchiveFamily::jpeg, jpegs);
 
         std::vector<ArchiveWriterEntry> music;
-        collect(path_in(src, "music"), ".ogg", 0, music, plain_fn);
+        collect(path_in_folder(src, "music"), ".ogg", 0, music, plain_fn);
         for (ArchiveWriterEntry& e : music)
             e.name = music_name(e.name);
         if (!music.empty()) write("vk_ogm.vsk", ArchiveFamily::media, music);
 
         std::vector<ArchiveWriterEntry> movies;
-        collect(path_in(src, "movies"), ".mpg", 0, movies, plain_fn);
+        collect(path_in_folder(src, "movies"), ".mpg", 0, movies, plain_fn);
         if (!movies.empty()) write("vk_anim.vsk", ArchiveFamily::media, movies);
 
         copy_sounds("voice", "vk_cv");
         copy_sounds("se", "vk_se");
 
         for (int i = 1; i <= 9; ++i) {
-            const std::string folder = path_in(src, "append" + std::to_string(i));
+            const std::string folder = path_in_folder(src, "append" + std::to_string(i));
             if (!folder_exists(folder)) continue;
             std::vector<ArchiveWriterEntry> entries;
             collect(folder, ".cmp", APPEND_SCRIPT, entries, script_fn);

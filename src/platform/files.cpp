@@ -72,9 +72,12 @@ std::string resolve_case(const std::string& path) {
 
 int open_flags(FileMode mode) {
     switch (mode) {
-        case FileMode::read: return O_RDONLY;
-        case FileMode::write: return O_WRONLY | O_CREAT | O_TRUNC;
-        case FileMode::read_write: return O_RDWR;
+        case FileMode::read:
+            return O_RDONLY;
+        case FileMode::write:
+            return O_WRONLY | O_CREAT | O_TRUNC;
+        case FileMode::read_write:
+            return O_RDWR;
     }
     return O_RDONLY;
 }
@@ -93,7 +96,9 @@ std::string from_os_path(std::string_view os_path) {
     return r ? *r : std::string();
 }
 
-File::~File() { close(); }
+File::~File() {
+    close();
+}
 
 File::File(File&& other) noexcept : fd_(other.fd_), name_(std::move(other.name_)) {
     other.fd_ = -1;
@@ -157,7 +162,9 @@ void File::seek(int64_t position) {
     if (fd_ >= 0) ::lseek(fd_, position, SEEK_SET);
 }
 
-int64_t File::position() const { return fd_ >= 0 ? ::lseek(fd_, 0, SEEK_CUR) : -1; }
+int64_t File::position() const {
+    return fd_ >= 0 ? ::lseek(fd_, 0, SEEK_CUR) : -1;
+}
 
 int64_t File::size() const {
     struct stat st;
@@ -174,6 +181,12 @@ bool file_exists(std::string_view path) {
     std::string os = to_os_path(path);
     struct stat st;
     return !os.empty() && ::stat(os.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string path_in_folder(std::string_view folder, std::string_view name) {
+    std::string p(folder);
+    if (!p.empty() && !ends_with_ignore_case(p, "/") && !ends_with_ignore_case(p, "\\")) p += '/';
+    return p + std::string(name);
 }
 
 bool folder_exists(std::string_view path) {
@@ -194,8 +207,12 @@ static bool read_whole(std::string_view path, Buffer& out) {
     return true;
 }
 
-bool read_whole_file(std::string_view path, std::vector<uint8_t>& out) { return read_whole(path, out); }
-bool read_whole_file(std::string_view path, std::string& out) { return read_whole(path, out); }
+bool read_whole_file(std::string_view path, std::vector<uint8_t>& out) {
+    return read_whole(path, out);
+}
+bool read_whole_file(std::string_view path, std::string& out) {
+    return read_whole(path, out);
+}
 
 bool write_file_atomic(std::string_view path, const void* data, size_t size) {
     std::string os = to_os_path(path);

@@ -24,7 +24,7 @@ enum class FileMode { read, write, read_write };
 
 // An open file. Reads and writes throw ReadError when fewer bytes move than asked for.
 class File {
-public:
+  public:
     File() = default;
     ~File();
     File(File&& other) noexcept;
@@ -47,13 +47,16 @@ public:
     int64_t size() const;
     void close();
 
-private:
+  private:
     int fd_ = -1;
     std::string name_;
 };
 
 bool file_exists(std::string_view path);
 bool folder_exists(std::string_view path);
+// `name` inside `folder`: a '/' between them unless the folder ends in '/' or '\' (a
+// trail byte 0x5C is not a separator). An empty folder gives the name alone.
+std::string path_in_folder(std::string_view folder, std::string_view name);
 // The whole file, or false when it cannot be read.
 bool read_whole_file(std::string_view path, std::vector<uint8_t>& out);
 bool read_whole_file(std::string_view path, std::string& out);

@@ -9,7 +9,9 @@ namespace vesk {
 
 namespace {
 
-unsigned char upper_byte(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+unsigned char upper_byte(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? c - 32 : c;
+}
 
 }  // namespace
 
@@ -84,7 +86,8 @@ bool ends_with_ignore_case(std::string_view text, std::string_view suffix) {
     size_t start = text.size() - suffix.size();
     // The suffix must begin on a character boundary of the text.
     size_t i = 0;
-    while (i < start) i += char_length(text, i);
+    while (i < start)
+        i += char_length(text, i);
     if (i != start) return false;
     return equals_ignore_case(text.substr(start), suffix);
 }
@@ -111,9 +114,14 @@ std::string StringList::text() const {
     return out;
 }
 
-void StringList::set_text(std::string_view text) { items = split_lines(text); }
+void StringList::set_text(std::string_view text) {
+    items = split_lines(text);
+}
 
 std::vector<std::string> split_lines(std::string_view text) {
+    // The class library's list ends its text at the first zero byte; compiled scripts end
+    // every text with one, so a zero inside a line would shift every text after it.
+    text = text.substr(0, text.find('\0'));
     std::vector<std::string> lines;
     size_t start = 0;
     size_t i = 0;
@@ -134,7 +142,8 @@ std::vector<std::string> split_lines(std::string_view text) {
 
 int32_t parse_int(std::string_view text) {
     size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
         negative = text[i] == '-';
@@ -144,11 +153,13 @@ int32_t parse_int(std::string_view text) {
     if (i < text.size() && text[i] == '$') {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         base = 16;
         i += 2;
     }
-    if (i >= text.size()) throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
+    if (i >= text.size())
+        throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
     int64_t value = 0;
     const int64_t limit = base == 16 ? 0xFFFFFFFFLL : (negative ? 2147483648LL : 2147483647LL);
     for (; i < text.size(); ++i) {
@@ -162,7 +173,8 @@ int32_t parse_int(std::string_view text) {
             throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
         }
         value = value * base + digit;
-        if (value > limit) throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
+        if (value > limit)
+            throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
     }
     // Hexadecimal texts may spell the full 32 bits (as two's complement).
     int32_t result = static_cast<int32_t>(static_cast<uint32_t>(value));

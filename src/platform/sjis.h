@@ -62,6 +62,7 @@ struct StringList {
 };
 
 // Splits a text into lines at CR LF, LF or a lone CR; a final line break adds no empty line.
+// The text ends at its first zero byte.
 std::vector<std::string> split_lines(std::string_view text);
 
 // Integer parsing as the class library does it: optional blanks, sign, decimal digits, or

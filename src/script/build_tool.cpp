@@ -24,12 +24,6 @@ namespace {
 
 constexpr std::string_view kDefName = "_DEF";
 
-std::string path_in(std::string_view folder, std::string_view name) {
-    std::string p(folder);
-    if (!p.empty() && p.back() != '/' && p.back() != '\\') p += '/';
-    return p + std::string(name);
-}
-
 // "NAME.S" in any letter case; the stem upper-cased into `name`.
 bool is_source_name(const std::string& file, std::string& name) {
     if (file.size() < 3 || file[file.size() - 2] != '.') return false;
@@ -53,7 +47,7 @@ void fill_source_table(std::string_view folder) {
     std::vector<Source> sources;
     for (const std::string& file : list_folder(folder)) {
         std::string name;
-        const std::string path = path_in(folder, file);
+        const std::string path = path_in_folder(folder, file);
         if (is_source_name(file, name) && file_exists(path)) sources.push_back({name, path});
     }
     std::sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) {
@@ -102,7 +96,7 @@ void pack_script_archive() {
         flag_base += h.source_line_count;
         entries.push_back(std::move(e));
     }
-    const std::string target = path_in(b.game_folder, "vk_scr.vsk");
+    const std::string target = path_in_folder(b.game_folder, "vk_scr.vsk");
     if (!write_archive(target, ArchiveFamily::script, entries, longest + 13))
         throw FileOpenError("cannot write " + target);
     b.read_flag_total = flag_base;
@@ -144,7 +138,7 @@ bool build_script_folder(std::string_view source_folder, std::string_view game_f
     fill_source_table(source_folder);
     if (source_table.names.index_of(kDefName) < 0) {
         // Without it the compiler would silently leave the first script uncompiled.
-        errors.push_back(cp932_to_utf8(path_in(source_folder, "_DEF.S")) + ": missing");
+        errors.push_back(cp932_to_utf8(path_in_folder(source_folder, "_DEF.S")) + ": missing");
         return false;
     }
     reset_compiler();
@@ -210,7 +204,7 @@ int run_build_tool(int argc, char** argv) {
             return 1;
         }
         std::vector<uint8_t> record;
-        const std::string config_path = path_in(dir, "_CONFIG.VSK");
+        const std::string config_path = path_in_folder(dir, "_CONFIG.VSK");
         if (file_exists(config_path) && !read_whole_file(config_path, record)) {
             std::fprintf(stderr, "vesk-build: cannot read %s\n",
                          cp932_to_utf8(config_path).c_str());

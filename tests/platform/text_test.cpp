@@ -2,6 +2,7 @@
 
 #include "platform/encoding.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/random.h"
 #include "platform/sjis.h"
 
@@ -9,7 +10,8 @@ namespace vesk {
 namespace {
 
 // "表" is 0x95 0x5C: its trail byte is a backslash. "ソ" is 0x83 0x5C. "ａ" is 0x82 0x81.
-// "Ａ" in some fonts... "ｂ" is 0x82 0x82; "ア" is 0x83 0x41 (trail 'A'); "ヂ" 0x83 0x61 (trail 'a').
+// "Ａ" in some fonts... "ｂ" is 0x82 0x82; "ア" is 0x83 0x41 (trail 'A'); "ヂ" 0x83 0x61 (trail
+// 'a').
 constexpr const char* kHyo = "\x95\x5c";
 constexpr const char* kDi = "\x83\x61";
 
@@ -23,7 +25,8 @@ TEST(SjisText, UpperCasingLeavesTrailBytes) {
         {"\x83", "\x83"},  // lone lead byte at the end
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(to_upper_sjis(c.in), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(to_upper_sjis(c.in), c.out) << c.in;
 }
 
 TEST(SjisText, SeparatorsSkipTrailBytes) {
@@ -32,6 +35,10 @@ TEST(SjisText, SeparatorsSkipTrailBytes) {
     EXPECT_EQ(find_last_char(path, '\\'), 4u);
     EXPECT_EQ(replace_char(path, '\\', '/'), std::string("a/") + kHyo + "/b");
     EXPECT_EQ(find_char(kHyo, '\\'), std::string::npos);
+    EXPECT_EQ(path_in_folder(kHyo, "a"), std::string(kHyo) + "/a");
+    EXPECT_EQ(path_in_folder("d\\", "a"), "d\\a");
+    EXPECT_EQ(path_in_folder("d/", "a"), "d/a");
+    EXPECT_EQ(path_in_folder("", "a"), "a");
 }
 
 TEST(SjisText, CompareIgnoresAsciiCaseOnly) {
@@ -58,6 +65,7 @@ TEST(SjisText, StringListFirstMatchIgnoringCase) {
     list.set_text("one\r\ntwo\nthree\rfour\r\n");
     EXPECT_EQ(list.items, (std::vector<std::string>{"one", "two", "three", "four"}));
     EXPECT_EQ(split_lines("a\n\nb"), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(split_lines(std::string_view("a\nb\0c\nd", 7)), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(SjisText, IntegerParsing) {

@@ -104,6 +104,22 @@ TEST_F(BuildTest, CompiledFileLayoutAndStaleSources) {
     EXPECT_EQ(compile_script_to_cmp("T", COMPILE_ALWAYS), 0);
 }
 
+TEST_F(BuildTest, SourceEndsAtItsFirstZeroByte) {
+    // A zero inside a pool text would shift every later text and label name on loading.
+    dir.write("_DEF.S", "defs\r\n");
+    dir.write("Z.S", std::string("A\r\nB\0C\r\n:L\r\n", 11));
+    fill_source_table(dir.path());
+    ASSERT_EQ(compile_script_to_cmp("Z", COMPILE_ALWAYS), 0);
+    const Bytes cmp = read_bytes(dir.file("Z.CMP"));
+    CompiledScriptHeader h;
+    ASSERT_TRUE(read_compiled_header(cmp.data(), cmp.size(), h));
+    EXPECT_EQ(h.source_line_count, 2);
+    EXPECT_EQ(h.string_count, 2);
+    EXPECT_EQ(h.label_count, 0);
+    ASSERT_EQ(cmp.size(), COMPILED_HEADER_SIZE + h.code_size + 4);
+    EXPECT_EQ(Bytes(cmp.end() - 4, cmp.end()), (Bytes{'A', 0, 'B', 0}));
+}
+
 TEST_F(BuildTest, ScriptArchiveIndexesTheCompiledFilesWithRunningReadFlagBases) {
     dir.write("_def.s", "; macros\r\n#ONE\t1\r\n");
     dir.write("LONGNAME.S", lines_of(7));
@@ -148,6 +164,19 @@ TEST_F(BuildTest, ScriptArchiveIndexesTheCompiledFilesWithRunningReadFlagBases) 
     ASSERT_TRUE(build_script_folder(dir.path(), dir.path(), false, {}, errors));
     EXPECT_EQ(build_state.compiled_count, 0);
     EXPECT_EQ(read_bytes(dir.file("vk_scr.vsk")), archive);
+}
+
+TEST_F(BuildTest, FolderNameEndingInATrailByteBackslash) {
+    // The last character is 0x95 0x5C: its trail byte is no separator.
+    const std::string folder = dir.path() + "/\x95\x5c";
+    ASSERT_TRUE(make_folder(folder));
+    const std::string def = "defs\r\n";
+    ASSERT_TRUE(write_file_atomic(folder + "/_DEF.S", def.data(), def.size()));
+    std::vector<std::string> errors;
+    EXPECT_TRUE(build_script_folder(folder, folder, true, {}, errors));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(file_exists(folder + "/_DEF.CMP"));
+    EXPECT_TRUE(file_exists(folder + "/vk_scr.vsk"));
 }
 
 TEST_F(BuildTest, CompileErrorsAreListedAndFailTheBuild) {
