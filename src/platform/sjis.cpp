@@ -15,13 +15,17 @@ unsigned char upper_byte(unsigned char c) {
 
 }  // namespace
 
-std::string to_upper_sjis(std::string_view text) {
-    std::string out(text);
-    for (size_t i = 0; i < out.size();) {
-        size_t n = char_length(out, i);
-        if (n == 1) out[i] = static_cast<char>(upper_byte(static_cast<unsigned char>(out[i])));
+void upper_sjis_in_place(std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        size_t n = char_length(text, i);
+        if (n == 1) text[i] = static_cast<char>(upper_byte(static_cast<unsigned char>(text[i])));
         i += n;
     }
+}
+
+std::string to_upper_sjis(std::string_view text) {
+    std::string out(text);
+    upper_sjis_in_place(out);
     return out;
 }
 

@@ -24,6 +24,8 @@ inline size_t char_length(std::string_view text, size_t pos) {
 
 // ASCII a-z upper-cased; trail bytes and everything else untouched.
 std::string to_upper_sjis(std::string_view text);
+// The same in place, for callers that reuse one buffer.
+void upper_sjis_in_place(std::string& text);
 
 // Case-insensitive equality (ASCII letters only), character by character.
 bool equals_ignore_case(std::string_view a, std::string_view b);

@@ -46,11 +46,7 @@ bool reserve(int32_t n) {
 std::string& pool_key(std::string_view text) {
     static std::string key;
     key.assign(text);
-    for (size_t i = 0; i < key.size();) {
-        size_t n = char_length(key, i);
-        if (n == 1 && key[i] >= 'a' && key[i] <= 'z') key[i] = static_cast<char>(key[i] - 32);
-        i += n;
-    }
+    upper_sjis_in_place(key);
     return key;
 }
 
