@@ -3,11 +3,7 @@
 // include the interleaved copies). Goal: an alpha-blended full-screen draw costs at most 3.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <vector>
-
+#include "frame_copy_ratio.h"
 #include "platform/graphs.h"
 #include "platform/kit.h"
 #include "platform/soft_image.h"
@@ -16,33 +12,12 @@ namespace {
 
 using namespace vesk;
 
-constexpr int kW = 1280, kH = 720;
-constexpr size_t kFrameBytes = static_cast<size_t>(kW) * kH * 4;
+using vesk::bench::kFrameBytes;
+using vesk::bench::kH;
+using vesk::bench::kW;
 
-double elapsed_ns(auto&& fn) {
-    auto t0 = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double>& v) {
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
-}
-
-// Times `draw` and a memcpy of one frame alternately, so both see the same machine load,
-// and reports the median draw in frame copies.
 void report(benchmark::State& state, auto&& draw) {
-    static std::vector<uint8_t> a(kFrameBytes, 1), b(kFrameBytes, 2);
-    std::vector<double> copies, draws;
-    for (auto _ : state) {
-        copies.push_back(elapsed_ns([&] {
-            std::memcpy(b.data(), a.data(), kFrameBytes);
-            benchmark::ClobberMemory();
-        }));
-        draws.push_back(elapsed_ns(draw));
-    }
-    state.counters["frame_copies"] = median(draws) / median(copies);
+    vesk::bench::report_frame_copies(state, draw);
 }
 
 void start_kit() {
