@@ -26,7 +26,25 @@ extern GlyphAtlasState glyph_atlas;
 // Makes the work bitmap and the three work buffers (start-up).
 void create_glyph_work_buffers();
 
-// Renders the whole atlas for the current message font and writes the cache file.
+// The atlas cell of a character (a single byte, or lead x 256 + trail): 0-191 for 0x20-0xDF,
+// then 189 trail bytes 0x40-0xFC for each lead byte 0x81-0x9F and 0xE0-0xEF; -1 for none.
+int glyph_cell_index(int32_t code);
+
+// One outline blur pass over a width x height plane: each inner pixel gets weight / 2048 of
+// its 3 x 3 neighbourhood (centre twice, corners halved), at most 255. Border pixels of
+// the destination are left as they are.
+void blur_glyph_plane(const uint8_t* source, uint8_t* destination, int width, int weight,
+                      int height);
+
+// Renders a character into two planes: grey levels, then the blurred outline. Size 0 uses
+// its atlas cell with the canvas font as build_font_atlas left it; a size above 0 sets the
+// canvas font to that cell height in pixels (it stays set) and renders into the first
+// 2 x (size + 12) x (size + 20) bytes of sized_cell. False when there is no cell: a code
+// without one, no atlas yet, or a sized cell too large for the buffer.
+bool rasterize_glyph(int32_t code, int32_t size);
+
+// Renders the whole atlas for the current message font (face, glyph size, bold) into cells
+// of the start-up cell size and rewrites the cache file.
 void build_font_atlas();
 
 }  // namespace vesk
