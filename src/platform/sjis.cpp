@@ -66,6 +66,14 @@ size_t find_char(std::string_view text, char c, size_t from) {
     return std::string_view::npos;
 }
 
+size_t find_text(std::string_view text, std::string_view what) {
+    for (size_t i = 0; i < text.size();) {
+        if (text.compare(i, what.size(), what) == 0) return i;
+        i += char_length(text, i);
+    }
+    return what.empty() ? 0 : std::string_view::npos;
+}
+
 size_t find_last_char(std::string_view text, char c) {
     size_t found = std::string_view::npos;
     for (size_t i = 0; i < text.size();) {

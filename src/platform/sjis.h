@@ -36,6 +36,9 @@ int compare_ignore_case(std::string_view a, std::string_view b);
 // Position of the first byte `c` that starts a character (not a trail byte), or npos.
 size_t find_char(std::string_view text, char c, size_t from = 0);
 
+// Position of the first occurrence of `what` that begins on a character boundary, or npos.
+size_t find_text(std::string_view text, std::string_view what);
+
 // Position of the last byte `c` that starts a character, or npos.
 size_t find_last_char(std::string_view text, char c);
 

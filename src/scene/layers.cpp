@@ -63,16 +63,7 @@ void report_missing_definition(std::string_view n) {
 // The lines of the definition named `n` in the background rule set, or false when it is not
 // there. Empty lines stay in the list as empty texts (their part position is skipped).
 bool definition_lines(std::string_view n, std::vector<std::string>& out) {
-    const StringList& list = rule_sets.background_rules;
-    const int first = list.index_of(n);
-    if (first < 0) return false;
-    out.clear();
-    for (int j = 1; j <= DEFINITION_LINES && first + j < list.count(); ++j) {
-        const std::string& line = list.items[first + j];
-        if (!line.empty() && line[0] == '#') break;
-        out.push_back(line);
-    }
-    return true;
+    return find_rule_definition(rule_sets.background_rules, n, DEFINITION_LINES, out);
 }
 
 int32_t game_width() {

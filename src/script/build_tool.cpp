@@ -6,15 +6,23 @@
 #include <exception>
 
 #include "data/archive_writer.h"
+#include "data/archives.h"
+#include "data/packed_image.h"
 #include "platform/encoding.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "platform/soft_image.h"
+#include "scene/image_ops.h"
+#include "scene/picture_store.h"
+#include "scene/rule_sets.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/driver.h"
 #include "script/records.h"
+#include "script/slots.h"
 #include "shell/config.h"
 #include "shell/diagnostics.h"
+#include "shell/frame_state.h"
 
 namespace vesk {
 
@@ -35,6 +43,49 @@ bool is_source_name(const std::string& file, std::string& name) {
 void compile_report(std::vector<std::string>& errors, const BuildReport& r) {
     errors.push_back(cp932_to_utf8(r.script) + ".S:" + std::to_string(r.line + 1) + ": " +
                      cp932_to_utf8(r.message));
+}
+
+// Lines of a background definition that compose_background_definition reads.
+constexpr int32_t kComposedLines = 5;
+
+struct Layer {
+    std::string name;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// "NAME,x,y" or "NAME" alone; the offsets go through the class library's integer
+// conversion, which throws ConvertError on anything that is not a number.
+Layer split_layer(const std::string& line) {
+    const size_t comma = find_char(line, ',');
+    if (comma == std::string::npos) return {line, 0, 0};
+    const std::string_view rest = std::string_view(line).substr(comma + 1);
+    const size_t second = find_char(rest, ',');
+    if (second == std::string::npos) return {line.substr(0, comma), parse_int(rest), parse_int("")};
+    return {line.substr(0, comma), parse_int(rest.substr(0, second)),
+            parse_int(rest.substr(second + 1))};
+}
+
+// A definition line turned into a file name must stay a name inside the BMP folder.
+bool is_safe_export_name(std::string_view line) {
+    return find_char(line, '\\') == std::string_view::npos &&
+           find_char(line, '/') == std::string_view::npos &&
+           find_char(line, ':') == std::string_view::npos &&
+           find_text(line, "..") == std::string_view::npos;
+}
+
+// Writes `image` to "BMP\<line>.BMP" of the current folder.
+void write_export(const std::string& line, int32_t image) {
+    if (!is_safe_export_name(line)) {
+        report_script_error(report_runtime, "not a file name, skipped: " + line);
+        return;
+    }
+    const std::string path = "BMP\\" + line + ".BMP";
+    if (save_soft_image_as_bmp(path, image) != 0) {
+        report_script_error(report_runtime, "cannot write " + path);
+        return;
+    }
+    ++build_state.exported_count;
 }
 
 }  // namespace
@@ -102,12 +153,85 @@ void pack_script_archive() {
     b.read_flag_total = flag_base;
 }
 
+int32_t compose_background_definition(std::string_view name) {
+    const std::string n = to_upper_sjis(name);
+    const int32_t image = dxlib_make_soft_image(frame_state.game_width, frame_state.game_height);
+    if (image == -1) return -1;
+    dxlib_fill_soft_image(image, 0, 0, 0, 0);
+    if (n.empty() || n[0] != '#') {
+        alpha_blend_image_clipped(image, 0, 0, load_graphic(n, nullptr, nullptr));
+        return image;
+    }
+    std::vector<std::string> lines;
+    if (!find_rule_definition(rule_sets.background_rules, n, kComposedLines, lines)) {
+        // "GRA:" + name + " がない"
+        report_script_error(report_runtime, "GRA:" + n + " \x82\xaa\x82\xc8\x82\xa2");
+        dxlib_delete_soft_image(image);
+        return -1;
+    }
+    try {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].empty()) continue;
+            Layer layer{lines[i], 0, 0};
+            if (i > 0) layer = split_layer(lines[i]);
+            alpha_blend_image_clipped(image, layer.x, layer.y,
+                                      load_graphic(layer.name, nullptr, nullptr));
+        }
+    } catch (...) {
+        dxlib_delete_soft_image(image);
+        throw;
+    }
+    return image;
+}
+
 void export_background_pictures() {
-    // Filled in with the background rule set.
+    // A copy: composing may report, and nothing may change the list under the loop.
+    const std::vector<std::string> lines = rule_sets.background_rules.items;
+    for (const std::string& line : lines) {
+        if (line.empty() || line[0] != '#') continue;
+        const int32_t image = compose_background_definition(line);
+        if (image == -1) continue;
+        write_export(line, image);
+        dxlib_delete_soft_image(image);
+    }
 }
 
 void export_sprite_sheets() {
-    // Filled in with the sprite rule set.
+    const std::vector<std::string> lines = rule_sets.sprite_rules.items;
+    const int32_t w = frame_state.game_width, h = frame_state.game_height;
+    const int32_t sheet = dxlib_make_soft_image(w, h);
+    if (sheet == -1) return;
+    dxlib_fill_soft_image(sheet, 255, 255, 255, 0);
+    const std::string* current = nullptr;  // the '#' line of the sheet
+    bool placed = false;                   // the sheet's origin is fixed
+    int32_t ox = 0, oy = 0;
+    try {
+        for (const std::string& line : lines) {
+            if (!line.empty() && line[0] == '#') {
+                if (current != nullptr) write_export(*current, sheet);
+                dxlib_fill_soft_image(sheet, 255, 255, 255, 0);
+                current = &line;
+                placed = false;
+                continue;
+            }
+            if (line.empty()) continue;  // names no picture
+            const Layer layer = split_layer(line);
+            int32_t pw = 0, ph = 0;
+            const int32_t picture = load_graphic(layer.name, &pw, &ph);
+            if (!placed) {
+                // The first layer stands bottom-centred.
+                ox = w / 2 - pw / 2;
+                oy = h - ph;
+                placed = true;
+            }
+            alpha_blend_image_clipped(sheet, ox + layer.x, oy + layer.y, picture);
+        }
+        if (current != nullptr) write_export(*current, sheet);
+    } catch (...) {
+        dxlib_delete_soft_image(sheet);
+        throw;
+    }
+    dxlib_delete_soft_image(sheet);
 }
 
 void run_maintenance_build(int32_t mode) {
@@ -158,6 +282,48 @@ bool build_script_folder(std::string_view source_folder, std::string_view game_f
     return errors.size() == before;
 }
 
+bool export_game_pictures(std::string_view game_folder, int32_t mode,
+                          std::vector<std::string>& errors) {
+    const size_t before = errors.size();
+    const std::string previous = current_folder();
+    if (!set_current_folder(game_folder)) {
+        errors.push_back(cp932_to_utf8(std::string(game_folder)) + ": no such folder");
+        return false;
+    }
+    std::vector<uint8_t> record;
+    if (!read_whole_file("_CONFIG.VSK", record)) {
+        errors.push_back("cannot read _CONFIG.VSK");
+    } else if (decode_config_record(record);
+               frame_state.game_width < 1 || frame_state.game_height < 1) {
+        errors.push_back("_CONFIG.VSK gives no game size");
+    } else if (open_archives() != 0) {
+        errors.push_back("vk_scr.vsk or vk_gra.vsk cannot be opened");
+    }
+    if (errors.size() != before) {
+        set_current_folder(previous);
+        return false;
+    }
+    set_report_observer(
+        [&errors](int, std::string_view message) { errors.push_back(cp932_to_utf8(message)); });
+    const bool sprites = mode == 1;
+    (sprites ? rule_sets.sprite_rules : rule_sets.background_rules).clear();
+    if (load_script_slot(sprites ? "_sprset" : "_bgset", 1) == 0)
+        expand_sprite_sets(slot_state.script_slots[1].string_pool, sprites ? 0 : 1);
+    load_graphic("", nullptr, nullptr);  // nothing cached from another folder
+    build_state.exported_count = 0;
+    build_state.active = true;
+    try {
+        if (!folder_exists("BMP") && !make_folder("BMP")) throw FileOpenError("cannot make BMP");
+        run_maintenance_build(sprites ? 1 : 0);
+    } catch (const std::exception& e) {
+        errors.push_back(cp932_to_utf8(e.what()));
+    }
+    build_state.active = false;
+    set_report_observer(nullptr);
+    set_current_folder(previous);
+    return errors.size() == before;
+}
+
 int run_build_tool(int argc, char** argv) {
     auto usage = [](FILE* to) {
         std::fprintf(
@@ -173,10 +339,14 @@ int run_build_tool(int argc, char** argv) {
             "  bracket-name modes. Scripts are packed _DEF first, then by name; keep the set\n"
             "  stable, since the order fixes every script's read flags. Compile errors are\n"
             "  listed as NAME.S:LINE: message; the exit status is 1 when there was any.\n"
-            "export-backgrounds: background definitions to BMP\\#NAME.BMP (not available yet:\n"
-            "  needs the background rule set).\n"
-            "sprite-sheets: sprite definitions to BMP\\#NAME.BMP (not available yet: needs\n"
-            "  the sprite rule set).\n");
+            "export-backgrounds: composes every background definition of the _BGSET script\n"
+            "  of DIR's script archive (its layers from DIR's picture archives, on a sheet of\n"
+            "  the game size from DIR/_CONFIG.VSK) and writes it to DIR/BMP/#NAME.BMP.\n"
+            "sprite-sheets: draws every sprite definition of the _SPRSET script on such a\n"
+            "  sheet, white and transparent, its first layer standing bottom-centred, and\n"
+            "  writes it to DIR/BMP/#NAME.BMP.\n"
+            "  Both list missing pictures and definitions; the exit status is 1 when there\n"
+            "  was any.\n");
     };
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         usage(stdout);
@@ -219,9 +389,13 @@ int run_build_tool(int argc, char** argv) {
         return ok ? 0 : 1;
     }
     if ((command == "export-backgrounds" || command == "sprite-sheets") && argc == 3) {
-        std::fprintf(stderr, "vesk-build: %s is not available yet: it needs the %s rule set\n",
-                     command.c_str(), command == "sprite-sheets" ? "sprite" : "background");
-        return 2;
+        std::vector<std::string> errors;
+        const bool ok =
+            export_game_pictures(from_os_path(argv[2]), command == "sprite-sheets" ? 1 : 0, errors);
+        for (const std::string& e : errors)
+            std::fprintf(stderr, "vesk-build: %s\n", e.c_str());
+        std::printf("vesk-build: %d pictures written\n", build_state.exported_count);
+        return ok ? 0 : 1;
     }
     usage(stderr);
     return 2;

@@ -1,5 +1,6 @@
 // The build tool: compiles every script source of a game into its NAME.CMP and packs the
-// compiled files into the script archive vk_scr.vsk. The game itself links this code but
+// compiled files into the script archive vk_scr.vsk; exports composed backgrounds and
+// sprite sheets as BMP files for checking. The game itself links this code but
 // never runs it: run_maintenance_build does nothing unless a build tool switched it on.
 #pragma once
 
@@ -24,6 +25,7 @@ struct BuildState {
     int32_t longest_name = 0;
     uint32_t read_flag_total = 0;  // the line counts of all packed scripts
     int32_t compiled_count = 0;    // NAME.CMP files written by the last compile run
+    int32_t exported_count = 0;    // BMP files written by the last export
 };
 extern BuildState build_state;
 
@@ -43,10 +45,23 @@ void compile_all_sources(int32_t compile_mode);
 // file throws FileOpenError or ReadError and leaves the old archive as it was.
 void pack_script_archive();
 
-// Background definitions to BMP files; needs the background rule set, filled in with it.
+// A new soft image of the game size, transparent black, with the picture `name` or the
+// background definition "#..." (base at 0,0 and up to four parts at their offsets) blended
+// onto it; -1 with a report when a definition is not in the background rule set. Throws
+// ConvertError for a part offset that is not a number.
+int32_t compose_background_definition(std::string_view name);
+// Every background definition composed and written to "BMP\#NAME.BMP" of the current folder.
 void export_background_pictures();
-// Sprite definitions on screen-sized sheets to BMP files; filled in with the sprite rule set.
+// Every sprite definition drawn on a game-sized sheet, white with alpha 0, its first layer
+// standing bottom-centred, written to "BMP\#NAME.BMP" of the current folder.
 void export_sprite_sheets();
+
+// Runs mode 0 (backgrounds) or 1 (sprite sheets) in the game folder `game_folder` (current
+// while it runs): game size from _CONFIG.VSK, the archives, the rule-set script "_bgset" or
+// "_sprset" expanded, the folder BMP made when missing. Reports (missing pictures or
+// definitions) and failures go to `errors` as UTF-8; false when there was any.
+bool export_game_pictures(std::string_view game_folder, int32_t mode,
+                          std::vector<std::string>& errors);
 
 // Compiles the sources of `source_folder` (stale ones, or all) with the compile options of
 // `config_record` (empty: all zero), writes each NAME.CMP beside its source and packs

@@ -170,8 +170,12 @@ int32_t start_up() {
     // The picture-existence test answers '#' names from the expanded rule sets.
     archive_state.sprite_rule_set = &rule_sets.sprite_rules;
     archive_state.background_rule_set = &rule_sets.background_rules;
-    if (load_script_slot("_sprset", 1) == 0) expand_sprite_sets(0);
-    if (load_script_slot("_bgset", 1) == 0) expand_sprite_sets(1);
+    rule_sets = RuleSets{};
+    if (load_script_slot("_sprset", 1) == 0)
+        expand_sprite_sets(slot_state.script_slots[1].string_pool, 0);
+    if (load_script_slot("_bgset", 1) == 0)
+        expand_sprite_sets(slot_state.script_slots[1].string_pool, 1);
+    build_rule_set_names();
     return 0;
 }
 
