@@ -230,5 +230,17 @@ TEST_F(StartUp, SecondInstanceEndsAtOnceWithoutTouchingTheFirst) {
     EXPECT_FALSE(fs::exists(dir_.file("config")));
 }
 
+TEST_F(StartUp, ExpandsTheRuleSetScripts) {
+    enter_game({{"_start", "!V1=7\n"},
+                {"_sprset", "#RULE_SPR2\n{\nBODY:1,B\nFACE:F,G\n}\n#END\n"},
+                {"_bgset", "#RULE_BG2\n#room\nBG\n#END\n"}});
+    ASSERT_EQ(enter_program(""), EntryResult::run);
+    EXPECT_EQ(rule_sets.sprite_rules.text(), "#1F\r\nB\r\nG\r\n#END\r\n");
+    EXPECT_EQ(rule_sets.background_rules.text(), "#ROOM\r\nBG\r\n#END\r\n");
+    EXPECT_EQ(rule_sets.sprite_names.text(), "#1F\r\n");
+    EXPECT_EQ(archive_image_exists("#ROOM"), 1);
+    exit_program();
+}
+
 }  // namespace
 }  // namespace vesk
