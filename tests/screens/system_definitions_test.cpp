@@ -1,0 +1,176 @@
+#include "screens/system_definitions.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "data/archives.h"
+#include "platform/errors.h"
+#include "script/script_fixture.h"
+#include "script/slots.h"
+#include "script/variables.h"
+#include "shell/diagnostics.h"
+
+namespace vesk {
+namespace {
+
+using test::Bytes;
+
+const std::string kExitDefault =
+    "\x83Q\x81[\x83\x80\x82\xf0\x8fI\x97\xb9\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81H";
+const std::string kLoadDefault = "\x83\x8d\x81[\x83h\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81H";
+
+struct DefinitionsTest : ::testing::Test {
+    test::TempDir dir{true};
+
+    void SetUp() override {
+        slot_state = SlotState{};
+        archive_state = ArchiveState{};
+        config = ConfigState{};
+        system_definitions = SystemDefinitions{};
+        std::fill(std::begin(vars.user_settings.g), std::end(vars.user_settings.g), 0);
+        set_report_observer([](int, std::string_view) {});
+    }
+    void TearDown() override { set_report_observer(nullptr); }
+
+    // Definition texts as compiled: their lines in the string pool.
+    void texts(const std::vector<std::pair<std::string, std::vector<std::string>>>& defs) {
+        std::vector<ArchiveWriterEntry> entries;
+        for (const auto& [name, lines] : defs)
+            entries.push_back(test::script_entry(name, test::compiled({}, {}, lines)));
+        ASSERT_TRUE(write_archive("vk_scr.vsk", ArchiveFamily::script, entries));
+        ASSERT_TRUE(write_archive("vk_gra.vsk", ArchiveFamily::graphics, {}));
+        ASSERT_EQ(open_archives(), 0);
+    }
+    static void expect_rect(int id, UiRect want) {
+        const UiRect& r = config.ui_rects[id];
+        EXPECT_EQ(r.left, want.left) << id;
+        EXPECT_EQ(r.top, want.top) << id;
+        EXPECT_EQ(r.right, want.right) << id;
+        EXPECT_EQ(r.bottom, want.bottom) << id;
+        EXPECT_EQ(r.kind, want.kind) << id;
+    }
+};
+
+TEST_F(DefinitionsTest, ConfirmationTexts) {
+    texts({{"_SYS_MES",
+            {"", "CONFIRM_EXIT,Quit?\\nReally", "CONFIRM_TITLE:a,b", "confirm_load,lower",
+             "CONFIRM_SAVED", "OTHER,x", "CONFIRM_CANTSAVE,\x83\x5c\x95\x5c"}}});
+    system_definitions.confirm_texts[CONFIRM_DELETE] = "stale";
+    load_system_definitions();
+    const auto& t = system_definitions.confirm_texts;
+    EXPECT_EQ(t[CONFIRM_EXIT], "Quit?\\nReally");
+    EXPECT_EQ(t[CONFIRM_TITLE], "a");          // cut at the separator
+    EXPECT_EQ(t[CONFIRM_LOAD], kLoadDefault);  // keys match exactly
+    EXPECT_EQ(t[CONFIRM_SAVED], "");           // a key alone empties the text
+    EXPECT_EQ(t[CONFIRM_CANTSAVE], "\x83\x5c\x95\x5c");
+    EXPECT_EQ(t[CONFIRM_DELETE], "\x8d\xed\x8f\x9c\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81H");
+
+    texts({});  // neither text: the built-in ones, nothing else changes
+    config.ui_rects[90] = {1, 2, 3, 4, 1};
+    load_system_definitions();
+    EXPECT_EQ(system_definitions.confirm_texts[CONFIRM_EXIT], kExitDefault);
+    EXPECT_EQ(system_definitions.text_speed_options_on, 0);
+    expect_rect(90, {1, 2, 3, 4, 1});
+}
+
+TEST_F(DefinitionsTest, SettingsExtensions) {
+    vars.user_settings.g[SETTING_CHARACTER_VOLUME + 0] = 77;  // a saved volume stays
+    config.ui_rects[101] = {9, 9, 9, 9, 2};
+    texts({{"_SYSTEM",
+            {
+                "volume_knob,8",
+                "TW_SAMPLE_TYPE,1",
+                "SAVE_DEL_RECT,10,20,30,40",
+                "TEXT_SPD,2,1,50,20,100,200,30,160,200,90",
+                "AUTO_SPD,0,3",
+                "FILTER_PAGE,5,6,70,80",
+                "",
+                "FILTER_BUTTON,40,16,0,30,50,30",
+                "FILTER_VOLUME,120,10,0,60",
+                "FLT00,yuki,300,100,200",
+                "FILTER_TEST,30,16,130,60",
+                "FLT01,ren,300,200,150",
+                "FLT03,aoi,-1,1,180",
+                "FLT32,none,1,1,1",
+                "FLT-1,none,1,1,1",
+                "UNKNOWN,1,2",
+            }}});
+    load_system_definitions();
+    const SystemDefinitions& d = system_definitions;
+    EXPECT_EQ(d.volume_knob_step, 8);
+    EXPECT_EQ(d.tw_sample_type, 1);
+    EXPECT_EQ(d.save_delete_rect.left, 10);
+    EXPECT_EQ(d.save_delete_rect.bottom, 40);
+
+    EXPECT_EQ(d.text_speed_options_on, 2);
+    EXPECT_EQ(d.text_speed_options[0], 30);
+    EXPECT_EQ(d.text_speed_options[1], 90);
+    EXPECT_EQ(config.config_slots[253], 1);
+    expect_rect(90, {100, 200, 150, 220, 1});
+    expect_rect(91, {160, 200, 210, 220, 1});
+    expect_rect(92, {});
+    EXPECT_EQ(d.auto_speed_options_on, 0);
+    EXPECT_EQ(config.config_slots[252], 3);  // set even without options
+    expect_rect(95, {});
+    expect_rect(89, {5, 6, 70, 80, 1});
+
+    // FLT00 came before FILTER_TEST: switches and slider, no test button.
+    EXPECT_EQ(d.voice_characters[0].prefix, "YUKI");
+    expect_rect(164, {300, 130, 340, 146, 1});
+    expect_rect(165, {350, 130, 390, 146, 1});
+    expect_rect(100, {300, 160, 420, 170, 2});
+    expect_rect(132, {});
+    EXPECT_EQ(config.config_slots[209], 200);
+    EXPECT_EQ(vars.user_settings.g[SETTING_CHARACTER_VOLUME + 0], 77);
+    expect_rect(133, {430, 260, 460, 276, 1});
+    EXPECT_EQ(vars.user_settings.g[SETTING_CHARACTER_VOLUME + 1], 150);
+
+    // x = -1: no buttons, follows character 1.
+    const VoiceCharacter& c3 = d.voice_characters[3];
+    EXPECT_EQ(c3.prefix, "AOI");
+    EXPECT_EQ(c3.link, 1);
+    for (int id : {103, 135, 170, 171})
+        EXPECT_EQ(config.ui_rects[id].kind, 0) << id;
+    EXPECT_EQ(config.config_slots[212], 180);
+    EXPECT_EQ(vars.user_settings.g[SETTING_CHARACTER_VOLUME + 3], 180);
+    EXPECT_EQ(d.voice_characters[1].link, 0);
+}
+
+TEST_F(DefinitionsTest, OutOfRangeValues) {
+    config.ui_rects[95] = {1, 2, 3, 4, 1};
+    texts({{"_SYSTEM",
+            {
+                "TEXT_SPD,9,7,10,10,0,0,300,0,10,-5,0,20,1,0,30,2,0,40,3,0,50,4,0,60,5",
+                "AUTO_SPD,-3,9",
+                "FILTER_VOLUME,10,10,2147483647,0",
+                "FLT02,a,10,0,999",
+            }}});
+    load_system_definitions();
+    const SystemDefinitions& d = system_definitions;
+    EXPECT_EQ(d.text_speed_options_on, 5);  // room for five
+    EXPECT_EQ(d.text_speed_options[0], 255);
+    EXPECT_EQ(d.text_speed_options[1], 0);
+    EXPECT_EQ(config.config_slots[253], 4);
+    expect_rect(94, {0, 40, 10, 50, 1});
+    expect_rect(95, {1, 2, 3, 4, 1});  // the sixth option does not reach AUTO_SPD's buttons
+    EXPECT_EQ(d.auto_speed_options_on, 0);
+    EXPECT_EQ(config.config_slots[252], 9);
+    EXPECT_EQ(config.ui_rects[102].left, 2147483647);
+    EXPECT_EQ(config.ui_rects[102].right, 2147483647);
+    EXPECT_EQ(config.config_slots[211], 255);
+}
+
+TEST_F(DefinitionsTest, VoiceCharacterNumberThatDoesNotRead) {
+    for (const char* line : {"FLTAB,x,1,1,1", "FLT,x,1,1,1", "FLT1X,x,1,1,1"}) {
+        texts({{"_SYSTEM", {line}}});
+        EXPECT_THROW(load_system_definitions(), ConvertError) << line;
+    }
+    texts({{"_SYSTEM", {"FLT7,x,1,2,3", "FLT05EXTRA,y,1,2,3"}}});
+    load_system_definitions();
+    EXPECT_EQ(system_definitions.voice_characters[7].prefix, "X");
+    EXPECT_EQ(system_definitions.voice_characters[5].prefix, "Y");
+}
+
+}  // namespace
+}  // namespace vesk
