@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -25,11 +26,14 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+std::string TempDir::file(const std::string& name) const {
+    return path_ + "/" + name;
+}
 
 void TempDir::write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     std::ofstream f(file(name), std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 void TempDir::write(const std::string& name, const std::string& bytes) const {
@@ -37,7 +41,9 @@ void TempDir::write(const std::string& name, const std::string& bytes) const {
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-void put_u8(std::vector<uint8_t>& b, uint32_t v) { b.push_back(static_cast<uint8_t>(v)); }
+void put_u8(std::vector<uint8_t>& b, uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+}
 void put_u16(std::vector<uint8_t>& b, uint32_t v) {
     put_u8(b, v);
     put_u8(b, v >> 8);
@@ -46,8 +52,18 @@ void put_u32(std::vector<uint8_t>& b, uint32_t v) {
     put_u16(b, v);
     put_u16(b, v >> 16);
 }
-void put_bytes(std::vector<uint8_t>& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
+void put_bytes(std::vector<uint8_t>& b, const std::string& s) {
+    b.insert(b.end(), s.begin(), s.end());
+}
 
-std::string source_dir() { return VESK_SOURCE_DIR; }
+std::string source_dir() {
+    return VESK_SOURCE_DIR;
+}
+
+int run_tool(const std::string& tool, const std::string& arguments) {
+    const std::string command = "'" + std::string(VESK_BINARY_DIR) + "/" + tool + "' " + arguments;
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace vesk::test

@@ -10,7 +10,7 @@ namespace vesk::test {
 // A fresh folder removed with its contents when the object goes. `enter` makes it the
 // current folder for the object's life.
 class TempDir {
-public:
+  public:
     explicit TempDir(bool enter = false);
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -21,7 +21,7 @@ public:
     void write(const std::string& name, const std::vector<uint8_t>& bytes) const;
     void write(const std::string& name, const std::string& bytes) const;
 
-private:
+  private:
     std::string path_;
     std::string old_cwd_;
 };
@@ -33,5 +33,9 @@ void put_u32(std::vector<uint8_t>& b, uint32_t v);
 void put_bytes(std::vector<uint8_t>& b, const std::string& s);
 
 std::string source_dir();  // the repository root
+
+// Runs one of the project's programs from the build folder with `arguments` (shell words,
+// quoted by the caller); its exit status, -1 when it did not exit normally.
+int run_tool(const std::string& tool, const std::string& arguments);
 
 }  // namespace vesk::test

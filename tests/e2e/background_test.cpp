@@ -20,9 +20,7 @@ namespace {
 using test::TempDir;
 
 int replay(const std::string& arguments) {
-    const std::string command = "'" + std::string(VESK_BINARY_DIR) + "/vesk-replay' " + arguments;
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test::run_tool("vesk-replay", arguments);
 }
 
 // A 64 x 48 picture whose pixel (x, y) is f(x, y) as 0xAARRGGBB.

@@ -11,23 +11,18 @@
 namespace vesk {
 namespace {
 
-int run(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The demo game that `make play` starts must build and run its opening loop.
 TEST(DemoGame, BuildsAndPlaysItsOpening) {
     test::TempDir dir;
     // A copy, since building writes compiled scripts beside their sources.
     std::filesystem::copy(test::source_dir() + "/demo", dir.file("demo"),
                           std::filesystem::copy_options::recursive);
-    const std::string bin = VESK_BINARY_DIR;
-    ASSERT_EQ(run("'" + bin + "/vesk-mkgame' '" + dir.file("demo") + "' '" + dir.file("game") + "'"),
-              0);
+    ASSERT_EQ(
+        test::run_tool("vesk-mkgame", "'" + dir.file("demo") + "' '" + dir.file("game") + "'"), 0);
     // Long enough for one pass of the loop and the start of the next.
-    ASSERT_EQ(run("'" + bin + "/vesk-replay' --frames 520 --shot 519:'" + dir.file("shot.png") +
-                  "' --vars '" + dir.file("vars.txt") + "' '" + dir.file("game") + "'"),
+    ASSERT_EQ(test::run_tool("vesk-replay", "--frames 520 --shot 519:'" + dir.file("shot.png") +
+                                                "' --vars '" + dir.file("vars.txt") + "' '" +
+                                                dir.file("game") + "'"),
               0);
     std::string vars;
     ASSERT_TRUE(read_whole_file(dir.file("vars.txt"), vars));

@@ -13,11 +13,8 @@ namespace {
 
 using test::TempDir;
 
-// Runs vesk-replay with the arguments; its exit status.
 int replay(const std::string& arguments) {
-    const std::string command = "'" + std::string(VESK_BINARY_DIR) + "/vesk-replay' " + arguments;
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test::run_tool("vesk-replay", arguments);
 }
 
 std::string read_text(const std::string& path) {
