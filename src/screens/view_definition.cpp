@@ -301,7 +301,6 @@ bool read_view_definition(int32_t view) {
     for (ViewPoint& p : v.item_positions)
         p = ViewPoint{-1, -1};
     v.header_has_pictures = false;
-    v.pictures.clear();
     v.total = v.seen = 0;
     for (ViewPage& p : v.pages)
         p = ViewPage{};

@@ -97,7 +97,7 @@ struct ViewDefinition {
     ViewRect buttons[VIEW_BUTTON_COUNT];  // by ViewButton
     ViewRect tabs[VIEW_TAB_COUNT];
     ViewRect page_buttons[VIEW_PAGE_COUNT];
-    std::string pictures;  // the header's GRA value (types 0-3)
+    std::string pictures;  // the header's GRA value (types 0-3); kept until a view sets it
     bool header_has_pictures = false;
     std::string plate;              // over locked items
     std::string plate2;             // over partly seen items; empty: not given
