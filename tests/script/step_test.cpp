@@ -507,7 +507,12 @@ TEST_F(StepTest, CommandsDecodeTheirOperands) {
          }},
         {"READFLAG clear", OP_READFLAG, cat({{0}, i32le(-100000), i32le(100000)}),
          [] { set_read_flag(50); }, 0, [] { EXPECT_FALSE(test_read_flag(50)); }},
-        {"CV", OP_CV, u16le(4), [] { system_word(S_SAVING_MODE) = 1; }, 0,
+        {"CV", OP_CV, u16le(4),
+         [] {
+             system_word(S_SAVING_MODE) = 1;
+             setting(SETTING_VOICE_OFF) = 1;  // no voice file here to play
+         },
+         0,
          [] {
              EXPECT_EQ(command_state.last_voice_name, "ABC");
              EXPECT_EQ(message_text.page_voices, "ABC");
