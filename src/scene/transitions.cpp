@@ -1,14 +1,479 @@
 #include "scene/transitions.h"
 
+#include <algorithm>
+#include <string>
+
+#include "data/archive_images.h"
+#include "platform/graphs.h"
+#include "platform/kit.h"
+#include "platform/random.h"
+#include "platform/soft_image.h"
+#include "scene/message_text.h"
+#include "scene/objects.h"
+#include "scene/renderer.h"
+#include "scene/sound.h"
+#include "script/interpreter.h"
+#include "script/variables.h"
+#include "shell/frame_state.h"
+
 namespace vesk {
 
 TransitionState transitions;
 
-// Filled in with the transitions.
-void start_transition(int32_t) {}
-void load_rule_mask(int32_t, std::string_view) {}
-void build_rule_mask(int32_t) {}
+namespace {
 
-void step_transition() {}
+constexpr int32_t TRANSITION_NONE = 4;  // the transition number that means "no transition"
+constexpr int32_t CAPTURE_ONLY = 0;
+
+constexpr int32_t SOFT_EDGE = 64;
+constexpr int32_t HARD_EDGE = 1;
+constexpr int32_t TIMED_STEP_MS = 17;
+
+constexpr int32_t COLUMN_WIDTH = 32;  // kinds 11 and 13
+constexpr int32_t BAND_HEIGHT = 24;   // kind 12
+
+int32_t game_w() {
+    return frame_state.game_width;
+}
+int32_t game_h() {
+    return frame_state.game_height;
+}
+
+// The wipe speed word; values without factors of their own read as 0.
+int32_t wipe_speed() {
+    const int32_t s = system_word(S_WIPE_SPEED);
+    return s >= 0 && s <= 4 ? s : 0;
+}
+
+// Mask pattern of the kinds that build their own mask; -1 for the other kinds.
+int32_t kind_pattern(int32_t kind) {
+    switch (kind) {
+        case 14:
+        case 16:
+            return 1;
+        case 15:
+            return 0;
+        case 19:
+            return 2;
+        case 20:
+            return 3;
+        case 21:
+            return 5;
+        case 22:
+            return 8;
+        case 23:
+            return 9;
+        case 24:
+            return 7;
+        default:
+            return -1;
+    }
+}
+
+void remake_rule_graph() {
+    TransitionState& t = transitions;
+    if (t.rule_graph != -1) dxlib_delete_graph(t.rule_graph);
+    t.rule_graph = dxlib_create_blend_graph_from_soft_image(t.mask_soft_image);
+}
+
+// The game area of the last drawn frame into the capture graph.
+void capture_screen() {
+    const int32_t x = frame_state.letterbox_x;
+    const int32_t y = frame_state.letterbox_y;
+    int32_t& graph = transitions.capture;
+    if (graph == -1) graph = dxlib_make_graph(game_w(), game_h());
+    if (dxlib_get_draw_screen_graph(x, y, x + game_w(), y + game_h(), graph) != -1) return;
+    dxlib_delete_graph(graph);
+    graph = dxlib_make_graph(game_w(), game_h());
+    dxlib_get_draw_screen_graph(x, y, x + game_w(), y + game_h(), graph);
+}
+
+int32_t running_flag() {
+    return system_word(S_FULL_EFFECTS) != 0 ? 1 : 2;
+}
+
+// Counts progress down; true (progress 0) once it falls below 0.
+bool count_down(int32_t amount) {
+    int32_t& p = transitions.progress;
+    p -= amount;
+    if (p >= 0) return false;
+    p = 0;
+    return true;
+}
+
+// Counts milliseconds down; true (progress 0) once it reaches 0.
+bool count_down_time() {
+    int32_t& p = transitions.progress;
+    p -= TIMED_STEP_MS;
+    if (p > 0) return false;
+    p = 0;
+    return true;
+}
+
+// The capture's rectangle drawn at the same place of the game area, opaque.
+void draw_capture_rect(int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (w <= 0 || h <= 0) return;
+    dxlib_draw_rect_graph(frame_state.letterbox_x + x, frame_state.letterbox_y + y, x, y, w, h,
+                          transitions.capture, 0);
+}
+
+void draw_rule_blend(int32_t border, int32_t range) {
+    dxlib_draw_blend_graph(frame_state.letterbox_x, frame_state.letterbox_y, transitions.capture, 0,
+                           transitions.rule_graph, border, range);
+}
+
+// Kinds 11 and 13 (columns) and 12 (bands): strips of `size` that close from one edge.
+bool step_strips(int32_t kind) {
+    TransitionState& t = transitions;
+    t.progress += 1 + std::max(frame_state.skipped_frames, 0);
+    const int64_t p = t.progress;
+    int64_t v = p;
+    switch (wipe_speed()) {
+        case 1:
+            v = p * 3;
+            break;
+        case 2:
+            v = p / 2;
+            break;
+        case 3:
+            v = p / 3;
+            break;
+        case 4:
+            v = p / 4;
+            break;
+        default:
+            break;
+    }
+    const bool bands = kind == 12;
+    const int32_t size = bands ? BAND_HEIGHT : COLUMN_WIDTH;
+    const int32_t count = (bands ? game_h() : game_w()) / size;
+    bool done = false;
+    if (v > count + size) {
+        v = count + size - 1;
+        done = true;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t extent = static_cast<int32_t>(std::min<int64_t>(size, size - v + i));
+        if (extent <= 0) continue;
+        switch (kind) {
+            case 11:
+                draw_capture_rect(i * size, 0, extent, game_h());
+                break;
+            case 13:
+                draw_capture_rect(game_w() - extent - i * size, 0, extent, game_h());
+                break;
+            default:
+                draw_capture_rect(0, i * size, game_w(), extent);
+                break;
+        }
+    }
+    return done;
+}
+
+// One row of the circle with half-width h: outside the circle (kind 17) or inside (18).
+void draw_circle_row(int32_t row, int32_t h, bool outside) {
+    const int32_t cx = game_w() / 2;
+    if (outside) {
+        draw_capture_rect(0, row, cx - h, 1);
+        draw_capture_rect(game_w() - (cx - h), row, cx - h, 1);
+    } else {
+        draw_capture_rect(cx - h, row, 2 * h, 1);
+    }
+}
+
+void draw_circle(int32_t r, bool outside) {
+    const int32_t cx = game_w() / 2;
+    const int32_t cy = game_h() / 2;
+    if (outside && cy - r > 0) {
+        draw_capture_rect(0, 0, game_w(), cy - r);
+        draw_capture_rect(0, game_h() - (cy - r), game_w(), cy - r);
+    }
+    int32_t x = r, y = 0, e = r;
+    while (x >= y) {
+        if (y <= cy) {
+            const int32_t hx = std::min(x, cx);
+            draw_circle_row(cy - y, hx, outside);
+            draw_circle_row(cy + y, hx, outside);
+        }
+        if (x <= cy) {
+            const int32_t hy = std::min(y, cx);
+            draw_circle_row(cy - x, hy, outside);
+            draw_circle_row(cy + x, hy, outside);
+        }
+        e -= 2 * y - 1;
+        ++y;
+        if (e < 0) {
+            e += 2 * (x - 1);
+            --x;
+        }
+    }
+}
+
+// Kinds 17 (opening) and 18 (closing); nothing is drawn in the frame that ends them.
+bool step_circle(int32_t kind) {
+    constexpr int32_t K[5] = {20, 40, 10, 5, 3};
+    TransitionState& t = transitions;
+    t.progress += 1 + std::max(frame_state.skipped_frames, 0);
+    const int64_t reach = int64_t{t.progress} * K[wipe_speed()];
+    const int64_t limit = 3 * int64_t{game_w()} / 5;
+    if (reach > limit) return true;
+    draw_circle(static_cast<int32_t>(kind == 17 ? reach : limit - reach), kind == 17);
+    return false;
+}
+
+// Level of a timed kind: progress scaled from its time to 0-255.
+int32_t timed_level() {
+    return static_cast<int32_t>(int64_t{transitions.progress} * 255 / transitions.time);
+}
+
+}  // namespace
+
+void start_transition(int32_t n) {
+    TransitionState& t = transitions;
+    if (n == TRANSITION_NONE) {
+        script_state.step_again = 0;
+        return;
+    }
+    if (system_word(S_FULL_EFFECTS) == 0 &&
+        (message_text.skip_active != 0 || setting(SETTING_FAST_EFFECTS) != 0))
+        return;
+    if (n < 0) return;
+    system_word(S_TRANSITION_CUT) = 0;
+    if (script_state.step_again == 0) capture_screen();
+    if (n == CAPTURE_ONLY) {
+        script_state.step_again = 1;
+        return;
+    }
+    script_state.step_again = 0;
+    if ((n >= 1 && n <= 3) || (n >= 5 && n <= 10)) {
+        t.progress = 255;
+    } else if ((n >= 11 && n <= 13) || n == 17 || n == 18) {
+        t.progress = 0;
+    } else if (kind_pattern(n) >= 0) {
+        t.progress = 255;
+        build_rule_mask(kind_pattern(n));
+        remake_rule_graph();
+    } else if (n >= 128 && n <= 255) {
+        t.kind = TRANSITION_TIMED_FADE;
+        t.progress = t.time = (n - 127) * 100;
+        t.effect_running = running_flag();
+        return;
+    } else {
+        // A number no step handles would never end: the change shows at once.
+        end_transition();
+        return;
+    }
+    t.kind = n;
+    t.effect_running = running_flag();
+}
+
+void load_rule_mask(int32_t time, std::string_view name) {
+    TransitionState& t = transitions;
+    command_state.mask_name = std::string(name);
+    if (t.mask_soft_image != -1) dxlib_delete_soft_image(t.mask_soft_image);
+    t.mask_soft_image = load_archive_image(name);
+    remake_rule_graph();
+    t.kind = TRANSITION_MASK_FADE;
+    t.progress = t.time = time;
+    t.effect_running = running_flag();
+    // No time to fade over: the level would divide by zero.
+    if (time <= 0) end_transition();
+}
+
+void fill_mask_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t value) {
+    const int32_t image = transitions.mask_soft_image;
+    if (dxlib_get_soft_image_format(image) != static_cast<int>(PixelFormat::grey)) return;
+    int w = 0, h = 0;
+    dxlib_get_soft_image_size(image, &w, &h);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min({x2, game_w(), w});
+    y2 = std::min({y2, game_h(), h});
+    if (x1 >= x2 || y1 >= y2) return;
+    uint8_t* pixels = dxlib_get_soft_image_pixels(image);
+    const int pitch = dxlib_get_soft_image_pitch(image);
+    for (int32_t y = y1; y < y2; ++y)
+        std::fill_n(pixels + static_cast<size_t>(y) * pitch + x1, x2 - x1,
+                    static_cast<uint8_t>(value));
+}
+
+void draw_mask_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t value) {
+    int w = 0, h = 0;
+    if (dxlib_get_soft_image_size(transitions.mask_soft_image, &w, &h) == -1) return;
+    if (y1 == y2) {
+        if (y1 < 0 || y1 >= h) return;
+        fill_mask_rect(std::min(x1, x2), y1, std::max(x1, x2), y1 + 1, value);
+    } else if (x1 == x2) {
+        if (x1 < 0 || x1 >= w) return;
+        fill_mask_rect(x1, std::min(y1, y2), x1 + 1, std::max(y1, y2), value);
+    }
+}
+
+void build_rule_mask(int32_t pattern) {
+    TransitionState& t = transitions;
+    if (t.mask_soft_image != -1) dxlib_delete_soft_image(t.mask_soft_image);
+    const int32_t w = game_w();
+    const int32_t h = game_h();
+    t.mask_soft_image = dxlib_make_grey_soft_image(w, h);
+    if (t.mask_soft_image == -1) return;
+    auto random_level = [] { return next_random() & 255; };
+    auto blocks = [&](int32_t size) {
+        for (int32_t y = 0; y < h; y += size)
+            for (int32_t x = 0; x < w; x += size)
+                fill_mask_rect(x, y, x + size, y + size, random_level());
+    };
+    switch (pattern) {
+        case 0:
+            for (int32_t i = 0; i < h; i += 2) {
+                const int32_t v = static_cast<int32_t>(int64_t{i} * 255 / h);
+                draw_mask_line(0, i, w, i, v);
+                draw_mask_line(0, h - 1 - i, w, h - 1 - i, v);
+            }
+            break;
+        case 1:
+            for (int32_t i = 0; i < w; i += 2) {
+                const int32_t v = static_cast<int32_t>(int64_t{i} * 255 / w);
+                draw_mask_line(i, 0, i, h, v);
+                draw_mask_line(w - 1 - i, 0, w - 1 - i, h, v);
+            }
+            break;
+        case 2:
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x)
+                    fill_mask_rect(x, y, x + 1, y + 1, random_level());
+            break;
+        case 3:
+            blocks(4);
+            break;
+        case 4:
+            blocks(16);
+            break;
+        case 5:
+            blocks(64);
+            break;
+        case 6:
+        case 7:
+            for (int32_t y = 0; y < h; ++y)
+                draw_mask_line(0, y, w, y, random_level());
+            break;
+        case 8: {
+            constexpr int32_t TILE = 40;
+            const int32_t n = (w + h) / TILE;
+            for (int32_t j = 0; j < h / TILE; ++j)
+                for (int32_t c = 0; c + j < n; ++c)
+                    fill_mask_rect(c * TILE, j * TILE, (c + 1) * TILE, (j + 1) * TILE,
+                                   (c + j) * 255 / n);
+            break;
+        }
+        case 9: {
+            // Narrower than 255 pixels the strips would have no width: the mask stays 0.
+            const int32_t strip = w / 255;
+            if (strip < 1) break;
+            for (int32_t x = 0; x < w; x += strip)
+                fill_mask_rect(x, 0, x + strip, h, static_cast<int32_t>(int64_t{x} * 255 / w));
+            break;
+        }
+        default:
+            break;  // no such pattern: the mask stays 0
+    }
+}
+
+void step_transition() {
+    TransitionState& t = transitions;
+    if (t.kind == 0) return;
+    const int32_t steps = 1 + std::max(frame_state.skipped_frames, 0);
+    dxlib_set_draw_blend_mode(kBlendAlpha, 255);
+    bool done = false;
+    switch (t.kind) {
+        case 1:
+        case 2:
+        case 3: {
+            constexpr int32_t STEP[3] = {32, 16, 4};
+            done = count_down(steps * STEP[t.kind - 1]);
+            dxlib_set_draw_blend_mode(kBlendAlpha, t.progress);
+            dxlib_draw_graph(frame_state.letterbox_x, frame_state.letterbox_y, t.capture, 0);
+            break;
+        }
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10: {
+            constexpr int32_t STEP[3] = {16, 8, 4};
+            done = count_down(steps * STEP[(t.kind - 5) % 3]);
+            draw_rule_blend(255 - t.progress, t.kind <= 7 ? SOFT_EDGE : HARD_EDGE);
+            break;
+        }
+        case 11:
+        case 12:
+        case 13:
+            done = step_strips(t.kind);
+            break;
+        case 14:
+        case 15:
+        case 16:
+        case 19:
+        case 20:
+        case 21:
+        case 22:
+        case 23:
+        case 24: {
+            constexpr int32_t S[5] = {8, 16, 4, 2, 1};
+            done = count_down(steps * S[wipe_speed()]);
+            draw_rule_blend(255 - t.progress, SOFT_EDGE);
+            break;
+        }
+        case 17:
+        case 18:
+            done = step_circle(t.kind);
+            break;
+        case TRANSITION_MASK_FADE:
+            if (t.time <= 0) {
+                done = true;
+                break;
+            }
+            done = count_down_time();
+            draw_rule_blend(255 - timed_level(), SOFT_EDGE);
+            break;
+        case TRANSITION_TIMED_FADE:
+            if (t.time <= 0) {
+                done = true;
+                break;
+            }
+            done = count_down_time();
+            dxlib_set_draw_blend_mode(kBlendAlpha, timed_level());
+            dxlib_draw_graph(frame_state.letterbox_x, frame_state.letterbox_y, t.capture, 0);
+            break;
+        default:
+            done = true;  // a kind no step handles ends at once
+            break;
+    }
+    dxlib_set_draw_blend_mode(kBlendAlpha, 255);
+    if (done) end_transition();
+}
+
+void end_transition() {
+    TransitionState& t = transitions;
+    t.kind = 0;
+    t.effect_running = 0;
+    if (t.capture != -1) dxlib_delete_graph(t.capture);
+    t.capture = -1;
+    system_word(S_WIPE_SPEED) = 0;
+}
+
+void wait_transition_end() {
+    while (transitions.effect_running != 0) {
+        // Nothing left that would end the effect: waiting would never return.
+        if (transitions.kind == 0 && renderer.movie_graph == -1 && quake.count == 0) return;
+        update_sound();
+        draw_screen();
+        dxlib_screen_flip();
+        int32_t& count = frame_state.frame_counter;
+        count = count == INT32_MAX ? 0 : count + 1;
+    }
+}
 
 }  // namespace vesk

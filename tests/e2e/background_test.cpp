@@ -84,7 +84,7 @@ TEST(BackgroundReplay, BackgroundOverlayAndZoomOnScreen) {
     const std::string game = test::make_small_game(
         dir,
         {{"_start",
-          "@BG BG1,0\n@OVR S00F8,0\n@SLEEP 100\n@OVR OFF,0\n@BGZOOM 2000,0,16,12\n@BG PIC,0\n"
+          "@BG BG1,4\n@OVR S00F8,4\n@SLEEP 100\n@OVR OFF,4\n@BGZOOM 2000,0,16,12\n@BG PIC,4\n"
           "@SLEEP 1000\n"}},
         config);
     ASSERT_EQ(replay("--frames 30 --shot 2:'" + dir.file("overlay.png") + "' --shot 20:'" +
