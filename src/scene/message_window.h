@@ -27,12 +27,13 @@ void set_window_layout(int32_t layout);
 
 // The graphs the renderer draws for the window, made by the window's own code; -1 none.
 struct MessageWindowGraphs {
-    int32_t window = -1;         // the window picture of the layout
-    int32_t second_window = -1;  // "sys_tw2"
-    int32_t face_frame = -1;     // "sys_tw_face"
-    int32_t name_plate = -1;     // "sys_np"
-    int32_t name_text = -1;      // the speaker name drawn into its picture
-    int32_t click_wait = -1;     // the click-wait strip
+    int32_t window = -1;           // the window picture of the layout
+    int32_t second_window = -1;    // "sys_tw2"
+    int32_t face_frame = -1;       // "sys_tw_face"
+    int32_t name_plate = -1;       // "sys_np"
+    int32_t name_text = -1;        // the speaker name drawn into its picture
+    int32_t name_text_image = -1;  // the name-plate text picture (soft image)
+    int32_t click_wait = -1;       // the click-wait strip
     int32_t click_wait_cell_width = 0;
     int32_t click_wait_height = 0;
     // The page's text layer (soft image and graph), remade when it changed.

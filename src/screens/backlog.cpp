@@ -1,9 +1,20 @@
 #include "screens/backlog.h"
 
+#include "scene/message_pages.h"
+#include "scene/message_text.h"
+
 namespace vesk {
 
+void clear_backlog() {
+    message_text.page_lines.clear();
+    MessagePagesState& p = message_pages;
+    p.backlog_texts.clear();
+    p.backlog_backgrounds.clear();
+    p.backlog_sprites.clear();
+    p.backlog_speakers.clear();
+}
+
 // Filled in with the backlog screen.
-void clear_backlog() {}
 void backlog_on_frame() {}
 void close_backlog_screen() {}
 void close_history_rewind() {}

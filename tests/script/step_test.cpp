@@ -96,7 +96,7 @@ struct StepTest : ::testing::Test {
 TEST_F(StepTest, TextYieldsAndClickWaitsHoldThePage) {
     load({"hello", "world"});
     EXPECT_EQ(run_script_step(0), 1);
-    EXPECT_EQ(message_text.pending_text, "hello");
+    EXPECT_EQ(message_text.page_lines.at(message_text.page_lines.count() - 1), "hello");
     const int32_t wait = story().position;
     EXPECT_EQ(system_word(S_RESUME_POSITION), wait);
     EXPECT_TRUE(test_read_flag(0));  // the line is marked read
@@ -111,7 +111,7 @@ TEST_F(StepTest, TextYieldsAndClickWaitsHoldThePage) {
     EXPECT_EQ(script_state.wait_state, WAIT_CLICK_END_PAGE);
     script_state.wait_state = WAIT_NONE;
     EXPECT_EQ(run_script_step(0), 1);
-    EXPECT_EQ(message_text.pending_text, "world");
+    EXPECT_EQ(message_text.page_lines.at(message_text.page_lines.count() - 1), "world");
 
     // While skipping, a text asks for the next record at once.
     load({"a"});
