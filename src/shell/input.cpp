@@ -244,11 +244,7 @@ void stop_movie() {
 
 void cut_transition() {
     system_word(S_TRANSITION_CUT) = 1;
-    transitions.kind = 0;
-    transitions.effect_running = 0;
-    if (transitions.capture != -1) dxlib_delete_graph(transitions.capture);
-    transitions.capture = -1;
-    system_word(S_WIPE_SPEED) = 0;
+    end_transition();
 }
 
 bool click_overlay_screen(int32_t buttons) {
