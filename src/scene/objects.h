@@ -33,6 +33,8 @@ void set_scene_object(int32_t slot, std::string_view name, int32_t x, int32_t y)
 void delete_scene_object(int32_t slot);
 // OBJ_IN (0), OBJ_OUT (1), OBJ_MOV (2) over `time` ms; runs its own frames.
 void animate_scene_object(int32_t kind, int32_t slot, int32_t time, int32_t x, int32_t y);
+// After a load: every object's graph made again from its picture.
+void restore_scene_objects();
 // "" removes the face.
 void set_face_picture(std::string_view name, int32_t transition);
 // Scrolls a picture larger than the screen (direction 0-3, speed 0-5); runs its own frames.

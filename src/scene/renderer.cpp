@@ -84,7 +84,7 @@ void compute_quake_offsets() {
         }
         case 3: {
             const int32_t span = 2 * quake.amplitude;
-            if (span > 0) {
+            if (span != 0) {
                 renderer.quake_x =
                     (next_random() % span - quake.amplitude) * quake.count / quake.period;
                 renderer.quake_y =

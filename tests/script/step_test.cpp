@@ -547,7 +547,12 @@ TEST_F(StepTest, CommandsDecodeTheirOperands) {
         {"BGZOOM in time", OP_BGZOOM, cat({u16le(500), u16le(10), u16le(1), u16le(2)}), [] {}, 0,
          [] { EXPECT_EQ(script_state.step_again, 0); }},
         {"FACE capture only", OP_FACE, cat({{0}, u16le(11)}), [] {}, 0,
-         [] { EXPECT_EQ(script_state.step_again, 1); }},
+         [this] {
+             EXPECT_EQ(script_state.step_again, 1);
+             // No archive holds the picture: the picture cache reports it.
+             EXPECT_EQ(reports.size(), 1u);
+             reports.clear();
+         }},
         {"MAINTENANCE", OP_MAINTENANCE, {1}, [] {}, 1, [] {}},
         {"STOP",
          OP_STOP,
