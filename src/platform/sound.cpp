@@ -25,8 +25,6 @@ constexpr int64_t kMaxPcmBytes = 256LL << 20;
 constexpr int64_t kMaxOggFileBytes = 256LL << 20;
 constexpr int kMaxRate = 192000;
 constexpr int kMixChunk = 2048;
-// A clocked mix with nothing to play skips ahead instead of mixing silence.
-constexpr uint64_t kOne = 1ULL << 32;
 
 struct Play {
     bool active = false;
@@ -277,6 +275,7 @@ size_t memory_read(void* ptr, size_t size, size_t count, void* source) {
     if (size == 0) return 0;
     const size_t left = f->bytes->size() - f->at;
     const size_t n = std::min(count, left / size);
+    if (n == 0) return 0;
     std::memcpy(ptr, f->bytes->data() + f->at, n * size);
     f->at += n * size;
     return n;
@@ -553,7 +552,9 @@ void advance_sound_mixer() {
     ensure_open();
     if (!mixer.clocked) return;
     const uint32_t now = clock_ms();
-    mixer.elapsed_ms += static_cast<uint32_t>(now - mixer.last_ms);
+    const uint32_t step = now - mixer.last_ms;
+    // A clock set back (a new headless run) starts counting afresh instead of wrapping.
+    if (step < 0x80000000u) mixer.elapsed_ms += step;
     mixer.last_ms = now;
     const uint64_t target = mixer.elapsed_ms * kMixRate / 1000;
     if (target <= mixer.mixed_frames) return;
