@@ -9,6 +9,7 @@
 #include "platform/sjis.h"
 #include "platform/sound.h"
 #include "scene/wady_stream.h"
+#include "screens/system_definitions.h"
 #include "screens/system_menu.h"
 #include "script/variables.h"
 #include "shell/config.h"
@@ -162,10 +163,7 @@ bool start_loop_sound(std::string_view name, int32_t slot_number, bool fade_in, 
 
 // Whether `part` occurs in `text` starting on a character boundary.
 bool contains_sjis(std::string_view text, std::string_view part) {
-    if (part.empty() || part.size() > text.size()) return false;
-    for (size_t i = 0; i + part.size() <= text.size(); i += char_length(text, i))
-        if (text.compare(i, part.size(), part) == 0) return true;
-    return false;
+    return !part.empty() && find_text(text, part) != std::string_view::npos;
 }
 
 bool begins_with(std::string_view text, std::string_view prefix) {
@@ -207,7 +205,7 @@ bool is_voice_muted(std::string_view name) {
     const uint32_t off = static_cast<uint32_t>(setting(SETTING_CHARACTER_VOICE_OFF_MASK));
     for (int n = 0; n < 32; ++n)
         if ((off >> n & 1) != 0 &&
-            begins_with(upper, to_upper_sjis(sound_channels.voice_character_names[n])))
+            begins_with(upper, to_upper_sjis(system_definitions.voice_characters[n].prefix)))
             return true;
     return false;
 }
@@ -215,7 +213,7 @@ bool is_voice_muted(std::string_view name) {
 int character_voice_volume(std::string_view name) {
     const std::string upper = to_upper_sjis(name);
     for (int n = 0; n < 32; ++n)
-        if (contains_sjis(upper, to_upper_sjis(sound_channels.voice_character_names[n])))
+        if (contains_sjis(upper, to_upper_sjis(system_definitions.voice_characters[n].prefix)))
             return setting(SETTING_CHARACTER_VOLUME + n);
     return 256;
 }

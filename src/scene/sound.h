@@ -47,9 +47,6 @@ struct SoundChannels {
     bool sound_ready = false;  // the music output opened
     // Saved with the game.
     std::string loop_se_name;
-    // Voice characters 0-31: the name prefixes of `_system`'s FLT lines (Shift-JIS), set by
-    // the definitions reader; empty for a character that is not defined.
-    std::string voice_character_names[32];
 };
 extern SoundChannels sound_channels;
 

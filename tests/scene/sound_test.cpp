@@ -14,6 +14,7 @@
 #include "platform/kit.h"
 #include "platform/sound.h"
 #include "scene/wady_stream.h"
+#include "screens/system_definitions.h"
 #include "screens/system_menu.h"
 #include "script/variables.h"
 #include "shell/config.h"
@@ -39,6 +40,7 @@ class SoundChannelTest : public ::testing::Test {
         archive_state = ArchiveState();
         wady_stream = WadyStream();
         sound_channels = SoundChannels();
+        system_definitions = SystemDefinitions{};
         for (int i = 0; i < 10; ++i) {
             const std::string n = i == 0 ? "" : std::to_string(i + 1);
             archive_state.voice_folder_prefixes[i] = "vk_cv" + n + "\\";
@@ -136,7 +138,7 @@ TEST_F(SoundChannelTest, VoiceRules) {
     sound("vk_cv2/SAME.ogg", 1000);
     sound("vk_cv/XABCY.ogg", 100);
     auto names = [] {
-        sound_channels.voice_character_names[2] = "abc";
+        system_definitions.voice_characters[2].prefix = "abc";
         config.voice_switch_prefixes[3] = "V";
     };
     struct Case {
