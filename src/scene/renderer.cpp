@@ -42,12 +42,6 @@ constexpr int32_t SPRITE_DRAW_ORDER_4[5][4] = {
 constexpr int32_t SPRITE_DRAW_ORDER_5[5][5] = {
     {0, 4, 1, 3, 2}, {0, 4, 3, 2, 1}, {0, 4, 1, 2, 3}, {4, 3, 2, 1, 0}, {0, 1, 2, 3, 4}};
 
-// SPR motion words of slots 0-4 (8.8): opacity, x offset, y offset.
-constexpr int S_SPRITE_OPACITY = 95;
-constexpr int S_SPRITE_DX = 100;
-constexpr int S_SPRITE_DY = 105;
-constexpr int SPR_MOTION_SLOTS = 5;
-
 // Configuration slots read while drawing the window.
 constexpr int CONFIG_PLATE_MODE = 41;
 constexpr int CONFIG_NAME_OFFSET_X = 49;
@@ -112,7 +106,7 @@ void draw_spr_slot(int32_t slot, int32_t ox, int32_t oy) {
     SpriteSlot& s = sprites.sprite_slots[slot];
     if (s.layer_count <= 0) return;
     int32_t dx = 0, dy = 0, opacity = 255;
-    if (slot < SPR_MOTION_SLOTS) {
+    if (slot < SPR_SPRITE_MAX) {
         dx = system_word(S_SPRITE_DX + slot) >> 8;
         dy = system_word(S_SPRITE_DY + slot) >> 8;
         opacity = system_word(S_SPRITE_OPACITY + slot) >> 8;
