@@ -1,6 +1,7 @@
 #include "scene/sprites.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/sjis.h"
 #include "scene/message_text.h"
@@ -67,15 +68,13 @@ void report_missing_definition(std::string_view n) {
 
 // A '#' definition from the sprite rule set, with the layout x `x` of its slot.
 void show_definition(SpriteSlot& slot, const std::string& n, int32_t x) {
-    const StringList& rules = rule_sets.sprite_rules;
-    const int first = rules.index_of(n);
-    if (first < 0) {
+    std::vector<std::string> lines;
+    if (!find_rule_definition(rule_sets.sprite_rules, n, DEFINITION_LAYERS, lines)) {
         report_missing_definition(n);
         return;
     }
-    for (int j = 1; j <= DEFINITION_LAYERS && first + j < rules.count(); ++j) {
-        const std::string& line = rules.items[first + j];
-        if (!line.empty() && line[0] == '#') break;
+    for (int j = 1; j <= static_cast<int>(lines.size()); ++j) {
+        const std::string& line = lines[j - 1];
         const std::string name = get_list_field(line, 0);
         const int32_t ox = get_list_field_int(line, 1);
         const int32_t oy = get_list_field_int(line, 2);
