@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/sjis.h"
 #include "scene/message_text.h"
 #include "scene/picture_store.h"
 #include "scene/rule_sets.h"
