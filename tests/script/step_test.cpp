@@ -615,8 +615,11 @@ TEST_F(StepTest, CompiledCommandsRunAsWritten) {
     load({"@OBJ V10,500,600", "@CHG_TW win,1,2,3,4,5,6,7,8,9,10", "@SPR a,b", "@BRING 1,2",
           "@READFLAG 1,10,12", "@WEB www.Example.com/a", "@SHAKE 1,20,40"});
     vars.v_vars[10] = 2;
-    while (story().position != record_of_line(7))
+    while (story().position != record_of_line(7)) {
         run_script_step(0);
+        // No frames are drawn here: end the sprites' transition as its last frame would.
+        if (transitions.effect_running != 0) end_transition();
+    }
     // The sprite pictures are not in the test game; nothing else reports.
     const std::string missing = " \x82\xaa\x82\xc8\x82\xa2";
     EXPECT_EQ(reports, (std::vector<std::string>{"GRA:A" + missing, "GRA:B" + missing}));
