@@ -19,4 +19,9 @@ void load_game(int32_t n);
 // Writes the system file from memory without merging.
 void write_system_file();
 
+// The quick-save page: saves into its first slot after moving the older saves down; loads
+// the newest quick save.
+void quick_save();
+void quick_load();
+
 }  // namespace vesk
