@@ -47,6 +47,11 @@ struct MessageWindowTest : test::SceneTest {
         add_png("pictures/SYS_QB03A.png", 10, 10, [](int, int) { return kGreen; });
         add_png("pictures/SYS_QB03B.png", 10, 10, [](int, int) { return kBlue; });
     }
+    void TearDown() override {
+        // Other tests of this binary draw the window without loading it.
+        message_window = MessageWindowState{};
+        SceneTest::TearDown();
+    }
     void start() {
         open_game();
         set_background("S000", -1);
@@ -112,6 +117,17 @@ TEST_F(MessageWindowTest, LayoutsSetTheWindowWordsAndPicture) {
     load_window_graphics();
     EXPECT_EQ(system_word(S_WINDOW_LAYOUT), 0);
     EXPECT_EQ(system_word(S_WINDOW_X), 4);
+}
+
+TEST_F(MessageWindowTest, GraphsMadeAgainAfterAllWereVoided) {
+    add_png("pictures/SYS_TW2.png", 4, 4, [](int, int) { return kBlue; });
+    start();
+    system_word(S_WINDOW_SHOWN) = 1;
+    rebuild_graphs(0);
+    draw_screen();
+    EXPECT_EQ(at(4, 30), 0x0000FFu);   // second layer over the window
+    EXPECT_EQ(at(20, 40), 0xFF0000u);  // window
+    EXPECT_EQ(at(4, 32), 0x00FF00u);   // button 1
 }
 
 TEST_F(MessageWindowTest, LineCountsDerivedWithoutDividingByZero) {
