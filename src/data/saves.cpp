@@ -1,16 +1,707 @@
 #include "data/saves.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+#include "data/archive_images.h"
+#include "data/archives.h"
+#include "platform/files.h"
+#include "platform/kit.h"
+#include "platform/registry.h"
+#include "platform/soft_image.h"
+#include "scene/layers.h"
+#include "scene/message_pages.h"
+#include "scene/message_text.h"
+#include "scene/message_window.h"
+#include "scene/objects.h"
+#include "scene/picture_store.h"
+#include "scene/snapshot.h"
+#include "scene/sound.h"
+#include "scene/sprites.h"
+#include "scene/transitions.h"
+#include "screens/gallery_viewer.h"
+#include "screens/game_hooks.h"
+#include "screens/save_load.h"
+#include "screens/screen_openers.h"
+#include "script/calls.h"
+#include "script/interpreter.h"
+#include "script/slots.h"
+#include "script/variables.h"
+#include "shell/config.h"
+#include "shell/debug_font.h"
+#include "shell/diagnostics.h"
+#include "shell/frame_loop.h"
+#include "shell/frame_state.h"
+#include "shell/startup.h"
+
 namespace vesk {
+
+// The files hold the variable tables as they lie in memory, little-endian.
+static_assert(std::endian::native == std::endian::little);
 
 SaveState save_state;
 
-// Filled in with the save files.
-void save_game(int32_t) {}
-void load_game(int32_t) {}
-void write_system_file() {}
+namespace {
 
-// Filled in with the quick-save page.
-void quick_save() {}
-void quick_load() {}
+using Bytes = std::vector<uint8_t>;
+
+constexpr char kBadSavedPosition[] =
+    "\x83X\x83N\x83\x8a\x83v\x83g\x88\xca\x92u\x83G\x83\x89\x81[";  // script position error
+
+// Offsets of the variable blocks after the thumbnail.
+constexpr size_t kVBytes = sizeof(VariableTables::v_vars);
+constexpr size_t kBBytes = sizeof(VariableTables::b_vars);
+constexpr size_t kFBytes = sizeof(VariableTables::f_flags);
+constexpr size_t kDBytes = sizeof(VariableTables::d_vars);
+constexpr size_t kRBytes = sizeof(VariableTables::r_vars);
+constexpr size_t kLBytes = sizeof(VariableTables::l_vars);
+constexpr size_t kLBlockBytes = 4000;  // L, then S0-S499 as they were at saving
+constexpr size_t kSBytes = sizeof(VariableTables::system_vars);
+constexpr size_t kGlobalBBytes = sizeof(VariableTables::b_vars) - FIRST_GLOBAL_B;
+static_assert(kVBytes + kBBytes + kFBytes + kDBytes + kRBytes + kLBlockBytes + kSBytes ==
+              SLOT_VARIABLE_BYTES);
+static_assert(SYSTEM_GLOBAL_B_AT + kGlobalBBytes == SYSTEM_SAVE_SIZE);
+
+// A thumbnail this large is no configuration a game can mean; such slots are not touched.
+constexpr int64_t kMaxThumbnailBytes = int64_t{64} << 20;
+
+const char kSystemFileBadSuffix[] = ".bad";
+
+// The setting G<n> a new system file takes from config slot <slot>.
+struct DefaultSetting {
+    int setting;
+    int slot;
+};
+constexpr DefaultSetting kDefaultSettings[] = {
+    {46, 251}, {47, 250}, {48, 249}, {54, 244}, {55, 245}, {56, 246}, {57, 247},
+    {58, 253}, {63, 243}, {65, 254}, {66, 242}, {67, 203}, {69, 252},
+};
+
+ConfigSlots& slots() {
+    return config.config_slots;
+}
+
+ScriptSlot& story() {
+    return slot_state.script_slots[0];
+}
+
+void thumbnail_size(int32_t& width, int32_t& height) {
+    width = std::max(slots()[125], 0);
+    height = std::max(slots()[126], 0);
+}
+
+// The save screen's slots per page, worked out once as the screen itself does.
+void ensure_slots_per_page() {
+    SaveScreenState& ss = save_screen;
+    if (ss.slots_per_page != 0) return;
+    if (slots()[178] == 0) slots()[178] = 10;
+    ss.slots_per_page = slots()[176] * slots()[177];
+    ss.total_slots = ss.slots_per_page * slots()[178];
+}
+
+int32_t first_slot_of_page(int32_t page) {
+    ensure_slots_per_page();
+    return (page - 1) * save_screen.slots_per_page + 1;
+}
+
+// --- the system file ---
+
+// The file as it stands, or zeros when there is none. A file too short or unreadable to
+// use is kept beside it as save00.sav.bad before it is overwritten.
+Bytes read_system_file_for_write() {
+    Bytes file(SYSTEM_SAVE_SIZE, 0);
+    const std::string path = save_file_name(0);
+    if (!file_exists(path)) return file;
+    Bytes read;
+    if (read_whole_file(path, read) && read.size() >= SYSTEM_SAVE_SIZE) {
+        std::memcpy(file.data(), read.data(), SYSTEM_SAVE_SIZE);
+    } else {
+        copy_file(path, path + kSystemFileBadSuffix);
+    }
+    return file;
+}
+
+void put_or_merge(Bytes& file, size_t at, const uint8_t* flags, size_t size, bool merge) {
+    for (size_t i = 0; i < size; ++i) {
+        file[at + i] = merge ? static_cast<uint8_t>(file[at + i] | flags[i]) : flags[i];
+    }
+}
+
+void store_system_file(bool merge) {
+    Bytes file = read_system_file_for_write();
+    put_or_merge(file, SYSTEM_READ_FLAGS_AT, vars.read_flags, sizeof vars.read_flags, merge);
+    put_or_merge(file, SYSTEM_SEEN_FLAGS_AT, vars.cg_seen_flags, sizeof vars.cg_seen_flags, merge);
+    put_or_merge(file, SYSTEM_RESERVED_FLAGS_AT, save_state.reserved_flags, RESERVED_FLAG_BYTES,
+                 merge);
+    put_or_merge(file, SYSTEM_E_FLAGS_AT, vars.e_flags, sizeof vars.e_flags, merge);
+    std::memcpy(file.data() + SYSTEM_SETTINGS_AT, vars.user_settings.g,
+                sizeof vars.user_settings.g);
+    const uint32_t crc = crc32_update(file.data(), SYSTEM_CRC_AT, 0);
+    std::memcpy(file.data() + SYSTEM_CRC_AT, &crc, 4);
+    std::memcpy(file.data() + SYSTEM_GLOBAL_B_AT, vars.b_vars + FIRST_GLOBAL_B, kGlobalBBytes);
+    write_file_atomic(save_file_name(0), file.data(), file.size());
+}
+
+void clear_system_values() {
+    std::memset(vars.read_flags, 0, sizeof vars.read_flags);
+    std::memset(vars.cg_seen_flags, 0, sizeof vars.cg_seen_flags);
+    std::memset(save_state.reserved_flags, 0, RESERVED_FLAG_BYTES);
+    std::memset(vars.e_flags, 0, sizeof vars.e_flags);
+    std::memset(vars.user_settings.g, 0, sizeof vars.user_settings.g);
+}
+
+void or_into(uint8_t* flags, const uint8_t* from, size_t size) {
+    for (size_t i = 0; i < size; ++i)
+        flags[i] |= from[i];
+}
+
+void read_system_file() {
+    const std::string path = save_file_name(0);
+    if (!file_exists(path)) {
+        clear_system_values();
+        for (const DefaultSetting& d : kDefaultSettings)
+            setting(d.setting) = slots()[d.slot];
+        return;
+    }
+    Bytes file;
+    uint32_t stored = 0;
+    const bool whole = read_whole_file(path, file) && file.size() >= SYSTEM_SAVE_SIZE;
+    if (whole) std::memcpy(&stored, file.data() + SYSTEM_CRC_AT, 4);
+    // A short or unreadable file counts as one whose CRC does not match.
+    if (!whole || crc32_update(file.data(), SYSTEM_CRC_AT, 0) != stored) {
+        clear_system_values();
+        std::memset(vars.b_vars + FIRST_GLOBAL_B, 0, kGlobalBBytes);
+        return;
+    }
+    or_into(vars.read_flags, file.data() + SYSTEM_READ_FLAGS_AT, sizeof vars.read_flags);
+    or_into(vars.cg_seen_flags, file.data() + SYSTEM_SEEN_FLAGS_AT, sizeof vars.cg_seen_flags);
+    or_into(save_state.reserved_flags, file.data() + SYSTEM_RESERVED_FLAGS_AT, RESERVED_FLAG_BYTES);
+    or_into(vars.e_flags, file.data() + SYSTEM_E_FLAGS_AT, sizeof vars.e_flags);
+    std::memcpy(vars.user_settings.g, file.data() + SYSTEM_SETTINGS_AT,
+                sizeof vars.user_settings.g);
+    std::memcpy(vars.b_vars + FIRST_GLOBAL_B, file.data() + SYSTEM_GLOBAL_B_AT, kGlobalBBytes);
+}
+
+// --- the slot file ---
+
+std::string slot_caption() {
+    DateTime now{};
+    dxlib_get_date_time(&now);
+    const std::string& chapter = slots().text[9];
+    char date[96];
+    std::snprintf(date, sizeof date, "%d/%02d/%02d %02d:%02d:%02d\n", now.year, now.month, now.day,
+                  now.hour, now.minute, now.second);
+    return std::string(date) + (chapter == "0" ? std::string() : chapter);
+}
+
+std::string join_page_lines() {
+    std::string text;
+    const StringList& lines = message_text.page_lines;
+    for (int i = 0; i < lines.count(); ++i) {
+        if (i > 0) text += '\n';
+        text += lines.at(i);
+    }
+    return text;
+}
+
+Bytes build_header_block(const std::string& caption) {
+    Bytes block(SAVE_HEADER_SIZE, 0);
+    size_t at = 2;
+    auto put = [&](std::string_view text) { at += put_cstring(text, block, at); };
+    put(caption);
+    put(story().name);
+    for (const std::string& name : call_stack.call_script_names)
+        put(name);
+    put(layers.background.bg_name);
+    put(layers.overlay.overlay_name);
+    put(command_state.mask_name);
+    for (const SpriteSlot& sprite : sprites.sprite_slots)
+        put(sprite.name);
+    put(message_text.speaker_name);
+    put(command_state.last_voice_name);
+    put(command_state.thumbnail_name);
+    put(join_page_lines());
+    for (int i = 4; i <= 9; ++i)
+        put(slots().text[i]);
+    put(sound_channels.loop_se_name);
+    for (const std::string& name : scene_objects.names)
+        put(name);
+    put(face_picture.face_name);
+    put(command_state.window_picture_name);
+    put(message_text.page_speaker);
+    put(message_text.page_voices);
+
+    int16_t count = 0;
+    const MessagePagesState& log = message_pages;
+    for (int i = log.backlog_texts.count() - 1; i >= 0 && at < SAVE_HEADER_SIZE; --i) {
+        put(log.backlog_sprites.at(i));
+        put(log.backlog_backgrounds.at(i));
+        put(log.backlog_speakers.at(i));
+        put(log.backlog_texts.at(i));
+        // An entry that reaches the end of the block is not counted.
+        if (at >= SAVE_HEADER_SIZE || count == INT16_MAX) break;
+        ++count;
+    }
+    block.resize(SAVE_HEADER_SIZE);
+    std::memcpy(block.data(), &count, 2);
+    return block;
+}
+
+void set_saved_system_words() {
+    const int32_t mode = frame_loop.game_mode;
+    system_word(S_CALL_DEPTH) = call_stack.call_depth;
+    system_word(S_BLOCK_DEPTH) = script_state.block_depth -
+                                 (mode == GAME_MODE_CHOICE || mode == GAME_MODE_CLICK_MAP ? 1 : 0);
+    system_word(S_SAVED_NAME_PLATE) = message_text.name_plate_state;
+    system_word(S_SAVED_GAME_MODE) = mode;
+    system_word(S_SAVED_WAIT_STATE) = script_state.wait_state;
+    system_word(S_SAVED_SPRITE_COUNT) = sprites.sprite_count;
+    for (int i = 0; i < 10; ++i) {
+        system_word(S_SAVED_BLOCK_WORDS + i) = save_state.call_words[i];
+        system_word(S_SAVED_RETURN_PCS + i) = call_stack.call_return_pcs[i];
+        // Frame i was pushed by the call that raised the depth to i + 1.
+        system_word(S_SAVED_BLOCK_DEPTHS + i) = call_stack.call_block_depths[i + 1];
+        system_word(S_SAVED_BLOCK_ENDS + i) = script_state.block_end_pc[i];
+    }
+    system_word(S_RESUME_LINE) = story().current_line;
+    system_word(S_SAVED_TEXT_COLUMN) = message_text.text_column;
+    system_word(S_SAVED_TEXT_LINE) = message_text.text_line;
+}
+
+// Samples a picture into the thumbnail: pixel (k, j) from (k * step_x >> shift,
+// j * step_y >> shift), steps = picture size * (1 << shift) / thumbnail size.
+void sample_picture(int picture, int32_t pw, int32_t ph, int shift, uint8_t* out, int32_t tw,
+                    int32_t th) {
+    int width = 0, height = 0;
+    const uint8_t* pixels = dxlib_get_soft_image_pixels(picture);
+    if (pixels == nullptr || dxlib_get_soft_image_format(picture) == int(PixelFormat::grey) ||
+        dxlib_get_soft_image_size(picture, &width, &height) != 0)
+        return;
+    const int64_t pitch = dxlib_get_soft_image_pitch(picture);
+    const int64_t step_x = (int64_t{pw} << shift) / tw;
+    const int64_t step_y = (int64_t{ph} << shift) / th;
+    for (int32_t j = 0; j < th; ++j) {
+        const int64_t y = (j * step_y) >> shift;
+        if (y < 0 || y >= height) continue;
+        for (int32_t k = 0; k < tw; ++k) {
+            const int64_t x = (k * step_x) >> shift;
+            if (x < 0 || x >= width) continue;
+            std::memcpy(out + (int64_t{j} * tw + k) * 4, pixels + y * pitch + x * 4, 4);
+        }
+    }
+}
+
+// The visible window of the zoomed background. Rows and columns outside the picture are
+// skipped; the pixels taken follow one another from the thumbnail's start.
+void cut_zoom_window(uint8_t* out, int32_t tw, int32_t th) {
+    const int64_t z = system_word(S_ZOOM) >> 8;
+    if (z < 1) return;
+    const int64_t zw = system_word(S_ZOOM_WIDTH);
+    const int64_t zh = system_word(S_ZOOM_HEIGHT);
+    const int picture = layers.zoom.picture;
+    int width = 0, height = 0;
+    const uint8_t* pixels = dxlib_get_soft_image_pixels(picture);
+    if (pixels == nullptr || dxlib_get_soft_image_format(picture) == int(PixelFormat::grey) ||
+        dxlib_get_soft_image_size(picture, &width, &height) != 0)
+        return;
+    const int64_t pitch = dxlib_get_soft_image_pitch(picture);
+    const int64_t step_x = zw * 8000 / tw / z;
+    const int64_t step_y = zh * 8000 / th / z;
+    const int64_t x0 = (system_word(S_ZOOM_CENTRE_X) >> 8) - zw * 250 / z;
+    const int64_t y0 = (system_word(S_ZOOM_CENTRE_Y) >> 8) - zh * 250 / z;
+    const int64_t last_x = std::min<int64_t>(zw, width);
+    const int64_t last_y = std::min<int64_t>(zh, height);
+    int64_t taken = 0;
+    for (int32_t j = 0; j < th; ++j) {
+        const int64_t y = y0 + j * step_y / 16;
+        if (y < 0 || y >= last_y) continue;
+        for (int32_t k = 0; k < tw; ++k) {
+            const int64_t x = x0 + k * step_x / 16;
+            if (x < 0 || x >= last_x) continue;
+            std::memcpy(out + taken * 4, pixels + y * pitch + x * 4, 4);
+            ++taken;
+        }
+    }
+}
+
+void build_thumbnail(uint8_t* out, int32_t tw, int32_t th) {
+    if (tw < 1 || th < 1) return;
+    const std::string thm = "thm1_" + layers.background.bg_name;
+    if (archive_image_exists(thm) == 1) {
+        const int picture = load_archive_image(thm);
+        int pw = 0, ph = 0;
+        dxlib_get_soft_image_size(picture, &pw, &ph);
+        sample_picture(picture, pw, ph, 8, out, tw, th);
+        dxlib_delete_soft_image(picture);
+    } else if (!command_state.thumbnail_name.empty()) {
+        const int picture = load_archive_image(command_state.thumbnail_name);
+        if (picture == -1) return;
+        int pw = 0, ph = 0;
+        dxlib_get_soft_image_size(picture, &pw, &ph);
+        sample_picture(picture, pw, ph, 8, out, tw, th);
+        dxlib_delete_soft_image(picture);
+    } else if (system_word(S_ZOOM_MODE) != 0 && layers.zoom.picture != -1) {
+        cut_zoom_window(out, tw, th);
+    } else {
+        compose_scene_snapshot();
+        sample_picture(snapshot.screen_snapshot, frame_state.game_width, frame_state.game_height, 4,
+                       out, tw, th);
+        dxlib_delete_soft_image(snapshot.screen_snapshot);
+        snapshot.screen_snapshot = -1;
+    }
+}
+
+void append(Bytes& file, const void* data, size_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    file.insert(file.end(), p, p + size);
+}
+
+void write_slot_file(int32_t n) {
+    const int64_t size = slot_file_size();
+    if (size < 0) return;
+    const std::string caption = slot_caption();
+    Bytes file = build_header_block(caption);
+    if (n <= SAVE_SLOT_COUNT) {
+        save_screen.slot_captions[n - 1] = caption;
+        save_screen.slot_used[n - 1] = 1;
+    }
+    set_saved_system_words();
+
+    int32_t tw = 0, th = 0;
+    thumbnail_size(tw, th);
+    file.resize(SAVE_HEADER_SIZE + int64_t{tw} * th * 4, 0);
+    build_thumbnail(file.data() + SAVE_HEADER_SIZE, tw, th);
+    append(file, vars.v_vars, kVBytes);
+    append(file, vars.b_vars, kBBytes);
+    append(file, vars.f_flags, kFBytes);
+    append(file, vars.d_vars, kDBytes);
+    append(file, vars.r_vars, kRBytes);
+    append(file, vars.l_vars, kLBytes);
+    append(file, vars.system_vars, kLBlockBytes - kLBytes);
+    append(file, vars.system_vars, kSBytes);
+    write_file_atomic(save_file_name(n), file.data(), file.size());
+}
+
+// What a slot load does before it looks at the file; all a load of a missing slot does.
+void clear_scene_for_load() {
+    delete_scene_object(-1);
+    remove_character_sprite(-1);
+    if (frame_loop.game_mode == GAME_MODE_VIEWER) close_viewer();
+}
+
+void take_into(const Bytes& file, size_t& at, void* to, size_t size) {
+    std::memcpy(to, file.data() + at, size);
+    at += size;
+}
+
+// Takes the header strings into their places; returns the saved script name.
+std::string take_header_strings(const Bytes& file) {
+    const uint8_t* block = file.data();
+    size_t at = 2;
+    auto take = [&]() { return take_cstring(block, SAVE_HEADER_SIZE, at); };
+    take();  // caption
+    const std::string script = take();
+    for (std::string& name : call_stack.call_script_names)
+        name = take();
+    layers.background.bg_name = take();
+    layers.overlay.overlay_name = take();
+    command_state.mask_name = take();
+    for (SpriteSlot& sprite : sprites.sprite_slots)
+        sprite.name = take();
+    message_text.speaker_name = take();
+    command_state.last_voice_name = take();
+    command_state.thumbnail_name = take();
+    const std::string page = take();
+    StringList& lines = message_text.page_lines;
+    lines.clear();
+    size_t from = 0;
+    for (size_t nl; (nl = page.find('\n', from)) != std::string::npos; from = nl + 1)
+        lines.add(page.substr(from, nl - from));
+    if (from < page.size()) lines.add(page.substr(from));
+    for (int i = 4; i <= 9; ++i)
+        slots().text[i] = take();
+    sound_channels.loop_se_name = take();
+    for (std::string& name : scene_objects.names)
+        name = take();
+    face_picture.face_name = take();
+    command_state.window_picture_name = take();
+    message_text.page_speaker = take();
+    message_text.page_voices = take();
+
+    MessagePagesState& log = message_pages;
+    log.backlog_sprites.clear();
+    log.backlog_backgrounds.clear();
+    log.backlog_speakers.clear();
+    log.backlog_texts.clear();
+    int16_t count = 0;
+    std::memcpy(&count, block, 2);
+    for (int i = 0; i < count && at < SAVE_HEADER_SIZE; ++i) {
+        for (StringList* list : {&log.backlog_sprites, &log.backlog_backgrounds,
+                                 &log.backlog_speakers, &log.backlog_texts})
+            list->items.insert(list->items.begin(), take());
+    }
+    return script;
+}
+
+}  // namespace
+
+namespace {
+
+// Puts the saved script back into slot 0 where the save stood. False when a saved depth or
+// position cannot be used; the caller then stops the interpreter.
+bool restore_script_position(const std::string& script) {
+    const int32_t depth = system_word(S_CALL_DEPTH);
+    const int32_t block_depth = system_word(S_BLOCK_DEPTH);
+    const bool depths_ok =
+        depth >= 0 && depth <= MAX_CALL_DEPTH && block_depth >= 0 && block_depth < CHOICE_DEPTHS;
+    call_stack.call_depth = depths_ok ? depth : 0;
+    load_script_slot(script, 0);
+    reset_debug_script_list();
+    call_stack.call_depth = depths_ok ? depth : 0;
+    script_state.block_depth = depths_ok ? block_depth : 0;
+    const int32_t resume = system_word(S_RESUME_POSITION);
+    if (!depths_ok || !is_code_position(story(), resume)) {
+        story().position = 0;
+        return false;
+    }
+    story().position = resume;
+    // The script may have changed since the save: resume after the saved line.
+    const int32_t line = system_word(S_RESUME_LINE);
+    if (line != 0 && resume + 1 < story().code_size) {
+        int16_t at_line = 0;
+        std::memcpy(&at_line, story().code + resume, 2);
+        if (at_line != line) seek_script_line(line + 1);
+    } else if (line != 0) {
+        seek_script_line(line + 1);
+    }
+    return true;
+}
+
+void restore_call_stack_words() {
+    for (int i = 0; i < 10; ++i) {
+        save_state.call_words[i] = system_word(S_SAVED_BLOCK_WORDS + i);
+        call_stack.call_return_pcs[i] = system_word(S_SAVED_RETURN_PCS + i);
+        call_stack.call_block_depths[i + 1] = system_word(S_SAVED_BLOCK_DEPTHS + i);
+        script_state.block_end_pc[i] = system_word(S_SAVED_BLOCK_ENDS + i);
+    }
+}
+
+void load_slot(int32_t n) {
+    const std::string path = save_file_name(n);
+    const int64_t size = slot_file_size();
+    // A file of the wrong size is refused before anything changes; the game goes on.
+    if (file_exists(path) && (size < 0 || file_size(path) != size)) return;
+    clear_scene_for_load();
+    if (!file_exists(path)) return;
+    Bytes file;
+    if (!read_whole_file(path, file) || int64_t(file.size()) != size) {
+        shell.quit_requested = 1;
+        return;
+    }
+
+    flush_picture_cache(0);
+    rebuild_graphs(0);
+    reset_to_adventure_mode();
+
+    // The global B words and S6 belong to the player, not to the slot.
+    uint8_t global_b[kGlobalBBytes];
+    std::memcpy(global_b, vars.b_vars + FIRST_GLOBAL_B, kGlobalBBytes);
+    const int32_t names_changed = system_word(S_NAMES_CHANGED);
+    size_t at = size_t(size) - SLOT_VARIABLE_BYTES;
+    take_into(file, at, vars.v_vars, kVBytes);
+    take_into(file, at, vars.b_vars, kBBytes);
+    take_into(file, at, vars.f_flags, kFBytes);
+    take_into(file, at, vars.d_vars, kDBytes);
+    take_into(file, at, vars.r_vars, kRBytes);
+    take_into(file, at, vars.l_vars, kLBytes);
+    take_into(file, at, vars.system_vars, kLBlockBytes - kLBytes);
+    take_into(file, at, vars.system_vars, kSBytes);
+    system_word(S_NAMES_CHANGED) = names_changed;
+    std::memcpy(vars.b_vars + FIRST_GLOBAL_B, global_b, kGlobalBBytes);
+
+    const std::string script = take_header_strings(file);
+
+    set_background(std::string(layers.background.bg_name), -1);
+    set_overlay_layer(std::string(layers.overlay.overlay_name), -1);
+    sprites.sprite_count = system_word(S_SAVED_SPRITE_COUNT);
+    if (sprites.sprite_count == -1) {
+        restore_character_sprites();
+    } else {
+        show_character_sprites(-1);
+    }
+    restore_scene_objects();
+    const int32_t layout = system_word(S_WINDOW_LAYOUT);
+    system_word(S_WINDOW_LAYOUT) = -1;
+    set_window_layout(layout);
+    if (!face_picture.face_name.empty()) {
+        set_face_picture(std::string(face_picture.face_name), 0);
+    } else {
+        face_picture.text_shift = 0;
+        face_picture.shown = 0;
+        if (config.face_text_shift != 0 && slots()[17] >= 1)
+            system_word(S_LINE_CHARS) = slots()[25] / slots()[17] - 1;
+    }
+    dxlib_delete_soft_image(transitions.mask_soft_image);
+    transitions.mask_soft_image =
+        command_state.mask_name.empty() ? -1 : load_archive_image(command_state.mask_name);
+
+    const bool position_ok = restore_script_position(script);
+
+    message_text.name_plate_state = system_word(S_SAVED_NAME_PLATE);
+    script_state.wait_state = WAIT_NONE;
+    frame_loop.game_mode = GAME_MODE_ADVENTURE;
+    sprites.sprite_count = system_word(S_SAVED_SPRITE_COUNT);
+    message_text.auto_mode = 0;
+    message_text.output_state = 0;
+    restore_call_stack_words();
+    game_hook_restore();
+    play_bgm(0);
+    play_bgm(system_word(S_MUSIC_NUMBER));
+    const bool read_colour = system_word(S_LINE_READ) != 0 && setting(SETTING_READ_TEXT_COLOR) != 0;
+    render_backlog_page(system_word(read_colour ? S_READ_TEXT_COLOUR : S_TEXT_COLOUR),
+                        message_text.page_lines);
+    if (!message_text.speaker_name.empty())
+        set_speaker_name(std::string(message_text.speaker_name), system_word(S_TEXT_COLOUR));
+    if (!sound_channels.loop_se_name.empty()) {
+        play_loop_se(std::string(sound_channels.loop_se_name), 0);
+    } else {
+        stop_loop_se(0);
+    }
+    message_text.text_column = system_word(S_SAVED_TEXT_COLUMN);
+    message_text.text_line = system_word(S_SAVED_TEXT_LINE);
+    save_state.skip_next_auto_save = 1;
+    update_window_menu(0);
+    start_transition(15);
+    if (!position_ok) stop_interpreter(kBadSavedPosition);
+}
+
+// Moves the unbroken run of saves from `first` one slot down, dropping the tenth, so that
+// `first` is free.
+void rotate_slots(int32_t first) {
+    int32_t i = first;
+    while (i < first + SAVE_ROTATION_DEPTH && file_exists(save_file_name(i)))
+        ++i;
+    if (i == first + SAVE_ROTATION_DEPTH) {
+        delete_file(save_file_name(first + SAVE_ROTATION_DEPTH - 1));
+        i = first + SAVE_ROTATION_DEPTH - 1;
+    }
+    for (int32_t k = i; k > first; --k)
+        rename_no_overwrite(save_file_name(k - 1), save_file_name(k));
+}
+
+}  // namespace
+
+std::string save_file_name(int32_t n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "\\save%02d.sav", n);
+    return shell.save_folder + name;
+}
+
+int64_t slot_file_size() {
+    int32_t tw = 0, th = 0;
+    thumbnail_size(tw, th);
+    const int64_t thumbnail = int64_t{tw} * th * 4;
+    if (thumbnail > kMaxThumbnailBytes) return -1;
+    return int64_t{SAVE_HEADER_SIZE} + thumbnail + int64_t{SLOT_VARIABLE_BYTES};
+}
+
+void save_game(int32_t n) {
+    if (n >= 1 && system_word(S_SAVING_MODE) != 1) return;
+    ensure_slots_per_page();
+    const int32_t per_page = save_screen.slots_per_page;
+    if (n >= 1 && per_page >= 1) {
+        const int32_t page = (n - 1) / per_page + 1;
+        if (page != slots()[180] && page != slots()[179]) {
+            save_screen.latest_slot = n;
+            const RegistryKey key = open_game_registry();
+            write_registry_int(key, config.settings_registry_section, "LATEST_SAVE", n);
+            write_registry_int(key, config.settings_registry_section, "LATEST_SAVE_PAGE",
+                               save_screen.page);
+        }
+    }
+    store_system_file(true);
+    if (n == 0) return;
+    write_slot_file(n);
+}
+
+void load_game(int32_t n) {
+    if (n != 0) {
+        load_slot(n);
+        return;
+    }
+    delete_scene_object(-1);
+    remove_character_sprite(-1);
+    read_system_file();
+}
+
+void write_system_file() {
+    store_system_file(false);
+}
+
+void auto_save() {
+    if (system_word(S_SAVING_MODE) == 0 || system_word(S_MENU_LOCK) > 0 || slots()[179] == 0 ||
+        save_state.skip_next_auto_save != 0)
+        return;
+    const int32_t first = first_slot_of_page(slots()[179]);
+    rotate_slots(first);
+    save_game(first);
+}
+
+void quick_save() {
+    if (slots()[180] == 0) return;
+    const int32_t first = first_slot_of_page(slots()[180]);
+    rotate_slots(first);
+    save_game(first);
+}
+
+void quick_load() {
+    const int32_t first = first_slot_of_page(slots()[180]);
+    // Without a quick-save page the slot asked for has no file; slot 0 is not a slot.
+    if (first < 1) {
+        clear_scene_for_load();
+        return;
+    }
+    load_game(first);
+}
+
+int32_t put_cstring(std::string_view text, std::vector<uint8_t>& block, size_t position) {
+    const size_t length = std::min(text.find('\0'), text.size());
+    if (block.size() < position + length + 1) block.resize(position + length + 1, 0);
+    std::memcpy(block.data() + position, text.data(), length);
+    block[position + length] = 0;
+    return static_cast<int32_t>(length + 1);
+}
+
+std::string take_cstring(const uint8_t* block, size_t size, size_t& offset) {
+    if (offset >= size) {
+        offset += 1;
+        return {};
+    }
+    const uint8_t* start = block + offset;
+    const void* nul = std::memchr(start, 0, size - offset);
+    const size_t length = nul != nullptr ? static_cast<const uint8_t*>(nul) - start : size - offset;
+    offset += length + 1;
+    return std::string(reinterpret_cast<const char*>(start), length);
+}
+
+uint32_t crc32_update(const uint8_t* data, size_t length, uint32_t start) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t crc = start;
+    for (size_t i = 0; i < length; ++i)
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
 
 }  // namespace vesk

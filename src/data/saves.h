@@ -1,16 +1,51 @@
-// Slot save files and the system save file, and the auto save around them.
+// Slot save files and the system save file, and the auto save, quick save and quick load
+// around them. Slot n lives in "<save folder>\saveNN.sav"; save00.sav holds what belongs to
+// the player rather than to one game (read and seen flags, global flags and values,
+// settings).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace vesk {
+
+// save00.sav: carried word, read flags, CG-seen flags, reserved flags, E flags, G0-G99,
+// CRC of everything before it, then B20000-B29999 (outside the CRC).
+constexpr size_t SYSTEM_SAVE_SIZE = 78629;
+constexpr size_t SYSTEM_READ_FLAGS_AT = 4;
+constexpr size_t SYSTEM_SEEN_FLAGS_AT = 65540;
+constexpr size_t SYSTEM_RESERVED_FLAGS_AT = 67588;
+constexpr size_t SYSTEM_E_FLAGS_AT = 68100;
+constexpr size_t SYSTEM_SETTINGS_AT = 68225;
+constexpr size_t SYSTEM_CRC_AT = 68625;
+constexpr size_t SYSTEM_GLOBAL_B_AT = 68629;
+constexpr size_t RESERVED_FLAG_BYTES = 512;
+
+// A slot file: header block, thumbnail (TW x TH x 4), then the variable blocks.
+constexpr size_t SAVE_HEADER_SIZE = 32768;
+constexpr size_t SLOT_VARIABLE_BYTES = 100018 - SAVE_HEADER_SIZE;
+
+// Saves kept by the auto and quick save rotation, from a page's first slot.
+constexpr int32_t SAVE_ROTATION_DEPTH = 10;
 
 struct SaveState {
     // Set at the end of a slot load, cleared by every record that ends normally: the first
     // choice after a load makes no auto save.
     int32_t skip_next_auto_save = 0;
+    // Kept beside the CG-seen flags and saved with them; nothing else touches it.
+    uint8_t reserved_flags[RESERVED_FLAG_BYTES] = {};
+    // S810-S819: kept beside the call stack and saved and restored unchanged.
+    int32_t call_words[10] = {};
 };
 extern SaveState save_state;
+
+// "<save folder>\save%02d.sav"; slot 0 is the system file.
+std::string save_file_name(int32_t n);
+// Bytes of a slot file for the configured thumbnail size; -1 when the size is unusable.
+int64_t slot_file_size();
 
 // 0: the system file alone; n >= 1: the system file and slot n (only while S1 is 1).
 void save_game(int32_t n);
@@ -19,9 +54,19 @@ void load_game(int32_t n);
 // Writes the system file from memory without merging.
 void write_system_file();
 
-// The quick-save page: saves into its first slot after moving the older saves down; loads
-// the newest quick save.
+// Auto save at a choice, click map or map screen; quick save and quick load.
+void auto_save();
 void quick_save();
 void quick_load();
+
+// Copies the text and its NUL to `position` of the block (grown as needed); returns the
+// length + 1, the amount the writer advances. The text ends at an embedded NUL.
+int32_t put_cstring(std::string_view text, std::vector<uint8_t>& block, size_t position);
+// The NUL-terminated text at `offset` (cut at the block's end); advances the offset by its
+// length + 1.
+std::string take_cstring(const uint8_t* block, size_t size, size_t& offset);
+// CRC-32 (reflected 0xEDB88320) without the initial and final inversion, continued from
+// `start`.
+uint32_t crc32_update(const uint8_t* data, size_t length, uint32_t start);
 
 }  // namespace vesk

@@ -5,7 +5,6 @@
 
 namespace vesk {
 
-void open_dictionary();
 void update_dictionary();
 void close_dictionary();
 

@@ -2,6 +2,8 @@
 
 namespace vesk {
 
+SaveScreenState save_screen;
+
 // Filled in with the save and load screen.
 void close_save_load_screen() {}
 

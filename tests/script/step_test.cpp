@@ -23,6 +23,7 @@
 #include "shell/diagnostics.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
+#include "shell/startup.h"
 
 namespace vesk {
 namespace {
@@ -35,6 +36,7 @@ constexpr char kNestingError[] =
 
 struct StepTest : ::testing::Test {
     std::vector<std::string> reports;
+    TempDir save_dir;  // SAVE, GAMECLR and EXITGAME write the save files
 
     void SetUp() override {
         reports.clear();
@@ -52,6 +54,7 @@ struct StepTest : ::testing::Test {
         cg_registry = CgRegistry{};
         frame_loop = FrameLoopState{};
         frame_loop.game_mode = GAME_MODE_ADVENTURE;
+        shell.save_folder = save_dir.path();
         kit_state.headless = true;
         kit_state.virtual_now = 5000;
         frame_state.frame_start = 5000;

@@ -1,0 +1,477 @@
+#include "data/saves.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "platform/soft_image.h"
+#include "scene/layers.h"
+#include "scene/message_pages.h"
+#include "scene/message_text.h"
+#include "scene/sprites.h"
+#include "screens/save_load.h"
+#include "script/calls.h"
+#include "script/interpreter.h"
+#include "script/slots.h"
+#include "script/variables.h"
+#include "shell/config.h"
+#include "shell/diagnostics.h"
+#include "shell/frame_loop.h"
+#include "shell/startup.h"
+#include "test_support.h"
+
+namespace vesk {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr int64_t kSlotSize = 176818;  // 160 x 120 thumbnail
+constexpr size_t kThumb = 160 * 120 * 4;
+
+uint32_t u32_at(const Bytes& b, size_t at) {
+    uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+Bytes read_file(const std::string& path) {
+    Bytes b;
+    read_whole_file(path, b);
+    return b;
+}
+
+struct SavesTest : ::testing::Test {
+    test::TempDir dir;
+    std::vector<std::string> reports;
+
+    void SetUp() override {
+        static const VariableTables blank_vars;
+        vars = blank_vars;
+        save_state = SaveState{};
+        save_screen = SaveScreenState{};
+        call_stack = CallStack{};
+        script_state = ScriptState{};
+        command_state = CommandState{};
+        message_pages = MessagePagesState{};
+        message_text.page_lines.clear();
+        message_text.speaker_name.clear();
+        layers.background.bg_name.clear();
+        for (SpriteSlot& s : sprites.sprite_slots)
+            s.name.clear();
+        config = ConfigState{};
+        ConfigSlots& c = config.config_slots;
+        c[125] = 160;
+        c[126] = 120;
+        c[176] = 2;  // 6 slots a page
+        c[177] = 3;
+        c[178] = 10;
+        c[179] = 3;  // auto saves from slot 13
+        c[180] = 4;  // quick saves from slot 19
+        config.settings_registry_section = "TEST";
+        set_registry_file(dir.file("registry.ini"));
+        shell.save_folder = dir.path();
+        shell.quit_requested = 0;
+        frame_loop.game_mode = GAME_MODE_ADVENTURE;
+        system_word(S_SAVING_MODE) = 1;
+        set_report_observer([this](int, std::string_view m) { reports.emplace_back(m); });
+    }
+    void TearDown() override {
+        set_report_observer(nullptr);
+        set_registry_file("");
+    }
+
+    std::string slot(int n) const { return dir.file("save" + two(n) + ".sav"); }
+    static std::string two(int n) { return n < 10 ? "0" + std::to_string(n) : std::to_string(n); }
+
+    // Slot 0 holds records at source lines 118, 119, 121, 122 (4 bytes each).
+    static void load_story_code() {
+        ScriptSlot& s = slot_state.script_slots[0];
+        const int lines[] = {118, 119, 121, 122};
+        int at = 0;
+        for (int line : lines) {
+            s.code[at] = line & 0xFF;
+            s.code[at + 1] = line >> 8;
+            s.code[at + 2] = 1;
+            s.code[at + 3] = 0;
+            at += 4;
+        }
+        s.code[at] = 0;
+        s.code_size = at + 1;
+        s.name = "STORY";
+    }
+};
+
+TEST_F(SavesTest, CrcAndStrings) {
+    const uint8_t digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(crc32_update(digits, 9, 0), 0x2DFD2D88u);
+    EXPECT_EQ(crc32_update(digits, 0, 0x1234u), 0x1234u);
+    EXPECT_EQ(crc32_update(digits + 4, 5, crc32_update(digits, 4, 0)), 0x2DFD2D88u);
+
+    Bytes block;
+    size_t at = 0;
+    at += put_cstring("ab", block, at);
+    at += put_cstring("", block, at);
+    EXPECT_EQ(at, 4u);
+    EXPECT_EQ(block, (Bytes{'a', 'b', 0, 0}));
+    block.push_back('z');  // a text cut by the block's end
+    size_t off = 0;
+    EXPECT_EQ(take_cstring(block.data(), block.size(), off), "ab");
+    EXPECT_EQ(take_cstring(block.data(), block.size(), off), "");
+    EXPECT_EQ(take_cstring(block.data(), block.size(), off), "z");
+    EXPECT_EQ(take_cstring(block.data(), block.size(), off), "");
+}
+
+TEST_F(SavesTest, SystemFileLayoutAndRoundTrip) {
+    set_read_flag(9);
+    set_seen_flag(17);
+    save_state.reserved_flags[3] = 0x40;
+    set_global_flag(999);
+    setting(5) = 0x01020304;
+    vars.b_vars[20001] = 7;
+    system_word(S_SAVING_MODE) = 0;  // the system file is written whatever S1 says
+    save_game(0);
+
+    const Bytes f = read_file(slot(0));
+    ASSERT_EQ(f.size(), SYSTEM_SAVE_SIZE);
+    EXPECT_EQ(f[4 + 1], 0x02);
+    EXPECT_EQ(f[65540 + 2], 0x02);
+    EXPECT_EQ(f[67588 + 3], 0x40);
+    EXPECT_EQ(f[68100 + 124], 0x80);
+    EXPECT_EQ(u32_at(f, 68225 + 5 * 4), 0x01020304u);
+    EXPECT_EQ(u32_at(f, 68625), crc32_update(f.data(), 68625, 0));
+    EXPECT_EQ(f[68629 + 1], 7);
+
+    vars = VariableTables{};
+    save_state.reserved_flags[3] = 0;
+    load_game(0);
+    EXPECT_TRUE(test_read_flag(9));
+    EXPECT_TRUE(test_seen_flag(17));
+    EXPECT_EQ(save_state.reserved_flags[3], 0x40);
+    EXPECT_TRUE(test_global_flag(999));
+    EXPECT_EQ(setting(5), 0x01020304);
+    EXPECT_EQ(vars.b_vars[20001], 7);
+}
+
+TEST_F(SavesTest, SaveMergesFlagsAndWriteSystemFileReplacesThem) {
+    set_read_flag(3);
+    save_game(0);
+    clear_read_flag(3);
+    save_game(0);
+    EXPECT_EQ(read_file(slot(0))[4] & 0x08, 0x08);
+    write_system_file();
+    const Bytes f = read_file(slot(0));
+    EXPECT_EQ(f[4] & 0x08, 0);
+    EXPECT_EQ(u32_at(f, 68625), crc32_update(f.data(), 68625, 0));
+}
+
+TEST_F(SavesTest, BadSystemFilesStartCleared) {
+    struct Case {
+        const char* what;
+        size_t size;
+        bool bad_crc;
+        bool kept_aside;
+    };
+    for (const Case& c : {Case{"bad crc", SYSTEM_SAVE_SIZE, true, false},
+                          Case{"short", SYSTEM_SAVE_SIZE - 1, false, true}}) {
+        SCOPED_TRACE(c.what);
+        Bytes f(c.size, 0);
+        f[4] = 1;
+        f[68225] = 9;
+        f[68629] = 5;
+        if (c.size >= 68629) {
+            const uint32_t crc = crc32_update(f.data(), 68625, 0) ^ (c.bad_crc ? 1 : 0);
+            std::memcpy(f.data() + 68625, &crc, 4);
+        }
+        dir.write("save00.sav", f);
+        delete_file(slot(0) + ".bad");
+        setting(0) = 3;
+        vars.b_vars[20000] = 4;
+        load_game(0);
+        EXPECT_FALSE(test_read_flag(0));
+        EXPECT_EQ(setting(0), 0);
+        EXPECT_EQ(vars.b_vars[20000], 0);
+
+        save_game(0);
+        EXPECT_EQ(file_size(slot(0)), int64_t(SYSTEM_SAVE_SIZE));
+        EXPECT_EQ(read_file(slot(0) + ".bad"), c.kept_aside ? f : Bytes{});
+        // A bad CRC still merges memory into the file as it stands.
+        if (c.bad_crc) {
+            EXPECT_EQ(read_file(slot(0))[4], 1);
+        }
+    }
+}
+
+TEST_F(SavesTest, MissingSystemFileTakesConfiguredSettings) {
+    config.config_slots[251] = 11;  // G46
+    config.config_slots[203] = 12;  // G67
+    config.config_slots[252] = 13;  // G69
+    setting(10) = 5;
+    load_game(0);
+    EXPECT_EQ(setting(46), 11);
+    EXPECT_EQ(setting(67), 12);
+    EXPECT_EQ(setting(69), 13);
+    EXPECT_EQ(setting(10), 0);
+}
+
+TEST_F(SavesTest, SlotSaveNeedsStoryMode) {
+    system_word(S_SAVING_MODE) = 0;
+    save_game(3);
+    EXPECT_FALSE(file_exists(slot(3)));
+    EXPECT_FALSE(file_exists(slot(0)));
+}
+
+TEST_F(SavesTest, SlotRoundTrip) {
+    vars.v_vars[9999] = -2;
+    vars.b_vars[100] = 3;
+    vars.f_flags[1249] = 0x80;
+    vars.d_vars[999] = -70000;
+    vars.r_vars[0] = 5;
+    vars.l_vars[9][99] = 8;
+    system_word(500) = 77;
+    config.config_slots.text[9] = "0";
+    config.config_slots.text[4] = "T4";
+    layers.background.bg_name = "BG1";
+    sprites.sprite_slots[39].name = "GIRL";
+    message_text.page_lines.add("a");
+    message_text.page_lines.add("");
+    message_text.speaker_name = "";
+    for (const char* t : {"old", "new"}) {
+        message_pages.backlog_texts.add(t);
+        message_pages.backlog_backgrounds.add(std::string("bg_") + t);
+        message_pages.backlog_sprites.add("");
+        message_pages.backlog_speakers.add(",");
+    }
+    load_story_code();
+    call_stack.call_depth = 1;
+    call_stack.call_script_names[0] = "CALLER";
+    call_stack.call_return_pcs[0] = 44;
+    call_stack.call_block_depths[1] = 2;
+    script_state.block_depth = 1;
+    script_state.block_end_pc[1] = 8;
+    system_word(S_RESUME_POSITION) = 4;
+    slot_state.script_slots[0].current_line = 0;
+    save_game(1);
+
+    const Bytes f = read_file(slot(1));
+    ASSERT_EQ(int64_t(f.size()), kSlotSize);
+    EXPECT_EQ(f[0], 2);  // backlog entries
+    const std::string caption(reinterpret_cast<const char*>(f.data() + 2));
+    ASSERT_EQ(caption.size(), 20u);
+    EXPECT_EQ(caption[4], '/');
+    EXPECT_EQ(caption.back(), '\n');  // chapter "0" is written as empty
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.data() + 2 + 21)), "STORY");
+    EXPECT_EQ(save_screen.slot_captions[0], caption);
+    EXPECT_EQ(save_screen.slot_used[0], 1);
+    int16_t v;
+    std::memcpy(&v, f.data() + 32768 + kThumb + 19998, 2);
+    EXPECT_EQ(v, -2);
+    EXPECT_EQ(f[32768 + kThumb + 20000 + 100], 3);
+    EXPECT_EQ(u32_at(f, kThumb + 96018 + 500 * 4), 77u);
+    EXPECT_EQ(u32_at(f, kThumb + 96018 + S_SAVED_RETURN_PCS * 4), 44u);
+    EXPECT_EQ(u32_at(f, kThumb + 96018 + S_SAVED_BLOCK_DEPTHS * 4), 2u);
+
+    // Change everything, then load.
+    VariableTables changed;
+    changed.b_vars[20005] = 9;
+    changed.system_vars[S_NAMES_CHANGED] = 1;
+    vars = changed;
+    layers.background.bg_name = "X";
+    sprites.sprite_slots[39].name.clear();
+    call_stack = CallStack{};
+    message_pages = MessagePagesState{};
+    frame_loop.game_mode = GAME_MODE_CHOICE;
+    load_game(1);
+
+    EXPECT_EQ(vars.v_vars[9999], -2);
+    EXPECT_EQ(vars.b_vars[100], 3);
+    EXPECT_EQ(vars.f_flags[1249], 0x80);
+    EXPECT_EQ(vars.d_vars[999], -70000);
+    EXPECT_EQ(vars.l_vars[9][99], 8);
+    EXPECT_EQ(system_word(500), 77);
+    EXPECT_EQ(vars.b_vars[20005], 9);  // the player's values, not the slot's
+    EXPECT_EQ(system_word(S_NAMES_CHANGED), 1);
+    EXPECT_EQ(layers.background.bg_name, "BG1");
+    EXPECT_EQ(sprites.sprite_slots[39].name, "GIRL");
+    EXPECT_EQ(config.config_slots.text[4], "T4");
+    EXPECT_EQ(message_text.page_lines.items, std::vector<std::string>{"a"});
+    EXPECT_EQ(message_pages.backlog_texts.items, (std::vector<std::string>{"old", "new"}));
+    EXPECT_EQ(message_pages.backlog_backgrounds.at(1), "bg_new");
+    EXPECT_EQ(call_stack.call_depth, 1);
+    EXPECT_EQ(call_stack.call_script_names[0], "CALLER");
+    EXPECT_EQ(call_stack.call_return_pcs[0], 44);
+    EXPECT_EQ(call_stack.call_block_depths[1], 2);
+    EXPECT_EQ(script_state.block_depth, 1);
+    EXPECT_EQ(script_state.block_end_pc[1], 8);
+    EXPECT_EQ(slot_state.script_slots[0].position, 4);
+    EXPECT_EQ(frame_loop.game_mode, GAME_MODE_ADVENTURE);
+    EXPECT_EQ(save_state.skip_next_auto_save, 1);
+    EXPECT_EQ(shell.quit_requested, 0);
+}
+
+TEST_F(SavesTest, ResumeRuleAndBadPositions) {
+    struct Case {
+        int32_t depth, resume, line;
+        int32_t position;  // -1: the interpreter stops
+    };
+    const Case cases[] = {
+        {0, 0, 120, 8},  // the record at 0 is line 118 now: first record of line 121 on
+        {0, 4, 0, 4},    // no saved line: the position as it is
+        {0, 4, 119, 4},  // the record still carries the saved line
+        {0, 17, 0, -1},  // outside the code
+        {11, 4, 0, -1},  // deeper than the call stack
+    };
+    load_story_code();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resume);
+        system_word(S_CALL_DEPTH) = c.depth;
+        system_word(S_RESUME_POSITION) = c.resume;
+        slot_state.script_slots[0].current_line = c.line;
+        call_stack.call_depth = c.depth;
+        save_game(2);
+        reports.clear();
+        load_game(2);
+        if (c.position < 0) {
+            EXPECT_EQ(frame_loop.game_mode, GAME_MODE_STOPPED);
+            EXPECT_FALSE(reports.empty());
+        } else {
+            EXPECT_EQ(frame_loop.game_mode, GAME_MODE_ADVENTURE);
+            EXPECT_EQ(slot_state.script_slots[0].position, c.position);
+        }
+        frame_loop.game_mode = GAME_MODE_ADVENTURE;
+    }
+}
+
+TEST_F(SavesTest, WrongSizedSlotIsRefusedAndTheGameGoesOn) {
+    for (int64_t size : {kSlotSize - 1, kSlotSize + 1}) {
+        dir.write("save05.sav", Bytes(size, 1));
+        vars.v_vars[0] = 42;
+        sprites.sprite_slots[0].name = "KEEP";
+        load_game(5);
+        EXPECT_EQ(vars.v_vars[0], 42);
+        EXPECT_EQ(sprites.sprite_slots[0].name, "KEEP");
+        EXPECT_EQ(system_word(S_SAVING_MODE), 1);
+        EXPECT_EQ(shell.quit_requested, 0);
+    }
+}
+
+TEST_F(SavesTest, LongBacklogKeepsTheNewestEntriesThatFit) {
+    for (int i = 0; i < 300; ++i) {
+        message_pages.backlog_texts.add(std::to_string(i) + std::string(200, 'x'));
+        message_pages.backlog_backgrounds.add("");
+        message_pages.backlog_sprites.add("");
+        message_pages.backlog_speakers.add("");
+    }
+    load_story_code();
+    save_game(1);
+    const Bytes f = read_file(slot(1));
+    int16_t count;
+    std::memcpy(&count, f.data(), 2);
+    ASSERT_GT(count, 100);
+    ASSERT_LT(count, 300);
+    message_pages = MessagePagesState{};
+    load_game(1);
+    ASSERT_EQ(message_pages.backlog_texts.count(), count);
+    EXPECT_EQ(message_pages.backlog_texts.at(0).substr(0, 3), std::to_string(300 - count));
+    EXPECT_EQ(message_pages.backlog_texts.at(count - 1).substr(0, 3), "299");
+}
+
+TEST_F(SavesTest, LatestSaveSkipsTheAutoAndQuickPages) {
+    load_story_code();
+    save_screen.page = 2;
+    save_game(13);  // auto-save page
+    EXPECT_EQ(save_screen.latest_slot, 0);
+    save_game(8);
+    EXPECT_EQ(save_screen.latest_slot, 8);
+    const RegistryKey key = open_game_registry();
+    EXPECT_EQ(read_registry_int(key, "TEST", "LATEST_SAVE", 0), 8);
+    EXPECT_EQ(read_registry_int(key, "TEST", "LATEST_SAVE_PAGE", 0), 2);
+}
+
+// Slots are marked by a one-byte file; after an auto save each slot holds the marker it
+// should, 0 for the new save.
+TEST_F(SavesTest, AutoSaveRotation) {
+    struct Case {
+        const char* what;
+        std::vector<int> taken;
+        std::map<int, int> after;  // slot -> old slot whose file it holds (0: the new save)
+    };
+    const Case cases[] = {
+        {"empty page", {}, {{13, 0}}},
+        {"gap", {13, 14, 16}, {{13, 0}, {14, 13}, {15, 14}, {16, 16}}},
+        {"full",
+         {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23},
+         {{13, 0}, {14, 13}, {15, 14}, {20, 19}, {22, 21}, {23, 23}}},
+    };
+    load_story_code();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int n = 1; n <= 24; ++n)
+            delete_file(slot(n));
+        for (int n : c.taken)
+            dir.write("save" + two(n) + ".sav", Bytes{uint8_t(n)});
+        auto_save();
+        for (const auto& [n, from] : c.after) {
+            const Bytes f = read_file(slot(n));
+            if (from == 0) {
+                EXPECT_EQ(int64_t(f.size()), kSlotSize) << n;
+            } else {
+                EXPECT_EQ(f, Bytes{uint8_t(from)}) << n;
+            }
+        }
+    }
+}
+
+TEST_F(SavesTest, AutoSaveConditions) {
+    struct Case {
+        const char* what;
+        int32_t saving_mode, lock, page, skip;
+        bool saved, moved;
+    };
+    const Case cases[] = {
+        {"story", 1, 0, 3, 0, true, true},          {"saving off", 0, 0, 3, 0, false, false},
+        {"menu locked", 1, 1, 3, 0, false, false},  {"no page", 1, 0, 0, 0, false, false},
+        {"after a load", 1, 0, 3, 1, false, false}, {"recollection", 2, 0, 3, 0, false, true},
+    };
+    load_story_code();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        delete_file(slot(14));
+        dir.write("save13.sav", Bytes{1});
+        system_word(S_SAVING_MODE) = c.saving_mode;
+        system_word(S_MENU_LOCK) = c.lock;
+        config.config_slots[179] = c.page;
+        save_state.skip_next_auto_save = c.skip;
+        auto_save();
+        EXPECT_EQ(file_exists(slot(14)), c.moved);
+        EXPECT_EQ(file_exists(slot(13)), c.saved || !c.moved);
+        if (c.saved) {
+            EXPECT_EQ(file_size(slot(13)), kSlotSize);
+        }
+    }
+}
+
+TEST_F(SavesTest, QuickSaveAndLoadUseTheConfiguredPage) {
+    load_story_code();
+    vars.v_vars[1] = 5;
+    quick_save();  // the save screen never opened
+    EXPECT_EQ(file_size(slot(19)), kSlotSize);
+    vars.v_vars[1] = 0;
+    quick_load();
+    EXPECT_EQ(vars.v_vars[1], 5);
+
+    config.config_slots[180] = 0;
+    delete_file(slot(19));
+    quick_save();
+    EXPECT_FALSE(file_exists(slot(19)));
+    sprites.sprite_slots[0].name = "GONE";
+    setting(1) = 6;
+    quick_load();  // no such slot: only the scene is cleared
+    EXPECT_EQ(setting(1), 6);
+}
+
+}  // namespace
+}  // namespace vesk
