@@ -3,6 +3,7 @@
 namespace vesk {
 
 // Filled in with the dictionary screen.
+void open_dictionary() {}
 void update_dictionary() {}
 void close_dictionary() {}
 

@@ -5,6 +5,7 @@
 
 namespace vesk {
 
+void open_dictionary();
 void update_dictionary();
 void close_dictionary();
 
