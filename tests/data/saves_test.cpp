@@ -60,6 +60,7 @@ struct SavesTest : ::testing::Test {
         message_text.page_lines.clear();
         message_text.speaker_name.clear();
         layers.background.bg_name.clear();
+        layers.zoom.picture = -1;
         for (SpriteSlot& s : sprites.sprite_slots)
             s.name.clear();
         config = ConfigState{};
@@ -343,6 +344,44 @@ TEST_F(SavesTest, ResumeRuleAndBadPositions) {
         }
         frame_loop.game_mode = GAME_MODE_ADVENTURE;
     }
+}
+
+// The zoomed background's visible window: rows and columns outside the picture are skipped
+// and the pixels taken follow one another from the thumbnail's start.
+TEST_F(SavesTest, ZoomWindowThumbnail) {
+    config.config_slots[125] = 4;
+    config.config_slots[126] = 2;
+    const int picture = dxlib_make_soft_image(8, 8);
+    uint8_t* px = dxlib_get_soft_image_pixels(picture);
+    for (int i = 0; i < 64; ++i)
+        px[i * 4] = uint8_t(i + 1);  // blue byte: y * 8 + x + 1
+    layers.zoom.picture = picture;
+    system_word(S_ZOOM_MODE) = 2;
+    system_word(S_ZOOM) = 1000 << 8;
+    system_word(S_ZOOM_WIDTH) = 8;
+    system_word(S_ZOOM_HEIGHT) = 8;
+    struct Case {
+        int cx, cy;
+        std::vector<int> blues;  // of the 8 thumbnail pixels
+    };
+    const Case cases[] = {
+        {4, 4, {19, 20, 21, 22, 35, 36, 37, 38}},  // rows 2 and 4, columns 2-5
+        {1, 1, {9, 10, 11, 0, 0, 0, 0, 0}},        // row -1 and column -1 skipped
+    };
+    load_story_code();
+    for (const Case& c : cases) {
+        system_word(S_ZOOM_CENTRE_X) = c.cx << 8;
+        system_word(S_ZOOM_CENTRE_Y) = c.cy << 8;
+        save_game(1);
+        const Bytes f = read_file(slot(1));
+        ASSERT_EQ(f.size(), size_t(100018 + 32));
+        std::vector<int> blues;
+        for (int i = 0; i < 8; ++i)
+            blues.push_back(f[32768 + i * 4]);
+        EXPECT_EQ(blues, c.blues) << c.cx;
+    }
+    layers.zoom.picture = -1;
+    dxlib_delete_soft_image(picture);
 }
 
 TEST_F(SavesTest, WrongSizedSlotIsRefusedAndTheGameGoesOn) {
