@@ -22,6 +22,9 @@ extern SaveScreenState save_screen;
 
 void close_save_load_screen();
 
+// Carries out the save, load, delete or copy that the confirmation panel's yes confirmed.
+void apply_save_confirmation();
+
 // The save and load screen's input: a press (button bits) and a mouse move.
 void click_save_load_screen(int32_t flags);
 void hit_test_save_load_screen();

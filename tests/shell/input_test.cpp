@@ -155,6 +155,8 @@ TEST_F(InputTest, LockFlagsAndConditionsLetThePollGoOn) {
 }
 
 TEST_F(InputTest, EscAndEnterActAsRightAndLeftClicks) {
+    // A right-click action the system menu does not know, so the press reaches the story.
+    setting(SETTING_RIGHT_CLICK_ACTION) = 5;
     // Each row: the state before, then what a click and its key do to it.
     struct Case {
         int bits;
