@@ -75,13 +75,6 @@ void set_line_chars(int32_t width) {
     system_word(S_LINE_CHARS) = (slots[CONFIG_TEXT_WIDTH] - width) / slots[CONFIG_CHAR_WIDTH] - 1;
 }
 
-// The message window picture's height.
-int32_t window_picture_height() {
-    int w = 0, h = 0;
-    dxlib_get_graph_size(window_graphs.window, &w, &h);
-    return h;
-}
-
 // The face's x by the x anchor mode; an unknown mode keeps the x it had.
 void place_face_x(int32_t width, int32_t fx) {
     const int32_t ax = config.face_anchor_x;
@@ -132,7 +125,7 @@ bool set_face_definition(const std::string& n) {
         const int32_t fy = get_list_field_int(base, 2);
         const int32_t ay = config.face_anchor_y;
         const int32_t wy = system_word(S_WINDOW_Y);
-        const int32_t wh = window_picture_height();
+        const int32_t wh = message_window.window_height;
         switch (config.face_anchor_y_mode) {
             case 0:
                 face_picture.y = wy + wh - h + ay + fy;
@@ -170,7 +163,7 @@ void set_face_plain(const std::string& n) {
     place_face_x(w, 0);
     const int32_t ay = config.face_anchor_y;
     const int32_t wy = system_word(S_WINDOW_Y);
-    const int32_t wh = window_picture_height();
+    const int32_t wh = message_window.window_height;
     switch (config.face_anchor_y_mode) {
         case 0:
             face_picture.y = wy + wh - h + ay;

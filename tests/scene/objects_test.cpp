@@ -32,6 +32,7 @@ struct ObjectsTest : test::SceneTest {
         window_fade = WindowFade{};
         config = ConfigState{};
         face_picture = FacePicture{};
+        message_window = MessageWindowState{};
         input_state = InputState{};
         add_png("pictures/DOT.png", 8, 8, [](int, int) { return 0xFFFFFFFFu; });
         add_png("pictures/FACE.png", 8, 6, [](int, int) { return 0xFF00FF00u; });
@@ -52,6 +53,7 @@ struct ObjectsTest : test::SceneTest {
         const int plate = dxlib_make_soft_image(kW, height);
         dxlib_fill_soft_image(plate, 0, 0, 255, 255);
         window_graphs.window = dxlib_create_graph_from_soft_image(plate);
+        message_window.window_height = height;
         system_word(S_WINDOW_X) = 0;
         system_word(S_WINDOW_Y) = y;
         system_word(S_WINDOW_SHOWN) = 1;
