@@ -583,6 +583,12 @@ int dxlib_screen_flip() {
     }
     present();
     limit_frame_rate();
+    // Devices are read live, as the input layer's callers expect even in loops that never
+    // call the message pump (blocking animations): take the pending events here too. A
+    // close request stays latched for the next dxlib_process_messages.
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        handle_event(e);
     return 0;
 }
 
