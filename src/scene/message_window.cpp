@@ -9,6 +9,7 @@
 #include "platform/bmp_image.h"
 #include "platform/graphs.h"
 #include "platform/soft_image.h"
+#include "scene/choices.h"
 #include "scene/image_ops.h"
 #include "scene/message_pages.h"
 #include "scene/message_text.h"
@@ -402,6 +403,7 @@ void update_quick_button_hover() {
 void load_window_graphics() {
     MessageWindowState& w = message_window;
     MessageWindowGraphs& g = window_graphs;
+    free_choice_texts();
     load_quick_buttons();
     load_window_parts();
     load_click_wait();

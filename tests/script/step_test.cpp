@@ -215,7 +215,10 @@ TEST_F(StepTest, SelectOffersEnabledItemsAndRunsThePickedBranch) {
     EXPECT_EQ(story().position, 0);  // a save resumes at the choice record
 
     // The player picks "three": the branch runs inside the block, the next item leaves it.
+    EXPECT_EQ(frame_loop.game_mode, GAME_MODE_CHOICE);
     story().position = st.choice_targets[1][1];
+    frame_loop.game_mode = GAME_MODE_ADVENTURE;
+    transitions = TransitionState{};  // the menu's crossfade
     run_to_end();
     EXPECT_EQ(vars.v_vars[2], 4);
     EXPECT_EQ(vars.v_vars[9], 1);
