@@ -216,8 +216,8 @@ TEST_F(ChoicesTest, ClickMapHighlightsFadeByTheirFlag) {
 }
 
 TEST_F(ChoicesTest, MapTextWithoutTheOldRulesGivesNoRegions) {
-    std::vector<std::string> map = kMap;
-    map[0] = "#RULE_MAP";
+    std::vector<std::string> map = {"#RULE_MAP"};
+    map.insert(map.end(), kMap.begin() + 1, kMap.end());
     start(40, 10, map);
     script_state.block_depth = 1;
     script_state.choice_enabled[0] = script_state.choice_enabled[2] = 1;
