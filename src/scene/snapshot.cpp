@@ -5,6 +5,7 @@
 
 #include "data/archive_images.h"
 #include "platform/soft_image.h"
+#include "scene/choices.h"
 #include "scene/image_ops.h"
 #include "scene/layers.h"
 #include "scene/message_text.h"
@@ -150,6 +151,16 @@ void compose_window() {
     }
 }
 
+// Each shown choice: its plate, then its text as shown without the mouse over it.
+void compose_choices() {
+    const ChoiceMenu& m = choice_menu;
+    const int32_t count = m.count < CHOICE_MENU_ENTRIES ? m.count : CHOICE_MENU_ENTRIES;
+    for (int32_t i = 0; i < count; ++i) {
+        blend(m.left[i], m.top[i], message_window.choice_plate_image);
+        blend(m.left[i], m.top[i], m.text_images[i][CHOICE_TEXT_NORMAL]);
+    }
+}
+
 }  // namespace
 
 void blend_scene_objects(int32_t layer) {
@@ -167,7 +178,7 @@ void compose_scene_snapshot() {
     dxlib_fill_soft_image(snapshot.screen_snapshot, 0, 0, 0, 0);
     switch (frame_loop.game_mode) {
         case GAME_MODE_CLICK_MAP:
-            // The click map's base picture is filled in with the click map.
+            blend(0, 0, choice_menu.map_base_image);
             blend_scene_objects(1);
             blend_scene_objects(2);
             return;
@@ -182,7 +193,7 @@ void compose_scene_snapshot() {
     blend_scene_objects(1);
     compose_sprites();
     compose_window();
-    // Game mode 2: the shown choices' plates and texts are filled in with the choice menu.
+    if (frame_loop.game_mode == GAME_MODE_CHOICE) compose_choices();
     blend_scene_objects(2);
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/saves.h"
 #include "platform/registry.h"
+#include "scene/choices.h"
 #include "scene/message_window.h"
 #include "scene_fixture.h"
 #include "screens/save_load.h"
@@ -41,6 +42,7 @@ struct SnapshotTest : test::SceneTest {
         window_graphs = MessageWindowGraphs{};
         face_picture = FacePicture{};
         snapshot = SnapshotState{};
+        choice_menu = ChoiceMenu{};
         add_png("pictures/BG.png", kW, kH, [](int x, int y) { return bg(x, y); });
         add_png("pictures/CHR.png", 8, 16, [](int, int) { return kSprite; });
         add_png("pictures/OBJ.png", 8, 8, [](int, int) { return kObject; });
@@ -145,6 +147,39 @@ TEST_F(SnapshotTest, HiddenWindowKeepsPlateAndFace) {
     expect_near(pixel(snapshot.screen_snapshot, 30, 22), bg(30, 22), "plate left out");
     expect_near(pixel(snapshot.screen_snapshot, 31, 3), over(over(bg(31, 3), kText), kObject),
                 "name at the window");
+}
+
+TEST_F(SnapshotTest, GameModes) {
+    build_scene();
+    message_window.choice_plate_image = solid(12, 4, kPlate);
+    choice_menu.count = 1;
+    choice_menu.left[0] = 4;
+    choice_menu.top[0] = 10;
+    choice_menu.text_images[0][CHOICE_TEXT_NORMAL] = solid(2, 2, kText);
+    choice_menu.text_images[0][CHOICE_TEXT_HOVERED] = solid(12, 4, kSprite);
+    choice_menu.hovered = 1;
+    choice_menu.map_base_image = solid(kW, kH, 0xFF102030u);
+    struct Probe {
+        int mode, x, y;
+        uint32_t want;
+        const char* what;
+    } probes[] = {
+        {GAME_MODE_CHOICE, 4, 10, over(over(bg(4, 10), kPlate), kText), "choice text"},
+        {GAME_MODE_CHOICE, 10, 12, over(bg(10, 12), kPlate), "choice plate"},
+        {GAME_MODE_ADVENTURE, 10, 12, bg(10, 12), "no choices"},
+        // Click map: its base picture and the objects; no background, sprites or window.
+        {GAME_MODE_CLICK_MAP, 2, 2, 0x00102030u, "map base"},
+        {GAME_MODE_CLICK_MAP, 17, 33, 0x00102030u, "no sprite"},
+        {GAME_MODE_CLICK_MAP, 40, 8, 0x00102030u, "no window"},
+        {GAME_MODE_CLICK_MAP, 19, 35, over(0x00102030u, kObject) & 0xFFFFFF, "object 1"},
+        {GAME_MODE_CLICK_MAP, 27, 1, over(0x00102030u, kObject) & 0xFFFFFF, "object 2"},
+        {GAME_MODE_MAP, 2, 2, 0, "map screen"},
+    };
+    for (const Probe& p : probes) {
+        frame_loop.game_mode = p.mode;
+        compose_scene_snapshot();
+        expect_near(pixel(snapshot.screen_snapshot, p.x, p.y), p.want, p.what);
+    }
 }
 
 TEST_F(SnapshotTest, BackgroundKinds) {
