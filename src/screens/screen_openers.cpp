@@ -4,19 +4,15 @@ namespace vesk {
 
 // Filled in with the settings, save and load, map and dictionary screens.
 void open_config(int32_t) {}
-void open_save_load_screen(int32_t, int32_t) {}
-void update_window_menu(int32_t) {}
 void open_map_screen(std::string_view) {}
 void dictionary_command(int32_t) {}
 
 void draw_config() {}
-void draw_save_load_screen() {}
 void draw_map_screen() {}
 void draw_dictionary() {}
 
 // Filled in with the settings, save and load, map and dictionary screens.
 void create_config_graphs() {}
-void rebuild_save_screen_graphs() {}
 void create_map_graphs() {}
 void create_dictionary_graphs() {}
 

@@ -1,0 +1,347 @@
+#include "screens/save_load.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/saves.h"
+#include "platform/input.h"
+#include "platform/registry.h"
+#include "scene/scene_fixture.h"
+#include "screens/panels.h"
+#include "screens/screen_openers.h"
+#include "shell/config.h"
+#include "shell/debug_font.h"
+#include "shell/startup.h"
+
+namespace vesk {
+namespace {
+
+constexpr uint32_t kBase = 0xFF101010u, kLit = 0xFF00C000u, kMark = 0xFFFF00FFu;
+
+// A 160 x 120 game; 2 x 3 slots of 20 x 10 a page, 4 pages (3 auto, 4 quick), tabs on the
+// right, one row of buttons along the bottom.
+struct SaveScreenTest : test::SceneTest {
+    test::TempDir saves;
+    void SetUp() override {
+        SceneTest::SetUp();
+        set_registry_file(saves.file("registry.ini"));
+        config = ConfigState{};
+        config.settings_registry_key = "Game";
+        config.settings_registry_section = "TEST";
+        save_screen = SaveScreenState{};
+        save_state = SaveState{};
+        panel_state = PanelState{};
+        shell.save_folder = saves.path();
+        shell.quit_requested = 0;
+        system_word(S_SAVING_MODE) = 1;
+        system_word(37) = 0xFFFFFF;
+        ConfigSlots& c = config.config_slots;
+        const int geometry[] = {20, 10, 2, 2, 24, 12, 0, 0, 8, 6, 100, 2, 0, 8};
+        for (int k = 0; k < 14; ++k)
+            c[111 + k] = geometry[k];
+        c[125] = 4, c[126] = 3, c[127] = 60, c[128] = 2;  // preview on the screen
+        c[176] = 2, c[177] = 3, c[178] = 4, c[179] = 3, c[180] = 4;
+        c[171] = 1, c[172] = 1;  // latest mark offset
+        // delete, back, copy, move, previous, next, save, load
+        const int buttons[] = {134, 130, 138, 142, 146, 150, 154, 158};
+        for (int k = 0; k < 8; ++k)
+            set_rect(buttons[k], 10 * k + 1, 100, 10 * k + 9, 110);
+        const auto full = [](uint32_t colour) { return [colour](int, int) { return colour; }; };
+        add_png("pictures/sys_sv1.png", 160, 120, full(kBase));
+        add_png("pictures/sys_sv2.png", 160, 120, full(kLit));
+        add_png("pictures/sys_ld1.png", 160, 120, full(kBase));
+        add_png("pictures/sys_ld2.png", 160, 120, full(kLit));
+        add_png("pictures/sys_sv3.png", 20, 10, full(0xFF404040u));
+        add_png("pictures/sys_sv4.png", 20, 10, full(0xFF808080u));
+        add_png("pictures/sys_sv_latest.png", 2, 2, full(kMark));
+        open_game(160, 120);
+        frame_state.game_width = 160;
+        frame_state.game_height = 120;
+    }
+    void TearDown() override {
+        close_system_panel();
+        if (screen_state.overlay_screen == OVERLAY_SAVE_LOAD) close_save_load_screen();
+        set_registry_file("");
+        SceneTest::TearDown();
+    }
+    void set_rect(int at, int l, int t, int r, int b) {
+        ConfigSlots& c = config.config_slots;
+        c[at] = l, c[at + 1] = t, c[at + 2] = r, c[at + 3] = b;
+    }
+    // Centre of page position i (row first), of tab t, of button id 21-28.
+    static std::pair<int, int> slot_xy(int i) {
+        return {2 + (i % 2) * 24 + 5, 2 + (i / 2) * 12 + 5};
+    }
+    static std::pair<int, int> tab_xy(int t) { return {102, 2 + 8 * t + 2}; }
+    static std::pair<int, int> button_xy(int id) {
+        static const int order[] = {0, 1, 4, 5, 2, 3, 6, 7};  // ids 21-28 by place
+        return {10 * order[id - 21] + 5, 105};
+    }
+    void hover(std::pair<int, int> p) {
+        frame_state.mouse_x = p.first;
+        frame_state.mouse_y = p.second;
+        hit_test_save_load_screen();
+    }
+    void click(std::pair<int, int> p) {
+        hover(p);
+        click_save_load_screen(kMouseLeft);
+    }
+    void answer_yes() {
+        ASSERT_NE(panel_state.panel_kind, PANEL_NONE);
+        panel_state.hovered = 1;
+        click_system_panel(kMouseLeft);
+    }
+    std::string slot_file(int n) const {
+        return saves.file(std::string("save") + (n < 10 ? "0" : "") + std::to_string(n) + ".sav");
+    }
+    // A slot file the screen can list: its caption and a thumbnail of one colour.
+    void put_slot(int n, const std::string& title, uint8_t shade = 0x20) {
+        std::vector<uint8_t> bytes(0x8000 + 4 * 3 * 4, shade);
+        std::memset(bytes.data(), 0, 256);
+        const std::string caption = "2026/01/0" + std::to_string(n % 10) + " 12:34:56\n" + title;
+        std::memcpy(bytes.data() + 2, caption.data(), caption.size());
+        saves.write(std::string(slot_file(n)).substr(saves.path().size() + 1), bytes);
+    }
+    std::string title_of(int n) {
+        std::vector<uint8_t> b;
+        if (!read_whole_file(slot_file(n), b)) return "(missing)";
+        return std::string(reinterpret_cast<const char*>(b.data() + 2 + 20));
+    }
+    int registry_int(const char* name) {
+        return read_registry_int(open_game_registry(), "TEST", name, -99);
+    }
+    void frame() {
+        dxlib_clear_draw_screen();
+        draw_save_load_screen();
+    }
+};
+
+TEST_F(SaveScreenTest, HoverFollowsTheConfiguredLayout) {
+    put_slot(1, "ONE");
+    struct Case {
+        int column_first, is_save, lock;
+        std::pair<int, int> at;
+        int hover;
+    };
+    const Case cases[] = {
+        {0, 1, 0, slot_xy(0), 100},
+        {0, 1, 0, slot_xy(1), 101},
+        {0, 1, 0, slot_xy(5), 105},
+        {0, 1, 0, {22, 5}, 0},
+        {0, 1, 0, {1, 1}, 0},
+        {0, 1, 0, {22, 12}, 0},
+        // Column first: the second position is below the first.
+        {1, 1, 0, {7, 19}, 101},
+        {1, 1, 0, {31, 7}, 103},
+        {0, 1, 0, tab_xy(0), 1},
+        {0, 1, 0, tab_xy(3), 4},
+        {0, 1, 0, button_xy(21), 21},
+        {0, 1, 0, button_xy(24), 24},
+        {0, 1, 0, button_xy(27), 27},
+        {0, 1, 0, button_xy(28), 28},
+        // The load screen passes over empty slots; the menu lock hides its save button.
+        {0, 0, 0, slot_xy(0), 100},
+        {0, 0, 0, slot_xy(1), 0},
+        {0, 0, 2, button_xy(27), 0},
+        {0, 0, 2, button_xy(28), 28},
+    };
+    for (const Case& c : cases) {
+        config.config_slots[173] = c.column_first;
+        system_word(S_MENU_LOCK) = 0;
+        open_save_load_screen(c.is_save, 1);
+        system_word(S_MENU_LOCK) = c.lock;
+        hover(c.at);
+        EXPECT_EQ(save_screen.hover_id, c.hover) << c.at.first << "," << c.at.second;
+        close_save_load_screen();
+    }
+    system_word(S_MENU_LOCK) = 1;
+    open_save_load_screen(1, 1);
+    EXPECT_EQ(screen_state.overlay_screen, OVERLAY_NONE);  // saving is locked
+    open_save_load_screen(0, 1);
+    EXPECT_EQ(screen_state.overlay_screen, OVERLAY_SAVE_LOAD);
+    open_save_load_screen(0, 1);  // already open: nothing
+    EXPECT_EQ(save_screen.slots_per_page, 6);
+    EXPECT_EQ(save_screen.total_slots, 24);
+}
+
+TEST_F(SaveScreenTest, PagesAndTheRememberedPages) {
+    struct Step {
+        int is_save;  // -1 keeps the screen open
+        int click;    // 1-4 tab, 23/24 buttons
+        int page;
+    };
+    const Step steps[] = {
+        {1, 2, 1},   {-1, 23, 0}, {-1, 23, 3},
+        {-1, 24, 0}, {-1, 2, 1},  {-1, 3, 2},  // the auto-save page is not remembered for saving
+        {1, 0, 1},  // reopened on the last page chosen outside the rotation pages
+        {0, 0, 2},  // the load screen on the last page shown
+        {0, 4, 3},   {1, 0, 1},   {0, 0, 3},
+    };
+    for (const Step& s : steps) {
+        if (s.is_save >= 0) {
+            if (screen_state.overlay_screen == OVERLAY_SAVE_LOAD) close_save_load_screen();
+            open_save_load_screen(s.is_save, 1);
+        }
+        if (s.click >= 21)
+            click(button_xy(s.click));
+        else if (s.click >= 1)
+            click(tab_xy(s.click - 1));
+        EXPECT_EQ(save_screen.page, s.page) << s.is_save << " " << s.click;
+    }
+    // The current tab shows lit.
+    frame();
+    EXPECT_GT(at(102, 2 + 8 * 3 + 2) >> 8 & 0xFF, 0x80u);
+    EXPECT_EQ(at(102, 2 + 2), at(150, 60));
+}
+
+TEST_F(SaveScreenTest, SavesIntoSlotsAndLoadsBack) {
+    open_save_load_screen(1, 1);
+    vars.v_vars[5] = 42;
+    click(slot_xy(3));
+    ASSERT_EQ(panel_state.panel_kind, PANEL_NONE);
+    EXPECT_TRUE(file_exists(slot_file(4)));
+    EXPECT_EQ(save_screen.slot_used[3], 1);
+    EXPECT_EQ(save_screen.latest_slot, 4);
+    EXPECT_EQ(registry_int("LATEST_SAVE"), 4);
+    // The latest mark sits at the slot's corner + its offset.
+    frame();
+    EXPECT_EQ(at(26 + 1, 14 + 1), kMark & 0xFFFFFF);
+
+    // A used slot asks first.
+    vars.v_vars[5] = 43;
+    click(slot_xy(3));
+    EXPECT_EQ(panel_state.panel_kind, PANEL_OVERWRITE_SAVE);
+    answer_yes();
+    EXPECT_EQ(panel_state.panel_kind, PANEL_NONE);
+
+    // Nothing is saved on the auto and quick save pages.
+    for (int tab : {2, 3}) {
+        click(tab_xy(tab));
+        click(slot_xy(0));
+        EXPECT_EQ(panel_state.panel_kind, PANEL_CANNOT_SAVE);
+        close_system_panel();
+        EXPECT_FALSE(file_exists(slot_file(tab * 6 + 1)));
+    }
+    click(tab_xy(0));
+
+    // Over to the load screen and back from the slot.
+    click(button_xy(28));
+    EXPECT_EQ(save_screen.is_save, 0);
+    vars.v_vars[5] = 0;
+    click(slot_xy(3));
+    EXPECT_EQ(panel_state.panel_kind, PANEL_LOAD);
+    answer_yes();
+    EXPECT_EQ(vars.v_vars[5], 43);
+    EXPECT_EQ(screen_state.overlay_screen, OVERLAY_NONE);
+}
+
+TEST_F(SaveScreenTest, CopyMoveAndDeleteAskBeforeReplacing) {
+    put_slot(1, "A");
+    put_slot(2, "B");
+    put_slot(3, "C");
+    write_registry_int(open_game_registry(), "TEST", "LATEST_SAVE", 1);
+    open_save_load_screen(0, 1);
+    EXPECT_EQ(save_screen.latest_slot, 1);
+
+    // Copy onto an empty slot, then onto a used one: no keeps it, yes replaces it.
+    click(button_xy(25));
+    click(slot_xy(0));
+    EXPECT_EQ(save_screen.mode, SAVE_MODE_COPY_TARGET);
+    click(slot_xy(0));  // the source itself: nothing
+    EXPECT_EQ(save_screen.mode, SAVE_MODE_COPY_TARGET);
+    click(slot_xy(4));
+    EXPECT_EQ(title_of(5), "A");
+    EXPECT_EQ(save_screen.mode, SAVE_MODE_NORMAL);
+    struct Answer {
+        bool yes;
+        const char* title;
+    };
+    for (const Answer& a : {Answer{false, "B"}, Answer{true, "A"}}) {
+        click(button_xy(25));
+        click(slot_xy(0));
+        click(slot_xy(1));
+        ASSERT_EQ(panel_state.panel_kind, PANEL_OVERWRITE_COPY);
+        if (a.yes)
+            answer_yes();
+        else
+            click_system_panel(kMouseRight);
+        save_screen.mode = SAVE_MODE_NORMAL;
+        EXPECT_EQ(title_of(2), a.title);
+    }
+
+    // Moving the latest slot onto a used one swaps them and carries the mark.
+    click(button_xy(26));
+    click(slot_xy(0));
+    click(slot_xy(2));
+    EXPECT_EQ(title_of(3), "A");
+    EXPECT_EQ(title_of(1), "C");
+    EXPECT_EQ(save_screen.latest_slot, 3);
+    EXPECT_EQ(registry_int("LATEST_SAVE"), 3);
+    // Onto an empty slot it moves.
+    click(button_xy(26));
+    click(slot_xy(1));
+    click(slot_xy(5));
+    EXPECT_EQ(title_of(6), "A");
+    EXPECT_FALSE(file_exists(slot_file(2)));
+    EXPECT_FALSE(file_exists(saves.file("saveswap.tmp")));
+
+    // Delete asks; deleting the latest slot clears the mark.
+    click(button_xy(21));
+    click(slot_xy(1));  // empty: nothing to ask
+    EXPECT_EQ(panel_state.panel_kind, PANEL_NONE);
+    click(slot_xy(2));
+    ASSERT_EQ(panel_state.panel_kind, PANEL_DELETE_SAVE);
+    answer_yes();
+    EXPECT_FALSE(file_exists(slot_file(3)));
+    EXPECT_EQ(save_screen.latest_slot, 0);
+    EXPECT_EQ(registry_int("LATEST_SAVE"), 0);
+    EXPECT_EQ(save_screen.mode, SAVE_MODE_NORMAL);
+
+    // A right click leaves a mode, the next one closes the screen.
+    click(button_xy(25));
+    click_save_load_screen(kMouseRight);
+    EXPECT_EQ(save_screen.mode, SAVE_MODE_NORMAL);
+    EXPECT_EQ(screen_state.overlay_screen, OVERLAY_SAVE_LOAD);
+    click_save_load_screen(kMouseRight);
+    EXPECT_EQ(screen_state.overlay_screen, OVERLAY_NONE);
+}
+
+TEST_F(SaveScreenTest, PreviewAndCaptionLines) {
+    put_slot(1,
+             "AB\\ND\x82\xa0"
+             "E",
+             0x33);
+    // The preview shows the hovered slot's thumbnail, keeps it off the slots, clears on an
+    // empty slot.
+    open_save_load_screen(1, 1);
+    const auto preview = [] { return dxlib_get_soft_image_pixels(save_screen.preview)[0]; };
+    hover(slot_xy(0));
+    EXPECT_EQ(preview(), 0x33);
+    hover({150, 60});
+    EXPECT_EQ(preview(), 0x33);
+    hover(slot_xy(1));
+    EXPECT_EQ(preview(), 0);
+    close_save_load_screen();
+
+    // Title lines split at "\N" and wrapped at 2 bytes without halving a character.
+    debug_font.atlas.assign(kDebugGlyphSlots * kDebugGlyphBytes, 255);
+    ConfigSlots& c = config.config_slots;
+    c[111] = 160, c[112] = 120, c[173] = 0, c[176] = 1, c[177] = 1;
+    c[162] = 0, c[165] = 50, c[174] = 2, c[175] = 16;
+    open_save_load_screen(1, 1);
+    const int expected = dxlib_make_soft_image(160, 120);
+    dxlib_fill_soft_image(expected, 0, 0, 0, 0);
+    const char* lines[] = {"AB", "D", "\x82\xa0", "E"};
+    for (int k = 0; k < 4; ++k)
+        draw_debug_text(lines[k], 0, 50 + 16 * k, expected, 0xFFFFFFFFu, 160);
+    draw_debug_text("2026/01/01", 0, 21, expected, 0xFFFFFFFFu, 160);
+    draw_debug_text("12:34:56", 0, 42, expected, 0xFFFFFFFFu, 160);
+    EXPECT_EQ(std::memcmp(dxlib_get_soft_image_pixels(save_screen.panels[0]),
+                          dxlib_get_soft_image_pixels(expected), 160 * 120 * 4),
+              0);
+    dxlib_delete_soft_image(expected);
+}
+
+}  // namespace
+}  // namespace vesk
