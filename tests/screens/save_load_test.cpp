@@ -7,11 +7,13 @@
 #include "data/saves.h"
 #include "platform/input.h"
 #include "platform/registry.h"
+#include "platform/window_menu.h"
 #include "scene/scene_fixture.h"
 #include "screens/panels.h"
 #include "screens/screen_openers.h"
 #include "shell/config.h"
 #include "shell/debug_font.h"
+#include "shell/screen_modes.h"
 #include "shell/startup.h"
 
 namespace vesk {
@@ -341,6 +343,35 @@ TEST_F(SaveScreenTest, PreviewAndCaptionLines) {
                           dxlib_get_soft_image_pixels(expected), 160 * 120 * 4),
               0);
     dxlib_delete_soft_image(expected);
+}
+
+TEST_F(SaveScreenTest, WindowMenuGreying) {
+    dxlib_reset_menu();
+    const std::string_view items[] = {MENU_SAVE, MENU_LOAD, MENU_SETTINGS, MENU_EXIT,
+                                      MENU_TO_TITLE};
+    for (std::string_view item : items)
+        dxlib_add_menu_item("", item);
+    struct Case {
+        int level, lock, overlay;
+        const char* enabled;  // by item
+    };
+    const Case cases[] = {
+        {0, 0, 0, "11111"}, {1, 0, 0, "01111"}, {2, 0, 0, "00111"}, {3, 0, 0, "00000"},
+        {0, 2, 0, "00111"}, {1, 2, 0, "00111"}, {2, 1, 0, "00111"}, {0, 0, 1, "00000"},
+    };
+    for (const Case& c : cases) {
+        system_word(S_MENU_LOCK) = c.lock;
+        screen_state.overlay_screen = c.overlay;
+        update_window_menu(c.level);
+        std::string got;
+        for (std::string_view item : items)
+            for (const MenuItem& m : window_menu_state.items)
+                if (m.name == item) got += m.enabled ? '1' : '0';
+        EXPECT_EQ(got, c.enabled) << c.level << " " << c.lock << " " << c.overlay;
+    }
+    screen_state.overlay_screen = OVERLAY_NONE;
+    system_word(S_MENU_LOCK) = 0;
+    dxlib_reset_menu();
 }
 
 }  // namespace
