@@ -1,15 +1,13 @@
-// Story sources compiled straight into script slot 0 for the choice tests (kept apart from
-// the interpreter's headers, whose limits share names with the compiler's).
+// Definition texts for the choice tests.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace vesk::test {
+#include "compiled_story.h"
 
-// False when the compile failed; the closing "@end" is added.
-bool load_story_source(const std::vector<std::string>& lines);
+namespace vesk::test {
 
 // A compiled entry holding no code and the lines as its pool, as a definition text is read.
 std::vector<uint8_t> definition_entry(const std::vector<std::string>& lines);

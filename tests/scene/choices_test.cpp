@@ -82,7 +82,7 @@ TEST_F(ChoicesTest, MenuPlatesStackAroundTheCentre) {
 TEST_F(ChoicesTest, CompiledSelectOffersEnabledItemsAndClicksPickThem) {
     start(40, 10);
     config.config_slots[189] = 30;
-    ASSERT_TRUE(test::load_story_source(
+    ASSERT_TRUE(test::load_source(
         {"@SELECT", "{", "<one", "!V2 = 1", "<(V1 = 1)two", "!V2 = 2", "<three", "!V2 = 3", "}"}));
     message_text.skip_active = 1;
     run_script_step(0);

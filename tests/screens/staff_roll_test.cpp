@@ -1,6 +1,6 @@
 #include "screens/staff_roll.h"
 
-#include "roll_script.h"
+#include "compiled_story.h"
 #include "scene/scene_fixture.h"
 #include "script/interpreter.h"
 #include "script/slots.h"
@@ -39,8 +39,8 @@ struct StaffRollTest : test::SceneTest {
 TEST_F(StaffRollTest, CompiledRollFeedsLinesAtItsIntervalAndFadesBackToTheStory) {
     start_game();
     // Lines 16 pixels high centred at 32, asked for every 50 ms (a step is 16.6 ms).
-    ASSERT_TRUE(test::load_roll_source(
-        {"@ROLLMODE 1,32,50,16", "@BG red", "AB", "", "CD", "@ROLLMODE 0", "!V1 = 7"}));
+    ASSERT_TRUE(test::load_source(
+        {"@ROLLMODE 1,32,50,16", "@BG red", "AB", "", "CD", "@ROLLMODE 0", "!V1 = 7"}, 0, "T", 1));
     frame();
     ASSERT_EQ(frame_loop.game_mode, GAME_MODE_ROLL);
     EXPECT_EQ(staff_roll.slot_count, kH / 16 + 10);

@@ -1,7 +1,6 @@
 #include "compiled_source.h"
 
 #include "script/compiler/compiler.h"
-#include "script/slots.h"
 #include "script_fixture.h"
 
 namespace vesk::test {
@@ -14,21 +13,6 @@ bool compile(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
-
-bool load_source(const std::vector<std::string>& lines, int slot, const std::string& name) {
-    if (!compile(lines)) return false;
-    const CompilerState& c = compiler_state;
-    ScriptSlot& s = slot_state.script_slots[slot];
-    std::copy(c.code.begin(), c.code.begin() + c.code_position, s.code);
-    s.code_size = c.code_position;
-    s.string_pool = c.string_pool.entries;
-    s.label_names = c.label_names;
-    for (int i = 0; i < c.label_names.count(); ++i)
-        s.label_offsets[i] = c.label_positions[i];
-    s.position = 0;
-    s.name = name;
-    return true;
-}
 
 std::vector<uint8_t> compile_entry(const std::vector<std::string>& lines) {
     if (!compile(lines)) return {};

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "compiled_story.h"
 #include "platform/graphs.h"
 #include "platform/kit.h"
 #include "scene/message_text.h"
@@ -14,7 +15,6 @@
 #include "script/variables.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
-#include "story_source.h"
 
 namespace vesk {
 namespace {
@@ -58,7 +58,7 @@ TEST_F(FrameLoop, SkippedFrames) {
 }
 
 TEST_F(FrameLoop, PassesCountFramesOnTheVirtualClock) {
-    ASSERT_TRUE(test::load_story({"@SLEEP 1000"}));
+    ASSERT_TRUE(test::load_source({"@SLEEP 1000"}, 0, "STORY"));
     const int32_t start = dxlib_get_now_count();
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(run_frame_loop_pass(), 0);
@@ -77,7 +77,7 @@ TEST_F(FrameLoop, PassesCountFramesOnTheVirtualClock) {
 }
 
 TEST_F(FrameLoop, WaitTimerHoldsTheScript) {
-    ASSERT_TRUE(test::load_story({"!V1=1", "@SLEEP 100", "!V2=1"}));
+    ASSERT_TRUE(test::load_source({"!V1=1", "@SLEEP 100", "!V2=1"}, 0, "STORY"));
     step();
     EXPECT_EQ(v(1), 1);
     EXPECT_EQ(frame_loop.wait_timer_ms, 100);
@@ -118,7 +118,7 @@ TEST_F(FrameLoop, WhatHoldsTheGameStep) {
     };
     for (const auto& c : cases) {
         SetUp();
-        ASSERT_TRUE(test::load_story({"!V1=1"}));
+        ASSERT_TRUE(test::load_source({"!V1=1"}, 0, "STORY"));
         c.set();
         step();
         EXPECT_EQ(v(1), c.runs ? 1 : 0) << c.what;
@@ -129,7 +129,7 @@ TEST_F(FrameLoop, ClickWaitsEndBySkipOrAutoMode) {
     // Skipping ends both click waits at once and the script goes on in the same frame.
     for (int32_t wait : {WAIT_CLICK_END_PAGE, WAIT_CLICK}) {
         SetUp();
-        ASSERT_TRUE(test::load_story({"!V1=1"}));
+        ASSERT_TRUE(test::load_source({"!V1=1"}, 0, "STORY"));
         script_state.wait_state = wait;
         message_text.skip_active = 1;
         step();
@@ -138,7 +138,7 @@ TEST_F(FrameLoop, ClickWaitsEndBySkipOrAutoMode) {
     }
 
     SetUp();
-    ASSERT_TRUE(test::load_story({"!V1=1"}));
+    ASSERT_TRUE(test::load_source({"!V1=1"}, 0, "STORY"));
     script_state.wait_state = WAIT_CLICK_END_PAGE;
     message_text.auto_mode = 1;
     message_text.auto_wait_frames = 2;

@@ -1,4 +1,4 @@
-#include "roll_script.h"
+#include "compiled_story.h"
 
 #include <algorithm>
 
@@ -7,19 +7,21 @@
 
 namespace vesk::test {
 
-bool load_roll_source(const std::vector<std::string>& lines) {
+bool load_source(const std::vector<std::string>& lines, int slot, const std::string& name,
+                 int click_wait_mode) {
     reset_compiler();
     CompileOptions options;
-    options.click_wait_mode = 1;  // a roll line waits for no click
+    options.click_wait_mode = click_wait_mode;
     if (compile_source_lines("T", lines, options) != 0 || compiler_state.failed) return false;
     const CompilerState& c = compiler_state;
-    ScriptSlot& s = slot_state.script_slots[0];
+    ScriptSlot& s = slot_state.script_slots[slot];
     std::copy(c.code.begin(), c.code.begin() + c.code_position, s.code);
     s.code_size = c.code_position;
     s.string_pool = c.string_pool.entries;
     s.label_names = c.label_names;
+    std::copy(c.label_positions, c.label_positions + c.label_names.count(), s.label_offsets);
     s.position = 0;
-    s.name = "T";
+    s.name = name;
     return true;
 }
 
