@@ -157,9 +157,15 @@ void scan_slots(bool keep_latest) {
             continue;
         }
         ss.slot_used[n - 1] = 1;
+        // A damaged slot file (unreadable or shorter than its header) shows as a used slot
+        // without a caption, so that the player can still overwrite or delete it; loading
+        // it is refused by the load itself.
         char head[kCaptionBytes];
-        File f = File::open(name, FileMode::read);
-        f.read_exact(head, sizeof head);
+        File f = File::try_open(name, FileMode::read);
+        if (!f.is_open() || f.read_some(head, sizeof head) != sizeof head) {
+            ss.slot_captions[n - 1].clear();
+            continue;
+        }
         const char* caption = head + kCaptionAt;
         ss.slot_captions[n - 1].assign(caption, strnlen(caption, kCaptionBytes - kCaptionAt));
     }

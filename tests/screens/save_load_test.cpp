@@ -309,6 +309,19 @@ TEST_F(SaveScreenTest, CopyMoveAndDeleteAskBeforeReplacing) {
     EXPECT_EQ(screen_state.overlay_screen, OVERLAY_NONE);
 }
 
+TEST_F(SaveScreenTest, ADamagedSlotFileIsListedAndCanBeDeleted) {
+    // Shorter than its header: listed as used without a caption, never a read error.
+    saves.write("save02.sav", std::vector<uint8_t>(40, 0x41));
+    open_save_load_screen(1, 1);
+    EXPECT_EQ(save_screen.slot_used[1], 1);
+    EXPECT_EQ(save_screen.slot_captions[1], "");
+    click(button_xy(21));
+    click(slot_xy(1));
+    ASSERT_EQ(panel_state.panel_kind, PANEL_DELETE_SAVE);
+    answer_yes();
+    EXPECT_FALSE(file_exists(slot_file(2)));
+}
+
 TEST_F(SaveScreenTest, PreviewAndCaptionLines) {
     put_slot(1,
              "AB\\ND\x82\xa0"
