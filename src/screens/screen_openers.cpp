@@ -2,17 +2,14 @@
 
 namespace vesk {
 
-// Filled in with the settings, save and load, map and dictionary screens.
-void open_config(int32_t) {}
+// Filled in with the map and dictionary screens.
 void open_map_screen(std::string_view) {}
 void dictionary_command(int32_t) {}
 
-void draw_config() {}
 void draw_map_screen() {}
 void draw_dictionary() {}
 
-// Filled in with the settings, save and load, map and dictionary screens.
-void create_config_graphs() {}
+// Filled in with the map and dictionary screens.
 void create_map_graphs() {}
 void create_dictionary_graphs() {}
 
