@@ -1,23 +1,413 @@
 #include "platform/movies.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/graphs.h"
+#include "platform/kit.h"
+#include "platform/soft_image.h"
+#include "platform/sound.h"
+
 namespace vesk {
+namespace {
 
-// Filled in with the movie player; until then no movie opens.
-int dxlib_open_movie_to_graph(std::string_view) {
-    return -1;
-}
-int dxlib_set_movie_volume_to_graph(int, int) {
-    return -1;
-}
-int dxlib_play_movie_to_graph(int) {
-    return -1;
+constexpr int kSoundBytesPerSecond = kMixRate * 4;         // 16-bit stereo
+constexpr int kSoundBufferBytes = kSoundBytesPerSecond;    // one second of ring
+constexpr int kSoundLowBytes = kSoundBytesPerSecond / 10;  // silence is padded below this
+constexpr size_t kSoundAheadBytes = kSoundBytesPerSecond / 2;
+constexpr size_t kMaxQueuedPackets = 512;
+
+struct Movie {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;
+    SwsContext* scaler = nullptr;
+    SwrContext* resampler = nullptr;
+    AVFrame* frame = nullptr;
+    AVFrame* pending = nullptr;  // the next picture, shown when its time comes
+    AVFrame* shown = nullptr;    // the latest picture that is due
+    AVPacket* packet = nullptr;
+    std::deque<AVPacket*> video_packets;
+    int video_stream = -1;
+    int audio_stream = -1;
+    int width = 0, height = 0;
+    int soft_image = -1;
+    bool demux_done = false;
+    bool video_done = false;
+    bool has_pending = false;
+    bool has_shown = false;
+    int64_t start_pts = 0;
+    int64_t last_shown_ms = 0;
+    int64_t frame_ms = 40;
+    // movie time: while playing, clock - base; while paused, the time it stopped at
+    bool playing = false;
+    bool ended = false;
+    int64_t base_ms = 0;
+    int64_t paused_at_ms = 0;
+    // sound
+    std::vector<uint8_t> pcm;  // decoded 44.1 kHz 16-bit stereo not yet in the ring
+    size_t pcm_read = 0;
+    int sound_buffer = -1;
+    int64_t written = 0;
+    int64_t played = 0;
+    int last_cursor = 0;
+};
+
+struct MovieState {
+    std::map<int, Movie> movies;  // by graph handle
+};
+MovieState movie_state;
+
+void close_movie(Movie& m) {
+    if (m.sound_buffer >= 0) {
+        stop_stream_buffer(m.sound_buffer);
+        release_stream_buffer(m.sound_buffer);
+    }
+    for (AVPacket* p : m.video_packets)
+        av_packet_free(&p);
+    m.video_packets.clear();
+    av_packet_free(&m.packet);
+    av_frame_free(&m.frame);
+    av_frame_free(&m.pending);
+    av_frame_free(&m.shown);
+    sws_freeContext(m.scaler);
+    swr_free(&m.resampler);
+    avcodec_free_context(&m.video);
+    avcodec_free_context(&m.audio);
+    avformat_close_input(&m.format);
+    if (m.soft_image >= 0) dxlib_delete_soft_image(m.soft_image);
 }
 
-int dxlib_get_movie_state_graph(int) {
-    return -1;
+// Movies whose graph was deleted go here.
+void sweep_movies() {
+    for (auto it = movie_state.movies.begin(); it != movie_state.movies.end();) {
+        if (dxlib_is_graph(it->first)) {
+            ++it;
+            continue;
+        }
+        close_movie(it->second);
+        it = movie_state.movies.erase(it);
+    }
 }
-int dxlib_pause_movie_to_graph(int) {
-    return -1;
+
+Movie* find_movie(int graph) {
+    sweep_movies();
+    auto it = movie_state.movies.find(graph);
+    return it == movie_state.movies.end() ? nullptr : &it->second;
+}
+
+AVCodecContext* open_decoder(AVStream* stream) {
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (codec == nullptr) return nullptr;
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    if (c == nullptr) return nullptr;
+    if (avcodec_parameters_to_context(c, stream->codecpar) < 0 ||
+        avcodec_open2(c, codec, nullptr) < 0) {
+        avcodec_free_context(&c);
+        return nullptr;
+    }
+    return c;
+}
+
+void queue_audio_frame(Movie& m, AVFrame* f) {
+    if (m.resampler == nullptr) {
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        AVChannelLayout in = f->ch_layout;
+        if (in.nb_channels == 0) return;
+        if (swr_alloc_set_opts2(&m.resampler, &stereo, AV_SAMPLE_FMT_S16, kMixRate, &in,
+                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0,
+                                nullptr) < 0 ||
+            swr_init(m.resampler) < 0) {
+            swr_free(&m.resampler);
+            m.audio_stream = -1;  // the picture plays on without sound
+            return;
+        }
+    }
+    const int room = swr_get_out_samples(m.resampler, f->nb_samples);
+    if (room <= 0) return;
+    const size_t at = m.pcm.size();
+    m.pcm.resize(at + static_cast<size_t>(room) * 4);
+    uint8_t* out = m.pcm.data() + at;
+    const int got = swr_convert(m.resampler, &out, room,
+                                const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    m.pcm.resize(at + static_cast<size_t>(std::max(got, 0)) * 4);
+}
+
+void drain_audio(Movie& m) {
+    while (m.audio != nullptr && avcodec_receive_frame(m.audio, m.frame) == 0) {
+        if (m.audio_stream >= 0) queue_audio_frame(m, m.frame);
+        av_frame_unref(m.frame);
+    }
+}
+
+// Reads one packet: pictures are queued for the video decoder, sound is decoded at once.
+void demux_one(Movie& m) {
+    if (m.demux_done) return;
+    if (av_read_frame(m.format, m.packet) < 0) {
+        m.demux_done = true;
+        if (m.audio != nullptr) {
+            avcodec_send_packet(m.audio, nullptr);
+            drain_audio(m);
+        }
+        return;
+    }
+    if (m.packet->stream_index == m.video_stream) {
+        m.video_packets.push_back(av_packet_clone(m.packet));
+    } else if (m.packet->stream_index == m.audio_stream && m.audio != nullptr) {
+        // A damaged packet is dropped; the decoder goes on with the next.
+        if (avcodec_send_packet(m.audio, m.packet) == 0) drain_audio(m);
+    }
+    av_packet_unref(m.packet);
+}
+
+int64_t frame_time_ms(const Movie& m, const AVFrame* f) {
+    int64_t pts = f->best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE) return m.last_shown_ms + m.frame_ms;
+    const AVRational tb = m.format->streams[m.video_stream]->time_base;
+    return av_rescale_q(pts - m.start_pts, tb, AVRational{1, 1000});
+}
+
+// Decodes the next picture into `pending`; at the end of the pictures sets video_done.
+void decode_next_picture(Movie& m) {
+    for (;;) {
+        const int r = avcodec_receive_frame(m.video, m.pending);
+        if (r == 0) {
+            m.has_pending = true;
+            return;
+        }
+        if (r != AVERROR(EAGAIN)) {
+            m.video_done = true;
+            return;
+        }
+        if (!m.video_packets.empty()) {
+            AVPacket* p = m.video_packets.front();
+            m.video_packets.pop_front();
+            avcodec_send_packet(m.video, p);  // a damaged packet is skipped
+            av_packet_free(&p);
+        } else if (m.demux_done) {
+            if (avcodec_send_packet(m.video, nullptr) < 0) {
+                m.video_done = true;
+                return;
+            }
+        } else {
+            demux_one(m);
+        }
+    }
+}
+
+void show_picture(Movie& m, const AVFrame* f) {
+    m.scaler = sws_getCachedContext(m.scaler, f->width, f->height,
+                                    static_cast<AVPixelFormat>(f->format), m.width, m.height,
+                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (m.scaler == nullptr) return;
+    uint8_t* dst[1] = {dxlib_get_soft_image_pixels(m.soft_image)};
+    const int pitch[1] = {dxlib_get_soft_image_pitch(m.soft_image)};
+    sws_scale(m.scaler, f->data, f->linesize, 0, f->height, dst, pitch);
+}
+
+int64_t movie_time(const Movie& m) {
+    return m.playing ? dxlib_get_now_count() - m.base_ms : m.paused_at_ms;
+}
+
+void feed_sound(Movie& m) {
+    if (m.sound_buffer < 0) return;
+    while (m.pcm.size() - m.pcm_read < kSoundAheadBytes && !m.demux_done &&
+           m.video_packets.size() < kMaxQueuedPackets)
+        demux_one(m);
+    const int cursor = get_stream_buffer_position(m.sound_buffer);
+    if (cursor < 0) return;
+    m.played += (cursor - m.last_cursor + kSoundBufferBytes) % kSoundBufferBytes;
+    m.last_cursor = cursor;
+    if (m.written < m.played) m.written = m.played;  // it ran dry: write from the cursor on
+    int room = static_cast<int>(kSoundBufferBytes - (m.written - m.played));
+    int from_queue = static_cast<int>(std::min<size_t>(room, m.pcm.size() - m.pcm_read));
+    from_queue &= ~3;
+    int silence = 0;
+    const int64_t ahead = m.written + from_queue - m.played;
+    if (ahead < kSoundLowBytes) silence = static_cast<int>(kSoundLowBytes - ahead);
+    const int total = from_queue + silence;
+    if (total <= 0) return;
+    uint8_t *a = nullptr, *b = nullptr;
+    int an = 0, bn = 0;
+    if (lock_stream_buffer(m.sound_buffer, static_cast<int>(m.written % kSoundBufferBytes), total,
+                           &a, &an, &b, &bn) < 0)
+        return;
+    std::vector<uint8_t> bytes(
+        m.pcm.begin() + static_cast<std::ptrdiff_t>(m.pcm_read),
+        m.pcm.begin() + static_cast<std::ptrdiff_t>(m.pcm_read) + from_queue);
+    bytes.resize(static_cast<size_t>(total), 0);
+    std::memcpy(a, bytes.data(), static_cast<size_t>(an));
+    if (b != nullptr) std::memcpy(b, bytes.data() + an, static_cast<size_t>(bn));
+    unlock_stream_buffer(m.sound_buffer);
+    m.written += total;
+    m.pcm_read += static_cast<size_t>(from_queue);
+    if (m.pcm_read > (1u << 20)) {
+        m.pcm.erase(m.pcm.begin(), m.pcm.begin() + static_cast<std::ptrdiff_t>(m.pcm_read));
+        m.pcm_read = 0;
+    }
+}
+
+// Brings the graph to the picture due at movie time t.
+void update_movie(int graph, Movie& m) {
+    if (m.ended) return;
+    const int64_t t = movie_time(m);
+    for (;;) {
+        if (!m.has_pending) {
+            if (m.video_done) break;
+            decode_next_picture(m);
+            continue;
+        }
+        const int64_t due = frame_time_ms(m, m.pending);
+        if (due > t && m.has_shown) break;
+        if (m.has_shown) m.frame_ms = std::max<int64_t>(1, due - m.last_shown_ms);
+        m.last_shown_ms = due;
+        std::swap(m.shown, m.pending);
+        av_frame_unref(m.pending);
+        m.has_pending = false;
+        m.has_shown = true;
+        if (due > t) break;  // the very first picture shows at once
+    }
+    if (m.has_shown && m.shown->width > 0) {
+        show_picture(m, m.shown);
+        dxlib_update_graph_from_soft_image(graph, m.soft_image);
+        av_frame_unref(m.shown);
+    }
+    if (m.playing) feed_sound(m);
+    if (m.video_done && !m.has_pending && t >= m.last_shown_ms + m.frame_ms) {
+        m.ended = true;
+        m.playing = false;
+        if (m.sound_buffer >= 0) stop_stream_buffer(m.sound_buffer);
+    }
+}
+
+}  // namespace
+
+int dxlib_open_movie_to_graph(std::string_view path) {
+    sweep_movies();
+    const std::string os_path = to_os_path(path);
+    if (path.empty() || os_path.empty()) return -1;
+    av_log_set_level(AV_LOG_QUIET);
+    Movie m;
+    // Only MPEG files from the disk: a file that names other files or addresses (a
+    // playlist, a concatenation list) is no movie here.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", "mpeg,mpegvideo,mpegts", 0);
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(&m.format, os_path.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0) return -1;
+    bool ok = avformat_find_stream_info(m.format, nullptr) >= 0;
+    if (ok) {
+        m.video_stream = av_find_best_stream(m.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        ok = m.video_stream >= 0;
+    }
+    if (ok) {
+        AVStream* vs = m.format->streams[m.video_stream];
+        m.video = open_decoder(vs);
+        m.width = vs->codecpar->width;
+        m.height = vs->codecpar->height;
+        ok = m.video != nullptr && m.width >= 1 && m.height >= 1 && m.width <= kMaxImageSide &&
+             m.height <= kMaxImageSide;
+        if (ok && vs->start_time != AV_NOPTS_VALUE) m.start_pts = vs->start_time;
+        if (ok && vs->avg_frame_rate.num > 0 && vs->avg_frame_rate.den > 0)
+            m.frame_ms = std::max<int64_t>(
+                1, av_rescale(1000, vs->avg_frame_rate.den, vs->avg_frame_rate.num));
+    }
+    if (ok) {
+        m.audio_stream = av_find_best_stream(m.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (m.audio_stream >= 0) {
+            m.audio = open_decoder(m.format->streams[m.audio_stream]);
+            if (m.audio == nullptr) m.audio_stream = -1;
+        }
+        m.frame = av_frame_alloc();
+        m.pending = av_frame_alloc();
+        m.shown = av_frame_alloc();
+        m.packet = av_packet_alloc();
+        m.soft_image = dxlib_make_soft_image(m.width, m.height);
+        ok = m.frame && m.pending && m.shown && m.packet && m.soft_image >= 0;
+    }
+    int graph = -1;
+    if (ok) {
+        // A file with no decodable picture plays nothing.
+        decode_next_picture(m);
+        ok = m.has_pending;
+    }
+    if (ok) graph = dxlib_make_graph(m.width, m.height);
+    if (graph < 0) {
+        close_movie(m);
+        return -1;
+    }
+    if (m.audio_stream >= 0) {
+        m.sound_buffer = create_stream_buffer(2, kMixRate, kSoundBufferBytes);
+        if (m.sound_buffer >= 0) set_stream_buffer_volume(m.sound_buffer, 0);
+    }
+    Movie& stored = movie_state.movies.emplace(graph, m).first->second;
+    update_movie(graph, stored);  // the first picture
+    return graph;
+}
+
+int dxlib_set_movie_volume_to_graph(int volume, int graph) {
+    Movie* m = find_movie(graph);
+    if (m == nullptr) return -1;
+    if (m->sound_buffer < 0) return 0;
+    const int v = std::clamp(volume, 0, 10000);
+    const int attenuation =
+        v == 0 ? kSilentVolume
+               : std::max(kSilentVolume,
+                          static_cast<int>(std::lround(2000.0 * std::log10(v / 10000.0))));
+    set_stream_buffer_volume(m->sound_buffer, attenuation);
+    return 0;
+}
+
+int dxlib_play_movie_to_graph(int graph) {
+    Movie* m = find_movie(graph);
+    if (m == nullptr) return -1;
+    if (m->playing || m->ended) return 0;
+    m->playing = true;
+    m->base_ms = dxlib_get_now_count() - m->paused_at_ms;
+    if (m->sound_buffer >= 0) {
+        feed_sound(*m);
+        play_stream_buffer(m->sound_buffer, true);
+    }
+    return 0;
+}
+
+int dxlib_get_movie_state_graph(int graph) {
+    Movie* m = find_movie(graph);
+    if (m == nullptr) return -1;
+    update_movie(graph, *m);
+    return m->playing ? 1 : 0;
+}
+
+int dxlib_pause_movie_to_graph(int graph) {
+    Movie* m = find_movie(graph);
+    if (m == nullptr) return -1;
+    if (!m->playing) return 0;
+    update_movie(graph, *m);
+    m->paused_at_ms = movie_time(*m);
+    m->playing = false;
+    if (m->sound_buffer >= 0) stop_stream_buffer(m->sound_buffer);
+    return 0;
+}
+
+void close_all_movies() {
+    for (auto& [graph, m] : movie_state.movies)
+        close_movie(m);
+    movie_state.movies.clear();
 }
 
 }  // namespace vesk
