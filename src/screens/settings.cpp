@@ -82,14 +82,16 @@ void toggle(int n) {
     g(n) = g(n) == 0 ? 1 : 0;
 }
 
+// Positions from the definition texts may be anything; sums are held at the 32-bit edge.
+int32_t clamp32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 // Arrow box `which` (1 left, 2 right) of a slider.
 UiRect arrow_box(const UiRect& r, int32_t which) {
     const int32_t* a = config.slider_arrows;
     const int64_t x = int64_t(r.left) + (which == 1 ? a[0] : a[2]);
     const int64_t y = int64_t(r.top) + (which == 1 ? a[1] : a[3]);
-    const auto clamp32 = [](int64_t v) {
-        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-    };
     return {clamp32(x), clamp32(y), clamp32(x + a[4]), clamp32(y + a[5]), 1};
 }
 
@@ -149,11 +151,12 @@ int32_t knob_width() {
 // Copies a rectangle of `graph` to the same place on the screen.
 void copy_rect(int32_t graph, const UiRect& r, int32_t width, int32_t height) {
     if (graph == -1 || width <= 0 || height <= 0) return;
-    dxlib_draw_rect_graph(r.left + frame_state.letterbox_x, r.top + frame_state.letterbox_y, r.left,
-                          r.top, width, height, graph, 1);
+    dxlib_draw_rect_graph(clamp32(int64_t(r.left) + frame_state.letterbox_x),
+                          clamp32(int64_t(r.top) + frame_state.letterbox_y), r.left, r.top, width,
+                          height, graph, 1);
 }
 void copy_rect(int32_t graph, const UiRect& r) {
-    copy_rect(graph, r, int32_t(int64_t(r.right) - r.left), int32_t(int64_t(r.bottom) - r.top));
+    copy_rect(graph, r, clamp32(int64_t(r.right) - r.left), clamp32(int64_t(r.bottom) - r.top));
 }
 
 void draw_button_from(int32_t graph, int32_t id) {
@@ -185,16 +188,15 @@ void draw_config_slider(int32_t id, int32_t value) {
         step = std::max(step, 1);
         int64_t bar = step * ((v * width / 256) / step);
         if (v != 0 && bar < 1) bar = 1;
-        copy_rect(config_screen.graphs[CONFIG_PICTURE_LIT], r,
-                  static_cast<int32_t>(std::clamp<int64_t>(bar, 0, INT32_MAX)),
-                  int32_t(int64_t(r.bottom) - r.top));
+        copy_rect(config_screen.graphs[CONFIG_PICTURE_LIT], r, clamp32(bar),
+                  clamp32(int64_t(r.bottom) - r.top));
         return;
     }
     const int32_t knob = config_screen.graphs[CONFIG_PICTURE_KNOB];
     if (knob == -1) return;
     const int64_t x = r.left + v * (width - knob_width()) / 256;
-    dxlib_draw_graph(static_cast<int32_t>(x) + frame_state.letterbox_x,
-                     r.top + frame_state.letterbox_y, knob, 1);
+    dxlib_draw_graph(clamp32(x + frame_state.letterbox_x),
+                     clamp32(int64_t(r.top) + frame_state.letterbox_y), knob, 1);
 }
 
 void draw_character_controls() {
@@ -209,7 +211,8 @@ void draw_character_controls() {
 
 void draw_text_window_sample() {
     const UiRect& r = rect(ID_SAMPLE);
-    const int32_t lx = frame_state.letterbox_x, ly = frame_state.letterbox_y;
+    const int32_t x = clamp32(int64_t(r.left) + frame_state.letterbox_x);
+    const int32_t y = clamp32(int64_t(r.top) + frame_state.letterbox_y);
     const int32_t opacity = std::clamp(g(SETTING_WINDOW_OPACITY), 0, 255);
     switch (system_definitions.tw_sample_type) {
         case 1:
@@ -220,19 +223,20 @@ void draw_text_window_sample() {
         case 0: {
             const int32_t sample = config_screen.graphs[CONFIG_PICTURE_SAMPLE];
             if (sample != -1)
-                dxlib_draw_graph(r.left + lx, r.top + ly, sample, 0);
+                dxlib_draw_graph(x, y, sample, 0);
             else if (layers.background.graph != -1)
-                dxlib_draw_rect_graph(r.left + lx, r.top + ly, system_word(184), system_word(185),
-                                      r.right, r.bottom, layers.background.graph, 0);
+                dxlib_draw_rect_graph(x, y, system_word(184), system_word(185), r.right, r.bottom,
+                                      layers.background.graph, 0);
             if (window_graphs.window != -1) {
                 dxlib_set_draw_blend_mode(kBlendAlpha, opacity);
-                dxlib_draw_rect_graph(r.left + lx, r.top + ly, 0, 0, r.right, r.bottom,
-                                      window_graphs.window, 1);
+                dxlib_draw_rect_graph(x, y, 0, 0, r.right, r.bottom, window_graphs.window, 1);
                 dxlib_set_draw_blend_mode(kBlendNone, 255);
             }
+            const int32_t dx = system_word(186), dy = system_word(187);
             if (window_graphs.text_layer_graph != -1)
-                dxlib_draw_rect_graph(r.left + system_word(186) + lx, r.top + system_word(187) + ly,
-                                      0, 0, r.right - system_word(186), r.bottom - system_word(187),
+                dxlib_draw_rect_graph(clamp32(int64_t(x) + dx), clamp32(int64_t(y) + dy), 0, 0,
+                                      clamp32(int64_t(r.right) - dx),
+                                      clamp32(int64_t(r.bottom) - dy),
                                       window_graphs.text_layer_graph, 1);
             break;
         }
@@ -307,8 +311,10 @@ void click_button(int32_t id) {
     } else if (id <= 22) {
         toggle(SETTING_BGM_OFF + id - 19);
         if (id == 19) {
+            // Stopping clears the music number, so the one playing is kept first.
+            const int32_t music = system_word(S_MUSIC_NUMBER);
             play_bgm(0);
-            play_bgm(system_word(S_MUSIC_NUMBER));
+            play_bgm(music);
         }
     } else if (slider_word(id) != -1) {
         const int32_t word = slider_word(id);

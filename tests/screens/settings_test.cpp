@@ -259,5 +259,27 @@ TEST_F(SettingsTest, BarSlidersShowAtLeastOnePixel) {
     }
 }
 
+TEST_F(SettingsTest, WildRectanglesAndWordsStayInBounds) {
+    config.ui_rects[23] = {INT32_MIN, 10, INT32_MAX, 18, 1};
+    config.ui_rects[82] = {INT32_MAX - 1, INT32_MIN, INT32_MAX, INT32_MAX, 1};
+    config.slider_arrows[0] = INT32_MAX, config.slider_arrows[4] = INT32_MAX;
+    config.slider_arrows[5] = 8;
+    system_word(186) = INT32_MIN, system_word(187) = INT32_MAX;
+    open_config(1);
+    for (int word : {SETTING_SKIP_MODE, SETTING_RIGHT_CLICK_ACTION, SETTING_TEXT_SPEED,
+                     SETTING_SCRIPT_OPTION, SETTING_INSTANT_TEXT, SETTING_MASTER_VOLUME})
+        setting(word) = 99999;
+    setting(SETTING_CHARACTER_VOICE_OFF_MASK) = -1;
+    for (int x : {-5, 0, 80, 159}) {
+        SCOPED_TRACE(x);
+        hover_at(x, 12);
+        click_config(kMouseLeft);
+        EXPECT_GE(setting(SETTING_MASTER_VOLUME), 0);
+        EXPECT_LE(setting(SETTING_MASTER_VOLUME), 255);
+        dxlib_clear_draw_screen();
+        draw_config();
+    }
+}
+
 }  // namespace
 }  // namespace vesk
