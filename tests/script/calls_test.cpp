@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/archives.h"
+#include "screens/gallery_viewer.h"
 #include "script/interpreter.h"
 #include "script/slots.h"
 #include "script/variables.h"
@@ -28,6 +29,7 @@ struct CallTest : ::testing::Test {
         archive_state = ArchiveState{};
         call_stack = CallStack{};
         script_state = ScriptState{};
+        viewer = ViewerState{};
         vars = VariableTables{};
         frame_loop.game_mode = GAME_MODE_ADVENTURE;
         set_report_observer([this](int, std::string_view m) { reports.emplace_back(m); });
@@ -207,16 +209,24 @@ TEST_F(CallTest, RecollectionEndsOnJumpButNotOnCall) {
     // The CALL record of MAIN jumps even now.
     EXPECT_EQ(run(4, run_call_record), RECORD_NORMAL);
     EXPECT_EQ(story().name, "SUB");
-    // END at depth 1 leaves the recollection instead of returning.
+    // END at depth 1 leaves the recollection instead of returning: the story kept when the
+    // viewer opened comes back.
+    viewer.view = 3;
+    viewer.story_script = "MAIN";
+    viewer.story_position = 19;
     EXPECT_EQ(run(15, run_return_record), RECORD_YIELD);
-    EXPECT_EQ(story().name, "SUB");
+    EXPECT_EQ(story().name, "MAIN");
     EXPECT_EQ(story().position, 19);
-    EXPECT_EQ(call_stack.call_depth, 1);
+    EXPECT_EQ(call_stack.call_depth, 0);
+    EXPECT_EQ(system_word(S_SAVING_MODE), 0);
     // So does a JMP, which then does not jump.
     ASSERT_EQ(jump_to_script("JUMPER", 0), 0);
+    system_word(S_SAVING_MODE) = 2;
+    viewer.story_script = "SUB";
+    viewer.story_position = 9;
     EXPECT_EQ(run(7, run_jump_record), RECORD_YIELD);
-    EXPECT_EQ(story().name, "JUMPER");
-    EXPECT_EQ(story().position, 14);
+    EXPECT_EQ(story().name, "SUB");
+    EXPECT_EQ(story().position, 9);
 }
 
 TEST_F(CallTest, SeekFindsTheFirstRecordAtOrPastALine) {
