@@ -15,6 +15,7 @@
 #include "scene/rule_sets.h"
 #include "scene/sprites.h"
 #include "screens/game_hooks.h"
+#include "screens/map_screen.h"
 #include "script/fields.h"
 #include "script/variables.h"
 #include "shell/config.h"
@@ -183,7 +184,7 @@ void compose_scene_snapshot() {
             blend_scene_objects(2);
             return;
         case GAME_MODE_MAP:
-            // The map screen composes its own picture here; filled in with the map screen.
+            compose_map_screen();
             return;
         default:
             break;
