@@ -11,7 +11,10 @@
 #include "platform/graphs.h"
 #include "platform/soft_image.h"
 #include "platform/window_menu.h"
+#include "scene/layers.h"
 #include "scene/picture_store.h"
+#include "scene/rule_sets.h"
+#include "scene/sprites.h"
 #include "screens/cg_registry.h"
 #include "screens/view_definition.h"
 #include "script/calls.h"
@@ -108,6 +111,25 @@ const std::vector<std::string> kView = {
     "{",
     "1:TH_A,CG_P1,CG_P2" + kUp + ",CG_Z" + kWide,
     "}",
+    ":VIEW_6",
+    "{",
+    "TYPE:4",
+    "SEL_Y:100,40",
+    "SEL_X:60,100,200,30",
+    "CHARA:ann,#ANN_,bob,#BOB_",
+    "GRA:day,BG01,night,BG02",
+    "HIDE:600,0,640,40",
+    "EXIT:600,440,640,480",
+    "SET:2",
+    "}",
+    "{",
+    "BODY:uniform,U,coat,C",
+    "FACE:smile,1,sad,2",
+    "}",
+    "{",
+    "BODY:suit,X",
+    "FACE:calm,1",
+    "}",
 };
 
 Bytes solid(int w, int h) {
@@ -129,6 +151,8 @@ struct GalleryViewerTest : ::testing::Test {
         view_definition = ViewDefinition{};
         viewer = ViewerState{};
         window_menu_state = WindowMenuState{};
+        rule_sets = RuleSets{};
+        sprites = SpriteState{};
         dxlib_add_menu_item("", MENU_EXIT);
         frame_state.game_width = 640;
         frame_state.game_height = 480;
@@ -152,6 +176,15 @@ struct GalleryViewerTest : ::testing::Test {
              {"TH_A", "TH_B", "TH_C", "CG_A1", "CG_A2", "CG_B1", "CG_C1", "CG_P1"})
             pictures.push_back({name, solid(100, 100)});
         pictures.push_back({"CG_P2", solid(640, 960)});
+        for (const char* name :
+             {"CHARVIEW_LEFT", "CHARVIEW_ITEM", "CHARVIEW_RIGHT", "CHARVIEW_HIDE", "CHARVIEW_BACK",
+              "CHARVIEW_LEFT_ON", "CHARVIEW_ITEM_ON", "CHARVIEW_RIGHT_ON", "CHARVIEW_HIDE_ON",
+              "CHARVIEW_BACK_ON", "CHARVIEW_PANEL", "CHARVIEW_AX_L", "CHARVIEW_AX_C",
+              "CHARVIEW_AX_R", "CHARVIEW_AX_L_ON", "CHARVIEW_AX_C_ON", "CHARVIEW_AX_R_ON"})
+            pictures.push_back({name, solid(30, 30)});
+        for (const char* name : {"BG01", "BG02", "BG00"})
+            pictures.push_back({name, solid(640, 480)});
+        pictures.push_back({"ANNBODY", solid(100, 200)});
         pictures.push_back({"CG_Z", solid(1280, 960)});
         ASSERT_TRUE(write_archive("vk_gra.vsk", ArchiveFamily::graphics, pictures));
         ASSERT_EQ(open_archives(), 0);
@@ -324,6 +357,53 @@ TEST_F(GalleryViewerTest, BadViewAndHideLeaveTheGameAlone) {
     viewer.page = 77;
     draw_viewer();
     EXPECT_EQ(viewer.page, 0);
+}
+
+TEST_F(GalleryViewerTest, CharacterViewerStepsToComposableSprites) {
+    rule_sets.sprite_rules.items = {"#ANN_U1", "ANNBODY", "#ANN_C2",
+                                    "ANNBODY", "#BOB_X1", "ANNBODY"};
+    set_background("BG00", -1);
+    open_viewer(6);
+    ASSERT_EQ(frame_loop.game_mode, GAME_MODE_VIEWER);
+    EXPECT_EQ(sprites.sprite_slots[0].name, "#ANN_U1");
+    EXPECT_EQ(layers.background.bg_name, "BG01");
+    EXPECT_GE(viewer.chars.panels[0].graph, 0);
+    // Arrows: row r's left at x 60, right at x 200, rows 40 apart from y 100.
+    const struct {
+        int x, y, character, body, face;
+        const char* sprite;
+    } steps[] = {
+        {205, 145, 0, 0, 0, "#ANN_U1"},  // body: "#ANN_C1" is missing, so round to 0
+        {205, 185, 0, 0, 0, "#ANN_U1"},  // face: likewise
+        {205, 105, 1, 0, 0, "#BOB_X1"},
+        {65, 105, 0, 0, 0, "#ANN_U1"},
+    };
+    for (const auto& s : steps) {
+        click(s.x, s.y);
+        EXPECT_EQ(viewer.chars.character[0], s.character);
+        EXPECT_EQ(viewer.chars.body[0], s.body);
+        EXPECT_EQ(viewer.chars.face[0], s.face);
+        EXPECT_EQ(sprites.sprite_slots[0].name, s.sprite);
+    }
+    // A character step that cannot compose falls back to body and face 0.
+    viewer.chars.body[0] = viewer.chars.face[0] = 1;
+    click(205, 105);
+    EXPECT_EQ(viewer.chars.body[0], 0);
+    EXPECT_EQ(sprites.sprite_slots[0].name, "#BOB_X1");
+    click(205, 225);  // background
+    EXPECT_EQ(layers.background.bg_name, "BG02");
+
+    click(610, 10);  // HIDE: panels fade out, any click brings them back
+    for (int f = 0; f < 6; ++f)
+        draw_viewer();
+    EXPECT_EQ(viewer.chars.hide_fade, 100);
+    click(610, 450);
+    EXPECT_EQ(viewer.chars.hide, 0);
+    EXPECT_EQ(frame_loop.game_mode, GAME_MODE_VIEWER);
+    click(610, 450);  // EXIT
+    EXPECT_EQ(frame_loop.game_mode, GAME_MODE_ADVENTURE);
+    EXPECT_EQ(layers.background.bg_name, "BG00");
+    EXPECT_EQ(viewer.chars.pictures[0].graph, -1);
 }
 
 }  // namespace
