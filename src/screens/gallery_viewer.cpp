@@ -718,7 +718,7 @@ int32_t load_cg_variant_picture(std::string_view name) {
             if (text.empty()) continue;
             ++taken;
             if (base < 0) {
-                ViewerPicture p = load_own_copy(text);
+                ViewerPicture p = load_own_copy(get_list_field(text, 0));
                 if (p.soft_image < 0) break;
                 base = p.soft_image;
                 w = p.width;
@@ -1053,7 +1053,8 @@ void rebuild_viewer_graphs() {
         for (auto& p : viewer.chars.pictures)
             remake_graph(p);
         render_character_panels(2);
-        set_background(viewer.bg_name, -1);
+        const std::string shown = layers.background.bg_name;  // the chosen background
+        set_background(shown, -1);
         show_character_sprites(-1);
         return;
     }

@@ -40,7 +40,6 @@ struct CgFullView {
     int32_t zoom_x = 0;
     int32_t zoom_y = 0;
     int32_t zoom_factor = 0;  // thousandths; 0 not yet set
-    bool owns_graph = false;  // a composite's graph is ours; a stored picture's graph too
 };
 
 constexpr int32_t CHARVIEW_PICTURE_COUNT = 18;

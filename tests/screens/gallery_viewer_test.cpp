@@ -106,10 +106,12 @@ const std::vector<std::string> kView = {
     "SET:1",
     "LOOP:1",
     "1:0,0",
+    "2:200,0",
     "THM_SIZE:100,100",
     "}",
     "{",
     "1:TH_A,CG_P1,CG_P2" + kUp + ",CG_Z" + kWide,
+    "2:TH_A,#COMP,#GONE",
     "}",
     ":VIEW_6",
     "{",
@@ -297,6 +299,16 @@ TEST_F(GalleryViewerTest, PanAndZoomVariantsLoop) {
             draw_viewer();
         }
     }
+
+    // A '#' variant is composed from the background rule set; one the set lacks is skipped.
+    rule_sets.background_rules.items = {"#COMP", "", "CG_Z", "TH_A,10,10", "#OTHER", "CG_P1"};
+    mark_cg_seen("#COMP");
+    mark_cg_seen("#GONE");
+    EXPECT_EQ(load_cg_variant_picture("#COMP"), 0);
+    EXPECT_GE(viewer.full.graph, 0);
+    EXPECT_EQ(viewer.full.width, 1280);
+    EXPECT_EQ(load_cg_variant_picture("#GONE"), 1);
+    EXPECT_EQ(viewer.full.graph, -1);
 }
 
 TEST_F(GalleryViewerTest, RecollectionStartsAndEnds) {
