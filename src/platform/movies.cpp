@@ -37,6 +37,9 @@ struct Movie {
     AVCodecContext* audio = nullptr;
     SwsContext* scaler = nullptr;
     SwrContext* resampler = nullptr;
+    AVChannelLayout resampler_layout{};  // what the resampler was made for
+    int resampler_format = -1;
+    int resampler_rate = 0;
     AVFrame* frame = nullptr;
     AVFrame* pending = nullptr;  // the next picture, shown when its time comes
     AVFrame* shown = nullptr;    // the latest picture that is due
@@ -86,6 +89,7 @@ void close_movie(Movie& m) {
     av_frame_free(&m.shown);
     sws_freeContext(m.scaler);
     swr_free(&m.resampler);
+    av_channel_layout_uninit(&m.resampler_layout);
     avcodec_free_context(&m.video);
     avcodec_free_context(&m.audio);
     avformat_close_input(&m.format);
@@ -124,18 +128,28 @@ AVCodecContext* open_decoder(AVStream* stream) {
 }
 
 void queue_audio_frame(Movie& m, AVFrame* f) {
+    if (f->nb_samples <= 0 || f->extended_data == nullptr || f->sample_rate <= 0 ||
+        f->ch_layout.nb_channels <= 0)
+        return;
+    // Damaged sound can change its format from one frame to the next.
+    if (m.resampler != nullptr &&
+        (f->format != m.resampler_format || f->sample_rate != m.resampler_rate ||
+         av_channel_layout_compare(&f->ch_layout, &m.resampler_layout) != 0)) {
+        swr_free(&m.resampler);
+        av_channel_layout_uninit(&m.resampler_layout);
+    }
     if (m.resampler == nullptr) {
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        AVChannelLayout in = f->ch_layout;
-        if (in.nb_channels == 0) return;
-        if (swr_alloc_set_opts2(&m.resampler, &stereo, AV_SAMPLE_FMT_S16, kMixRate, &in,
+        if (swr_alloc_set_opts2(&m.resampler, &stereo, AV_SAMPLE_FMT_S16, kMixRate, &f->ch_layout,
                                 static_cast<AVSampleFormat>(f->format), f->sample_rate, 0,
                                 nullptr) < 0 ||
-            swr_init(m.resampler) < 0) {
+            swr_init(m.resampler) < 0 ||
+            av_channel_layout_copy(&m.resampler_layout, &f->ch_layout) < 0) {
             swr_free(&m.resampler);
-            m.audio_stream = -1;  // the picture plays on without sound
-            return;
+            return;  // this frame is left out; the picture plays on
         }
+        m.resampler_format = f->format;
+        m.resampler_rate = f->sample_rate;
     }
     const int room = swr_get_out_samples(m.resampler, f->nb_samples);
     if (room <= 0) return;

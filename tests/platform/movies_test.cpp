@@ -189,5 +189,32 @@ TEST_F(MovieTest, FilesThatAreNoMoviePlayNothing) {
     }
 }
 
+// Bytes changed at random and files cut short: whatever opens plays to its end.
+TEST_F(MovieTest, ScatteredDamageNeverCrashesAndEnds) {
+    TempDir dir;
+    test::write_movie(dir.file("M.mpg"), kW, kH, true);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(read_whole_file(dir.file("M.mpg"), bytes));
+    uint32_t seed = 1;
+    int clock = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> d = bytes;
+        for (int k = 0; k <= round % 40; ++k) {
+            seed = seed * 1103515245 + 12345;
+            d[(seed >> 8) % d.size()] = static_cast<uint8_t>(seed >> 24);
+        }
+        if (round % 7 == 0) d.resize(d.size() * (round % 5 + 1) / 6);
+        dir.write("D.mpg", d);
+        const int g = dxlib_open_movie_to_graph(dir.file("D.mpg"));
+        if (g < 0) continue;
+        dxlib_play_movie_to_graph(g);
+        int ms = 0;
+        for (; dxlib_get_movie_state_graph(g) == 1 && ms < 20000; ms += 16)
+            at_time(clock += 16);
+        EXPECT_LT(ms, 20000) << "round " << round;
+        dxlib_delete_graph(g);
+    }
+}
+
 }  // namespace
 }  // namespace vesk
