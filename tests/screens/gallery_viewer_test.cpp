@@ -252,6 +252,27 @@ TEST_F(GalleryViewerTest, CgViewShowsSeenItemsPagesAndTabs) {
     EXPECT_EQ(viewer.base.graph, -1);
 }
 
+TEST_F(GalleryViewerTest, HighlightsFadeAfterTheMouseLeaves) {
+    mark_cg_seen("CG_A1");
+    open_viewer(1);
+    const struct {
+        int x, y;
+        int32_t* fade;
+        int frames;  // to fade out
+    } cases[] = {{10, 10, &viewer.item_fade[0], 16}, {610, 10, &viewer.button_fade[0], 8}};
+    for (const auto& c : cases) {
+        move(c.x, c.y);
+        draw_viewer();
+        EXPECT_EQ(*c.fade, 16);
+        move(300, 300);
+        for (int f = 0; f < c.frames - 1; ++f)
+            draw_viewer();
+        EXPECT_GT(*c.fade, 0);
+        draw_viewer();
+        EXPECT_EQ(*c.fade, 0);
+    }
+}
+
 TEST_F(GalleryViewerTest, FullViewStepsThroughSeenVariantsOnly) {
     mark_cg_seen("CG_A1");
     open_viewer(1);
