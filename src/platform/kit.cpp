@@ -11,6 +11,7 @@
 #include "platform/encoding.h"
 #include "platform/graphs.h"
 #include "platform/input.h"
+#include "platform/movies.h"
 #include "platform/soft_image.h"
 #include "platform/window_menu.h"
 
@@ -342,6 +343,7 @@ int dxlib_init() {
 }
 
 int dxlib_end() {
+    close_all_movies();  // movies play on graphs, which end with the kit
     close_window();
     release_draw_screen();
     kit_state.started = false;

@@ -410,11 +410,11 @@ void draw_page_view() {
         return;
     }
     const int32_t hl = viewer.third.graph >= 0 ? viewer.third.graph : viewer.hover.graph;
+    const ViewPage& page = current_page();  // keeps viewer.page inside the pages
     const ViewRect& cur = v.page_buttons[viewer.page];
     if (cur.left >= 0)
         draw_highlight(viewer.hover.graph, cur.left, cur.top, cur.right - cur.left,
                        cur.bottom - cur.top, 255);
-    const ViewPage& page = current_page();
     for (int32_t i = 0; i < VIEW_ITEM_COUNT; ++i) {
         const ViewPoint p = v.item_positions[i];
         if (!item_clickable(page.items[i], i) && viewer.item_fade[i] == 0) continue;
