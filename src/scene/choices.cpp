@@ -8,6 +8,7 @@
 #include "platform/graphs.h"
 #include "platform/sjis.h"
 #include "platform/soft_image.h"
+#include "scene/image_ops.h"
 #include "scene/layers.h"
 #include "scene/message_pages.h"
 #include "scene/message_text.h"
@@ -53,16 +54,6 @@ constexpr char kOldMapRules[] = "#RULE_MAP_OLD";
 // "CMAP " + name + " is missing"
 constexpr char kMissingMapPrefix[] = "CMAP ";
 constexpr char kMissingMapSuffix[] = "\x82\xaa\x82\xc8\x82\xa2";
-
-void free_graph(int32_t& graph) {
-    if (graph != -1) dxlib_delete_graph(graph);
-    graph = -1;
-}
-
-void free_image(int32_t& image) {
-    if (image != -1) dxlib_delete_soft_image(image);
-    image = -1;
-}
 
 int32_t graph_of(int32_t image) {
     return image == -1 ? -1 : dxlib_create_graph_from_soft_image(image);

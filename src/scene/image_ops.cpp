@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "platform/graphs.h"
 #include "platform/soft_image.h"
 
 namespace vesk {
@@ -192,6 +193,21 @@ void draw_image_frame(int32_t dst, int32_t x1, int32_t y1, int32_t x2, int32_t y
         *pixel_at(d, left, y) = colour;
         *pixel_at(d, right - 1, y) = colour;
     }
+}
+
+void free_image(int32_t& image) {
+    if (image != -1) dxlib_delete_soft_image(image);
+    image = -1;
+}
+
+void free_graph(int32_t& graph) {
+    if (graph != -1) dxlib_delete_graph(graph);
+    graph = -1;
+}
+
+void remake_graph(int32_t& graph, int32_t image) {
+    free_graph(graph);
+    if (image != -1) graph = dxlib_create_graph_from_soft_image(image);
 }
 
 }  // namespace vesk

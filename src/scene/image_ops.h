@@ -32,4 +32,10 @@ void fill_image_rect(int32_t dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2
 // Sets the one-pixel outline of that rectangle to colour.
 void draw_image_frame(int32_t dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);
 
+// Deletes a soft image or graph the caller owns and marks its handle none (-1).
+void free_image(int32_t& image);
+void free_graph(int32_t& graph);
+// Makes `graph` again from `image` (none when the image is none).
+void remake_graph(int32_t& graph, int32_t image);
+
 }  // namespace vesk

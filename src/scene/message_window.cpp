@@ -83,22 +83,6 @@ int32_t& config_slot(int slot) {
     return config.config_slots[slot];
 }
 
-void free_image(int32_t& image) {
-    if (image != -1) dxlib_delete_soft_image(image);
-    image = -1;
-}
-
-void free_graph(int32_t& graph) {
-    if (graph != -1) dxlib_delete_graph(graph);
-    graph = -1;
-}
-
-// The graph made again from the soft image; -1 when there is none.
-void remake_graph(int32_t& graph, int32_t image) {
-    free_graph(graph);
-    if (image != -1) graph = dxlib_create_graph_from_soft_image(image);
-}
-
 // Replaces the held picture by the named one (or none when it is missing).
 void load_picture(int32_t& image, const char* name) {
     free_image(image);

@@ -6,6 +6,7 @@
 #include "data/archive_images.h"
 #include "platform/graphs.h"
 #include "platform/soft_image.h"
+#include "scene/image_ops.h"
 #include "scene/layers.h"
 #include "scene/message_pages.h"
 #include "scene/message_text.h"
@@ -63,16 +64,6 @@ int32_t slot(int n) {
 
 int32_t line_count() {
     return backlog_screen.lines.count();
-}
-
-void drop_graph(int32_t& graph) {
-    if (graph != -1) dxlib_delete_graph(graph);
-    graph = -1;
-}
-
-void drop_image(int32_t& image) {
-    if (image != -1) dxlib_delete_soft_image(image);
-    image = -1;
 }
 
 void image_size(int32_t image, int32_t& width, int32_t& height) {
@@ -230,9 +221,9 @@ void open_backlog_screen() {
     screen_state.overlay_screen = OVERLAY_BACKLOG;
     backlog_position = 1;
 
-    drop_image(b.base_image);
+    free_image(b.base_image);
     b.base_image = load_archive_image("sys_bl_base");
-    drop_image(b.text_image);
+    free_image(b.text_image);
     b.text_image = dxlib_make_soft_image(slot(TEXT_WIDTH), slot(TEXT_HEIGHT));
     const int32_t* pictures = message_window.backlog_images;
     image_size(pictures[BACKLOG_PICTURE_UP], b.up_width, b.up_height);
@@ -295,7 +286,7 @@ void render_backlog_lines() {
             voices.remove_prefix(next + 1);
         }
     }
-    drop_graph(b.text_graph);
+    free_graph(b.text_graph);
     if (b.text_image != -1) b.text_graph = dxlib_create_graph_from_soft_image(b.text_image);
     b.thumb_offset = 0;
     if (b.visible_rows < n)
@@ -306,7 +297,7 @@ void render_backlog_lines() {
 void rebuild_backlog_graphs() {
     BacklogScreen& b = backlog_screen;
     const auto remake = [](int32_t& graph, int32_t image) {
-        drop_graph(graph);
+        free_graph(graph);
         if (image != -1) graph = dxlib_create_graph_from_soft_image(image);
     };
     remake(b.base_graph, b.base_image);
@@ -408,12 +399,12 @@ void backlog_on_frame() {
 void close_backlog_screen() {
     BacklogScreen& b = backlog_screen;
     play_system_se(SYSTEM_SOUND_CLOSE);
-    drop_image(b.base_image);
-    drop_image(b.text_image);
-    drop_graph(b.base_graph);
-    drop_graph(b.text_graph);
+    free_image(b.base_image);
+    free_image(b.text_image);
+    free_graph(b.base_graph);
+    free_graph(b.text_graph);
     for (int32_t& graph : b.button_graphs)
-        drop_graph(graph);
+        free_graph(graph);
     message_text.skip_active = 0;
     screen_state.overlay_screen = OVERLAY_NONE;
     update_window_menu(MENU_NORMAL);

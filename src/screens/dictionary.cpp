@@ -51,21 +51,6 @@ constexpr Button kButtons[DICTIONARY_BUTTONS] = {
 };
 enum : int32_t { BAR = 1, PREVIOUS = 2, NEXT = 3, EXIT = 4, UP = 5, DOWN = 6 };
 
-void drop_graph(int32_t& graph) {
-    if (graph != -1) dxlib_delete_graph(graph);
-    graph = -1;
-}
-
-void drop_image(int32_t& image) {
-    if (image != -1) dxlib_delete_soft_image(image);
-    image = -1;
-}
-
-void remake_graph(int32_t& graph, int32_t image) {
-    drop_graph(graph);
-    if (image != -1) graph = dxlib_create_graph_from_soft_image(image);
-}
-
 bool seen(int32_t entry) {
     return entry >= 1 && entry <= DICTIONARY_MAX_ENTRY &&
            test_global_flag(E_DICTIONARY_SEEN + entry);
@@ -141,16 +126,16 @@ void open_dictionary() {
         }
     }
 
-    drop_image(d.base_image);
+    free_image(d.base_image);
     d.base_image = load_archive_image("sys_mp_base");
     for (int i = 0; i < DICTIONARY_BUTTONS; ++i) {
         int32_t picture = load_archive_image(kButtons[i].picture);
         if (d.base_image != -1 && picture != -1)
             alpha_blend_image_clipped(d.base_image, kButtons[i].x1, kButtons[i].y1, picture);
-        drop_image(picture);
+        free_image(picture);
     }
     for (int i = 0; i < DICTIONARY_BUTTONS; ++i) {
-        drop_image(d.hover_images[i]);
+        free_image(d.hover_images[i]);
         d.hover_images[i] = load_archive_image(kButtons[i].lit);
     }
 
@@ -186,7 +171,7 @@ void load_dictionary_entry(int32_t remake_graphs) {
     // An entry taller than a picture can be keeps the lines that fit.
     const int k = std::min(end - first, kMaxImageSide / LINE_HEIGHT);
 
-    drop_image(d.text_image);
+    free_image(d.text_image);
     d.text_height = LINE_HEIGHT * k;
     d.scroll = 0;
     if (k > 0) {
@@ -199,7 +184,7 @@ void load_dictionary_entry(int32_t remake_graphs) {
                                    TEXT_SIZE);
         }
     }
-    drop_image(d.entry_image);
+    free_image(d.entry_image);
     d.entry_image = load_archive_image(numbered("mondic%03d", d.current_entry));
     if (remake_graphs == 0) return;
     remake_graph(d.text_graph, d.text_image);
@@ -304,15 +289,15 @@ void wheel_dictionary() {
 
 void close_dictionary() {
     DictionaryScreen& d = dictionary_screen;
-    drop_graph(d.base_graph);
-    drop_graph(d.entry_graph);
-    drop_graph(d.text_graph);
-    drop_image(d.base_image);
-    drop_image(d.entry_image);
-    drop_image(d.text_image);
+    free_graph(d.base_graph);
+    free_graph(d.entry_graph);
+    free_graph(d.text_graph);
+    free_image(d.base_image);
+    free_image(d.entry_image);
+    free_image(d.text_image);
     for (int i = 0; i < DICTIONARY_BUTTONS; ++i) {
-        drop_graph(d.hover_graphs[i]);
-        drop_image(d.hover_images[i]);
+        free_graph(d.hover_graphs[i]);
+        free_image(d.hover_images[i]);
     }
     d.lines.clear();
     d.text_height = 0;

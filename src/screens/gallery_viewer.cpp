@@ -74,11 +74,6 @@ ViewPage& current_page() {
     return view().pages[viewer.page];
 }
 
-void free_graph(int32_t& graph) {
-    if (graph >= 0) dxlib_delete_graph(graph);
-    graph = -1;
-}
-
 void free_picture(ViewerPicture& p) {
     free_graph(p.graph);
     if (p.soft_image >= 0) dxlib_delete_soft_image(p.soft_image);

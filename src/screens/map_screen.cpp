@@ -66,24 +66,11 @@ int16_t& v(int n) {
     return vars.v_vars[n];
 }
 
-void free_image(int32_t& image) {
-    if (image != -1) dxlib_delete_soft_image(image);
-    image = -1;
-}
-void free_graph(int32_t& graph) {
-    if (graph != -1) dxlib_delete_graph(graph);
-    graph = -1;
-}
-void remake_graph(int32_t image, int32_t& graph) {
-    free_graph(graph);
-    if (image != -1) graph = dxlib_create_graph_from_soft_image(image);
-}
-
 void set_base(std::string_view name) {
     MapScreenState& m = map_screen;
     free_image(m.base_image);
     m.base_image = load_archive_image(name);
-    remake_graph(m.base_image, m.base_graph);
+    remake_graph(m.base_graph, m.base_image);
 }
 
 std::string page_name(int32_t page) {
@@ -373,9 +360,9 @@ void draw_map_screen() {
 
 void create_map_graphs() {
     MapScreenState& m = map_screen;
-    remake_graph(m.base_image, m.base_graph);
+    remake_graph(m.base_graph, m.base_image);
     for (int i = 0; i < MAP_PICTURE_COUNT; ++i)
-        remake_graph(m.pictures[i], m.picture_graphs[i]);
+        remake_graph(m.picture_graphs[i], m.pictures[i]);
 }
 
 void close_map_screen() {

@@ -10,6 +10,7 @@
 #include "platform/key_input.h"
 #include "platform/sjis.h"
 #include "platform/soft_image.h"
+#include "scene/image_ops.h"
 #include "scene/layers.h"
 #include "scene/message_text.h"
 #include "scene/sound.h"
@@ -36,15 +37,6 @@ constexpr int kTitleTransition = 133;  // a 600 ms fade
 constexpr std::string_view kButtonNames[PANEL_BUTTON_COUNT] = {
     "sys_panel_o1", "sys_panel_o2", "sys_panel_y1", "sys_panel_y2", "sys_panel_n1", "sys_panel_n2",
 };
-
-void free_image(int32_t& image) {
-    if (image != -1) dxlib_delete_soft_image(image);
-    image = -1;
-}
-void free_graph(int32_t& graph) {
-    if (graph != -1) dxlib_delete_graph(graph);
-    graph = -1;
-}
 
 void free_pictures() {
     PanelState& p = panel_state;

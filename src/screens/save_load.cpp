@@ -124,19 +124,6 @@ bool is_rotation_page(int32_t page) {
     return page + 1 == slot(179) || page + 1 == slot(180);
 }
 
-void free_image(int32_t& image) {
-    if (image != -1) dxlib_delete_soft_image(image);
-    image = -1;
-}
-void free_graph(int32_t& graph) {
-    if (graph != -1) dxlib_delete_graph(graph);
-    graph = -1;
-}
-void remake_graph(int32_t image, int32_t& graph) {
-    free_graph(graph);
-    if (image != -1) graph = dxlib_create_graph_from_soft_image(image);
-}
-
 std::string swap_file_name() {
     return shell.save_folder + std::string(kSwapName);
 }
@@ -284,7 +271,7 @@ void switch_screen(int32_t is_save) {
     }
     load_save_screen_parts(is_save);
     for (int32_t r : {SAVE_PICTURE_BASE, SAVE_PICTURE_LIT, SAVE_PICTURE_HOVER})
-        remake_graph(ss.pictures[r], ss.picture_graphs[r]);
+        remake_graph(ss.picture_graphs[r], ss.pictures[r]);
     refresh_save_page(ss.page);
 }
 
@@ -520,7 +507,7 @@ void render_slot_panel(int32_t i) {
             blit_image(image, slot(127), slot(128), ss.preview);
         }
     }
-    remake_graph(image, ss.panel_graphs[i]);
+    remake_graph(ss.panel_graphs[i], image);
 }
 
 int32_t load_slot_thumbnail(int32_t n) {
@@ -529,7 +516,7 @@ int32_t load_slot_thumbnail(int32_t n) {
     File f = File::try_open(save_file_name(n), FileMode::read);
     if (!f.is_open()) {
         dxlib_fill_soft_image(ss.preview, 0, 0, 0, 0);
-        remake_graph(ss.preview, ss.preview_graph);
+        remake_graph(ss.preview_graph, ss.preview);
         return 0;
     }
     int32_t w = 0, h = 0;
@@ -544,7 +531,7 @@ int32_t load_slot_thumbnail(int32_t n) {
     }
     for (size_t k = 3; pixels && k < size; k += 4)
         pixels[k] = 255;
-    remake_graph(ss.preview, ss.preview_graph);
+    remake_graph(ss.preview_graph, ss.preview);
     return 1;
 }
 
@@ -715,11 +702,11 @@ void close_save_load_screen() {
 void rebuild_save_screen_graphs() {
     SaveScreenState& ss = save_screen;
     for (int32_t r = 0; r < SAVE_PICTURE_COUNT; ++r)
-        remake_graph(ss.pictures[r], ss.picture_graphs[r]);
-    remake_graph(ss.preview, ss.preview_graph);
-    remake_graph(ss.latest_mark, ss.latest_mark_graph);
+        remake_graph(ss.picture_graphs[r], ss.pictures[r]);
+    remake_graph(ss.preview_graph, ss.preview);
+    remake_graph(ss.latest_mark_graph, ss.latest_mark);
     for (int32_t i = 0; i < SAVE_SLOT_COUNT; ++i)
-        remake_graph(ss.panels[i], ss.panel_graphs[i]);
+        remake_graph(ss.panel_graphs[i], ss.panels[i]);
 }
 
 }  // namespace vesk

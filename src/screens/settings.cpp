@@ -95,14 +95,6 @@ UiRect arrow_box(const UiRect& r, int32_t which) {
     return {clamp32(x), clamp32(y), clamp32(x + a[4]), clamp32(y + a[5]), 1};
 }
 
-void free_image(int32_t& image) {
-    if (image != -1) dxlib_delete_soft_image(image);
-    image = -1;
-}
-void free_graph(int32_t& graph) {
-    if (graph != -1) dxlib_delete_graph(graph);
-    graph = -1;
-}
 void free_pictures() {
     for (int32_t i = 0; i < CONFIG_PICTURE_COUNT; ++i) {
         free_graph(config_screen.graphs[i]);
