@@ -455,8 +455,8 @@ namespace {
 bool restore_script_position(const std::string& script) {
     const int32_t depth = system_word(S_CALL_DEPTH);
     const int32_t block_depth = system_word(S_BLOCK_DEPTH);
-    const bool depths_ok =
-        depth >= 0 && depth <= MAX_CALL_DEPTH && block_depth >= 0 && block_depth < CHOICE_DEPTHS;
+    // Plain, IF and LOOP blocks nest without limit, so any block depth from 0 up loads.
+    const bool depths_ok = depth >= 0 && depth <= MAX_CALL_DEPTH && block_depth >= 0;
     call_stack.call_depth = depths_ok ? depth : 0;
     load_script_slot(script, 0);
     reset_debug_script_list();

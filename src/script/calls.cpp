@@ -28,7 +28,7 @@ ScriptSlot& story() {
 }
 
 // Operands of the running record in slot 0 (`running_pc` is just past its kind byte),
-// never read past the record.
+// never read past the record; `end` is where the next record begins.
 CodeReader operands() {
     const int32_t pc = script_state.running_pc;
     ScriptRecord r;
@@ -43,8 +43,9 @@ std::string read_string_operand(CodeReader& in) {
     return in.overrun ? std::string() : story().string_pool.at(index);
 }
 
+// Plain, IF and LOOP blocks nest without limit; only a negative depth is impossible.
 bool valid_block_depth(int32_t depth) {
-    return depth >= 0 && depth < CHOICE_DEPTHS;
+    return depth >= 0;
 }
 
 // Stops interpretation from inside a record; the slice ends there.
@@ -143,13 +144,14 @@ int32_t run_jump_record() {
     CodeReader in = operands();
     const bool chain = in.u8() != 0;
     const std::string target = read_string_operand(in);
-    script_state.running_pc = in.pos;
+    // A failed jump goes on with the next record, however long this one is.
+    script_state.running_pc = in.end;
     if (!chain) {
         flush_picture_cache(0);
         rebuild_graphs(1);
     }
     if (system_word(S_SAVING_MODE) == 2) {
-        story().position = in.pos;
+        story().position = in.end;
         leave_recollection();
         return RECORD_YIELD;
     }
@@ -160,8 +162,8 @@ int32_t run_jump_record() {
 int32_t run_call_record() {
     CodeReader in = operands();
     const std::string target = read_string_operand(in);
-    script_state.running_pc = in.pos;
-    story().position = in.pos;
+    script_state.running_pc = in.end;
+    story().position = in.end;  // where the return goes on
     if (jump_to_script(target, 1) == 0) script_state.running_pc = story().position;
     return stopped_by_jump();
 }
@@ -169,7 +171,7 @@ int32_t run_call_record() {
 int32_t run_go_record() {
     CodeReader in = operands();
     const std::string label = read_string_operand(in);
-    script_state.running_pc = in.pos;
+    script_state.running_pc = in.end;
     const int k = story().label_names.index_of(label);
     if (k < 0) {
         report_missing_label(label);
@@ -188,7 +190,7 @@ int32_t run_go_record() {
 
 int32_t run_return_record() {
     CallStack& cs = call_stack;
-    const int32_t next = operands().pos;
+    const int32_t next = operands().end;
     script_state.running_pc = next;
     if (cs.call_depth == 1 && system_word(S_SAVING_MODE) == 2) {
         story().position = next;

@@ -2,6 +2,7 @@
 // kind, line kinds and command opcodes alike, is dispatched by the one switch in
 // run_script_step, each case decoding its own operands.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -112,8 +113,9 @@ StepEnd branch_to(Step& s, int64_t position, StepEnd end) {
     return end;
 }
 
-bool valid_depth(int32_t depth) {
-    return depth >= 0 && depth < CHOICE_DEPTHS;
+// Depths that index the choice tables: a choice block opens at 1-9.
+bool choice_depth(int32_t depth) {
+    return depth >= 1 && depth < CHOICE_DEPTHS;
 }
 
 // Evaluates the expression that starts at `position`.
@@ -175,7 +177,8 @@ StepEnd run_block_open(Step& s) {
         script_state.skip_flag = 2;
         return branch_to(s, end, END_NORMAL);
     }
-    if (script_state.block_depth + 1 >= CHOICE_DEPTHS) return stop_step(s, kNestingError);
+    // Plain, IF and LOOP blocks index no table and nest as deep as the script goes.
+    if (script_state.block_depth == INT32_MAX) return stop_step(s, kNestingError);
     script_state.block_depth += 1;
     return END_NORMAL;
 }
@@ -195,9 +198,10 @@ StepEnd run_block_close(Step& s) {
     return END_NORMAL;
 }
 
-// Leaves the choice block of the current depth through its closing record.
+// Leaves the choice block of the current depth through its closing record. Outside the
+// tables' depths there is none: depth 0's end would restart the script, endlessly.
 StepEnd leave_choice_block(Step& s) {
-    if (!valid_depth(script_state.block_depth)) return stop_step(s, kNestingError);
+    if (!choice_depth(script_state.block_depth)) return stop_step(s, kNestingError);
     return branch_to(s, script_state.block_end_pc[script_state.block_depth], END_NORMAL);
 }
 
@@ -222,7 +226,8 @@ StepEnd run_choice_block(Step& s) {
     }
     ScriptState& st = script_state;
     st.choice_cancel_pc = 0;
-    if (st.block_depth + 1 >= CHOICE_DEPTHS || st.block_depth < 0)
+    // The new depth must index the tables.
+    if (st.block_depth < 0 || st.block_depth >= CHOICE_DEPTHS - 1)
         return stop_step(s, kNestingError);
     st.block_depth += 1;
     system_word(S_BLOCK_DEPTH) = st.block_depth;
@@ -974,6 +979,8 @@ void run_script_slice() {
         const int32_t result = run_script_step(0);
         while (script_state.step_again == 1) {
             script_state.step_again = 0;
+            // A stopped interpreter runs nothing more, whatever the last record asked.
+            if (frame_loop.game_mode == GAME_MODE_STOPPED) break;
             run_script_step(0);
         }
         if (result == 1 || transitions.effect_running != 0) return;

@@ -24,6 +24,7 @@
 #include "screens/message_box.h"
 #include "screens/system_definitions.h"
 #include "script/fields.h"
+#include "script/interpreter.h"
 #include "script/slots.h"
 #include "shell/config.h"
 #include "shell/debug_font.h"
@@ -163,6 +164,9 @@ int32_t start_up() {
 
     frame_loop.game_mode = GAME_MODE_ADVENTURE;
     reset_game_state();
+    // Reading the system save removed every sprite, which asked for a capture and with it
+    // for a second record at once; the story's first record must run alone.
+    script_state.step_again = 0;
 
     build_debug_font();
     game_hook_start();

@@ -317,13 +317,16 @@ TEST_F(SavesTest, ResumeRuleAndBadPositions) {
     struct Case {
         int32_t depth, resume, line;
         int32_t position;  // -1: the interpreter stops
+        int32_t block = 0;
     };
     const Case cases[] = {
-        {0, 0, 120, 8},  // the record at 0 is line 118 now: first record of line 121 on
-        {0, 4, 0, 4},    // no saved line: the position as it is
-        {0, 4, 119, 4},  // the record still carries the saved line
-        {0, 17, 0, -1},  // outside the code
-        {11, 4, 0, -1},  // deeper than the call stack
+        {0, 0, 120, 8},     // the record at 0 is line 118 now: first record of line 121 on
+        {0, 4, 0, 4},       // no saved line: the position as it is
+        {0, 4, 119, 4},     // the record still carries the saved line
+        {0, 17, 0, -1},     // outside the code
+        {11, 4, 0, -1},     // deeper than the call stack
+        {0, 4, 0, 4, 12},   // plain blocks deeper than the choice tables
+        {0, 4, 0, -1, -1},  // no such block depth
     };
     load_story_code();
     for (const Case& c : cases) {
@@ -332,6 +335,7 @@ TEST_F(SavesTest, ResumeRuleAndBadPositions) {
         system_word(S_RESUME_POSITION) = c.resume;
         slot_state.script_slots[0].current_line = c.line;
         call_stack.call_depth = c.depth;
+        script_state.block_depth = c.block;
         save_game(2);
         reports.clear();
         load_game(2);
@@ -341,6 +345,7 @@ TEST_F(SavesTest, ResumeRuleAndBadPositions) {
         } else {
             EXPECT_EQ(frame_loop.game_mode, GAME_MODE_ADVENTURE);
             EXPECT_EQ(slot_state.script_slots[0].position, c.position);
+            EXPECT_EQ(script_state.block_depth, c.block);
         }
         frame_loop.game_mode = GAME_MODE_ADVENTURE;
     }

@@ -195,7 +195,7 @@ TEST_F(CallTest, PositionsOutsideTheCodeStopTheInterpreter) {
 
     frame_loop.game_mode = GAME_MODE_ADVENTURE;
     ASSERT_EQ(jump_to_script("SUB", 1), 0);
-    call_stack.call_block_depths[1] = 99;
+    call_stack.call_block_depths[1] = -1;
     EXPECT_EQ(run(15, run_return_record), RECORD_YIELD);
     EXPECT_EQ(frame_loop.game_mode, GAME_MODE_STOPPED);
 

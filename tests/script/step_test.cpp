@@ -85,6 +85,16 @@ struct StepTest : ::testing::Test {
         ASSERT_EQ(frame_loop.game_mode, GAME_MODE_STOPPED);
     }
 
+    // Script archive of the current folder holding `scripts` (and an empty picture archive),
+    // opened, with MAIN in slot 0.
+    void open_scripts(const std::vector<ArchiveWriterEntry>& scripts) {
+        archive_state = ArchiveState{};
+        ASSERT_TRUE(write_archive("vk_scr.vsk", ArchiveFamily::script, scripts));
+        ASSERT_TRUE(write_archive("vk_gra.vsk", ArchiveFamily::graphics, {}));
+        ASSERT_EQ(open_archives(), 0);
+        ASSERT_EQ(load_script_slot("MAIN", 0), 0);
+    }
+
     // Position of the first record of the source line.
     int32_t record_of_line(int line) {
         ScriptRecord r;
@@ -269,7 +279,6 @@ TEST_F(StepTest, ClickMapThatOpensNothingLeavesItsBlock) {
 
 TEST_F(StepTest, CallsInsideBlocksRestoreTheBlockDepth) {
     TempDir dir(true);
-    archive_state = ArchiveState{};
     // { { CALL "SUB:IN" } !V1 = S801 } END
     const Bytes v1_is_s801 = {0x00, 0x01, EXPR_EQ, 0xD2, 0x29, EXPR_END};
     const Bytes main_code =
@@ -277,13 +286,9 @@ TEST_F(StepTest, CallsInsideBlocksRestoreTheBlockDepth) {
              rec(2, OP_CALL, u16le(0)), rec(3, KIND_BLOCK_CLOSE, {0, 0, 0}),
              rec(4, KIND_STATEMENT, v1_is_s801), rec(5, KIND_BLOCK_CLOSE, {0, 0, 0}),
              rec(6, OP_RETURN)});
-    ASSERT_TRUE(write_archive("vk_scr.vsk", ArchiveFamily::script,
-                              {script_entry("MAIN", compiled(main_code, {}, {"SUB:IN"})),
-                               script_entry("SUB", compile_entry({"!V8 = 1", ":IN", "{", "{", "}",
-                                                                  "!V2 = S801", "@RETURN"}))}));
-    ASSERT_TRUE(write_archive("vk_gra.vsk", ArchiveFamily::graphics, {}));
-    ASSERT_EQ(open_archives(), 0);
-    ASSERT_EQ(load_script_slot("MAIN", 0), 0);
+    open_scripts({script_entry("MAIN", compiled(main_code, {}, {"SUB:IN"})),
+                  script_entry("SUB", compile_entry({"!V8 = 1", ":IN", "{", "{", "}", "!V2 = S801",
+                                                     "@RETURN"}))});
 
     run_to_end();
     EXPECT_EQ(vars.v_vars[8], 0);  // the call went to the label
@@ -294,6 +299,119 @@ TEST_F(StepTest, CallsInsideBlocksRestoreTheBlockDepth) {
     EXPECT_EQ(story().name, "MAIN");
     for (const std::string& r : reports)
         EXPECT_NE(r, kNestingError) << r;
+}
+
+TEST_F(StepTest, PlainIfAndLoopBlocksNestAsDeepAsTheScriptWrites) {
+    // MAIN opens nine blocks and calls SUB, which opens nine more and calls itself once:
+    // 27 blocks, only the compiler's nine a script.
+    struct Case {
+        const char* what;
+        const char* head;  // the line before each '{'
+    } cases[] = {{"plain", nullptr}, {"IF", "@IF V0 = 0"}, {"LOOP", "@LOOP V20 = 0"}};
+    for (const Case& c : cases) {
+        SetUp();
+        TempDir dir(true);
+        // Nine blocks around `body`; `after_inner` follows the innermost one's close.
+        auto nine_blocks = [&c](std::vector<std::string> body,
+                                std::vector<std::string> after_inner) {
+            std::vector<std::string> lines;
+            for (int i = 0; i < 9; ++i) {
+                if (c.head != nullptr) lines.push_back(c.head);
+                lines.push_back("{");
+            }
+            lines.insert(lines.end(), body.begin(), body.end());
+            lines.push_back("}");
+            lines.insert(lines.end(), after_inner.begin(), after_inner.end());
+            lines.insert(lines.end(), 8, "}");
+            return lines;
+        };
+        std::vector<std::string> sub = nine_blocks(
+            {"!V5 = V5 + 1", "@IF V5 < 2 @CALL SUB", "!V20 = 1"}, {"@IF V2 = 0 !V2 = S801"});
+        sub.push_back("@RETURN");
+        const std::vector<std::string> main = nine_blocks({"@CALL SUB", "!V1 = S801"}, {});
+        open_scripts(
+            {script_entry("MAIN", compile_entry(main)), script_entry("SUB", compile_entry(sub))});
+
+        run_to_end();
+        EXPECT_EQ(vars.v_vars[2], 26) << c.what;  // the innermost block of 27 closed
+        EXPECT_EQ(vars.v_vars[1], 9) << c.what;   // back in MAIN, its nine still open
+        EXPECT_EQ(script_state.block_depth, 0) << c.what;
+        EXPECT_EQ(story().name, "MAIN") << c.what;
+        // Only the return at depth 0 that ends MAIN reports.
+        EXPECT_EQ(reports.size(), 1u) << c.what;
+        for (const std::string& r : reports)
+            EXPECT_NE(r, kNestingError) << c.what;
+    }
+}
+
+TEST_F(StepTest, ChoiceTablesAreUsedOnlyAtTheirDepths) {
+    // SELECT with no items; BREAK; a choice item reached in flow. Depths 1-9 index the
+    // choice tables; anything else stops with the nesting report instead of going on at a
+    // position the tables do not hold (depth 0's is the script's start).
+    const Bytes select = rec(0, OP_SELECT, cat({u16le(0xFFFF), {0}, u16le(0)}));
+    const Bytes item = rec(0, KIND_CHOICE_ITEM, cat({u16le(0xFFFF), {EXPR_END}}));
+    struct Case {
+        const char* what;
+        Bytes record;
+        int32_t depth;
+        bool stops;
+    } cases[] = {
+        {"SELECT opening depth 9", select, 8, false},
+        {"SELECT opening depth 10", select, 9, true},
+        {"BREAK at depth 9", rec(0, OP_BREAK), 9, false},
+        {"BREAK at depth 10", rec(0, OP_BREAK), 10, true},
+        {"BREAK at depth 0", rec(0, OP_BREAK), 0, true},
+        {"item at depth 1", item, 1, false},
+        {"item at depth 10", item, 10, true},
+        {"item at depth 0", item, 0, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        load_code(cat({c.record, rec(1, KIND_BLOCK_CLOSE, {0, 0, 0})}));
+        const int32_t close = static_cast<int32_t>(c.record.size());
+        for (int32_t& end : script_state.block_end_pc)
+            end = close;
+        script_state.block_depth = c.depth;
+        run_script_step(0);
+        EXPECT_EQ(frame_loop.game_mode == GAME_MODE_STOPPED, c.stops) << c.what;
+        if (c.stops) {
+            EXPECT_EQ(reports, std::vector<std::string>{kNestingError}) << c.what;
+            EXPECT_EQ(story().position, 0) << c.what;
+        } else if (c.record != select) {
+            EXPECT_EQ(story().position, close) << c.what;
+        }
+    }
+}
+
+TEST_F(StepTest, FailedJumpsAndCallsContinueAtTheirRecordsEnd) {
+    // Each record carries a statement setting V2 after its operands; it must never run.
+    const Bytes sets_v2 = rec(9, KIND_STATEMENT, {0x00, 0x02, EXPR_EQ, EXPR_LITERAL8, 1, EXPR_END});
+    const std::vector<std::string> pool = {"GONE", "NOWHERE", "SUB"};
+    struct Case {
+        const char* what;
+        int kind;
+        Bytes operands;
+    } cases[] = {
+        {"JMP to a missing script", OP_JUMP, cat({{0}, u16le(0)})},
+        {"CHAIN to a missing script", OP_JUMP, cat({{1}, u16le(0)})},
+        {"CALL of a missing script", OP_CALL, u16le(0)},
+        {"GO to a missing label", OP_GO, u16le(1)},
+        {"CALL that returns", OP_CALL, u16le(2)},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        TempDir dir(true);
+        const Bytes main_code =
+            cat({rec(0, c.kind, cat({c.operands, sets_v2})),
+                 rec(1, KIND_STATEMENT, {0x00, 0x01, EXPR_EQ, EXPR_LITERAL8, 1, EXPR_END}),
+                 rec(2, OP_RETURN)});
+        open_scripts({script_entry("MAIN", compiled(main_code, {}, pool)),
+                      script_entry("SUB", compiled(rec(0, OP_RETURN)))});
+        run_to_end();
+        EXPECT_EQ(vars.v_vars[1], 1) << c.what;
+        EXPECT_EQ(vars.v_vars[2], 0) << c.what;
+        EXPECT_EQ(story().name, "MAIN") << c.what;
+    }
 }
 
 TEST_F(StepTest, SliceRunsUntilAYieldOrTheTimeBudget) {
@@ -321,6 +439,14 @@ TEST_F(StepTest, SliceRunsUntilAYieldOrTheTimeBudget) {
     EXPECT_EQ(vars.v_vars[5], 1);
     EXPECT_EQ(vars.v_vars[6], 0);
     EXPECT_EQ(script_state.step_again, 0);
+
+    // A stopped interpreter runs nothing more, though a record asked for the next one.
+    load({"@END", "!V12 = 1"});
+    script_state.step_again = 1;
+    run_script_slice();
+    EXPECT_EQ(frame_loop.game_mode, GAME_MODE_STOPPED);
+    EXPECT_EQ(vars.v_vars[12], 0);
+    frame_loop.game_mode = GAME_MODE_ADVENTURE;
 
     // VSYNC yields.
     load_code(cat(
@@ -390,13 +516,13 @@ TEST_F(StepTest, BadRecordsStopOrAreSkippedWithAReport) {
     EXPECT_EQ(run_script_step(0), 1);
     EXPECT_EQ(frame_loop.game_mode, GAME_MODE_STOPPED);
 
-    // Blocks never nest past the tables.
+    // The block depth never wraps.
     SetUp();
     load_code(cat({rec(0, KIND_BLOCK_OPEN, {0, 0, 0})}));
-    script_state.block_depth = CHOICE_DEPTHS - 1;
+    script_state.block_depth = INT32_MAX;
     run_script_step(0);
     EXPECT_EQ(frame_loop.game_mode, GAME_MODE_STOPPED);
-    EXPECT_EQ(script_state.block_depth, CHOICE_DEPTHS - 1);
+    EXPECT_EQ(script_state.block_depth, INT32_MAX);
 }
 
 TEST_F(StepTest, ChoiceBlocksKeepToTheTables) {

@@ -106,6 +106,20 @@ TEST_F(StartUp, BringsTheGameToItsFirstFrame) {
     EXPECT_FALSE(folder_exists(temp));
 }
 
+TEST_F(StartUp, TheFirstFrameRunsOnlyTheFirstLineWhenItHolds) {
+    // Nothing left over from start-up may run the second line in the same step.
+    for (const char* first : {"@SLEEP 1000", "@CLICK", "@GAME", "@END"}) {
+        SCOPED_TRACE(first);
+        TearDown();
+        SetUp();
+        enter_game({{"_start", std::string(first) + "\r\n!V1=1\r\n"}});
+        ASSERT_EQ(enter_program(""), EntryResult::run);
+        EXPECT_EQ(script_state.step_again, 0);
+        run_frame_loop_pass();
+        EXPECT_EQ(vars.v_vars[1], 0);
+    }
+}
+
 TEST_F(StartUp, MissingConfigurationEndsSilentlyBeforeTheKit) {
     ASSERT_TRUE(set_current_folder(dir_.path()));
     EXPECT_EQ(enter_program(""), EntryResult::ended_early);
