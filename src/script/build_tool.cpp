@@ -119,9 +119,16 @@ void compile_all_sources(int32_t compile_mode) {
     BuildState& b = build_state;
     b.compiled_count = 0;
     b.longest_name = 0;
+    b.failed_scripts.clear();
     for (const std::string& name : source_table.names.items) {
         b.longest_name = std::max(b.longest_name, static_cast<int32_t>(name.size()));
-        if (compile_script_to_cmp(name, compile_mode) == 0) ++b.compiled_count;
+        // Nothing written can mean up to date or refused: the compiler's flag tells which.
+        compiler_state.failed = false;
+        if (compile_script_to_cmp(name, compile_mode) == 0) {
+            ++b.compiled_count;
+        } else if (compiler_state.failed) {
+            b.failed_scripts.push_back(name);
+        }
     }
 }
 
@@ -241,12 +248,11 @@ void run_maintenance_build(int32_t mode) {
             export_sprite_sheets();
             break;
         case 2:
-            compile_all_sources(COMPILE_WHEN_STALE);
-            pack_script_archive();
-            break;
         case 3:
-            compile_all_sources(COMPILE_ALWAYS);
-            pack_script_archive();
+            compile_all_sources(mode == 2 ? COMPILE_WHEN_STALE : COMPILE_ALWAYS);
+            // A refused script's older NAME.CMP is not this build's code: the archive
+            // stays as it was rather than ship it.
+            if (build_state.failed_scripts.empty()) pack_script_archive();
             break;
         default:
             export_background_pictures();
@@ -276,6 +282,12 @@ bool build_script_folder(std::string_view source_folder, std::string_view game_f
         run_maintenance_build(compile_all ? 3 : 2);
     } catch (const std::exception& e) {
         errors.push_back(cp932_to_utf8(e.what()));
+    }
+    if (!build_state.failed_scripts.empty()) {
+        std::string names;
+        for (const std::string& name : build_state.failed_scripts)
+            names += (names.empty() ? "" : ", ") + cp932_to_utf8(name) + ".S";
+        errors.push_back("vk_scr.vsk not written: " + names + " did not compile");
     }
     set_report_observer(nullptr);
     build_state.active = false;
@@ -339,6 +351,8 @@ int run_build_tool(int argc, char** argv) {
             "  bracket-name modes. Scripts are packed _DEF first, then by name; keep the set\n"
             "  stable, since the order fixes every script's read flags. Compile errors are\n"
             "  listed as NAME.S:LINE: message; the exit status is 1 when there was any.\n"
+            "  A script that cannot be compiled at all (too much code, too many texts or\n"
+            "  choices) leaves DIR/vk_scr.vsk as it was.\n"
             "export-backgrounds: composes every background definition of the _BGSET script\n"
             "  of DIR's script archive (its layers from DIR's picture archives, on a sheet of\n"
             "  the game size from DIR/_CONFIG.VSK) and writes it to DIR/BMP/#NAME.BMP.\n"

@@ -23,9 +23,10 @@ struct BuildState {
     bool active = false;      // set by the build tools; the game leaves it off
     std::string game_folder;  // where vk_scr.vsk is written; empty: the current folder
     int32_t longest_name = 0;
-    uint32_t read_flag_total = 0;  // the line counts of all packed scripts
-    int32_t compiled_count = 0;    // NAME.CMP files written by the last compile run
-    int32_t exported_count = 0;    // BMP files written by the last export
+    uint32_t read_flag_total = 0;             // the line counts of all packed scripts
+    int32_t compiled_count = 0;               // NAME.CMP files written by the last compile run
+    std::vector<std::string> failed_scripts;  // sources the last compile run refused
+    int32_t exported_count = 0;               // BMP files written by the last export
 };
 extern BuildState build_state;
 
@@ -33,11 +34,13 @@ extern BuildState build_state;
 // upper-cased name, so the read-flag bases stay the same from one build to the next.
 void fill_source_table(std::string_view folder);
 
-// Mode 2 compiles stale sources, 3 every source, and both then pack the script archive;
-// 1 exports sprite sheets, any other value background pictures.
+// Mode 2 compiles stale sources, 3 every source, and both then pack the script archive
+// unless a compile was refused; 1 exports sprite sheets, any other value background
+// pictures.
 void run_maintenance_build(int32_t mode);
 
-// Every source of source_table through compile_script_to_cmp in table order.
+// Every source of source_table through compile_script_to_cmp in table order; the names
+// whose compile was refused (no NAME.CMP written) go to build_state.failed_scripts.
 void compile_all_sources(int32_t compile_mode);
 
 // Packs the compiled files of source_table, in table order, into vk_scr.vsk of the game

@@ -203,6 +203,31 @@ TEST_F(BuildTest, CompileErrorsAreListedAndFailTheBuild) {
     EXPECT_FALSE(file_exists(other.file("A.CMP")));
 }
 
+TEST_F(BuildTest, AScriptThatFailsToCompileKeepsTheOldArchive) {
+    // More code than a script may hold: the compile writes no A.CMP, and the older one
+    // must not be packed as if it were this build's.
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "--all" : "stale");
+        SetUp();
+        test::TempDir game;
+        game.write("_DEF.S", "defs\r\n");
+        game.write("A.S", lines_of(2));
+        std::vector<std::string> errors;
+        ASSERT_TRUE(build_script_folder(game.path(), game.path(), all, {}, errors));
+        const Bytes archive = read_bytes(game.file("vk_scr.vsk"));
+        const Bytes old_cmp = read_bytes(game.file("A.CMP"));
+
+        game.write("A.S", lines_of(7000));
+        fs::last_write_time(game.file("A.S"),
+                            fs::last_write_time(game.file("A.CMP")) + std::chrono::seconds(10));
+        EXPECT_FALSE(build_script_folder(game.path(), game.path(), all, {}, errors));
+        EXPECT_EQ(read_bytes(game.file("vk_scr.vsk")), archive);
+        EXPECT_EQ(read_bytes(game.file("A.CMP")), old_cmp);
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_EQ(errors[1], "vk_scr.vsk not written: A.S did not compile");
+    }
+}
+
 TEST_F(BuildTest, MaintenanceDoesNothingInTheGame) {
     dir.write("_DEF.S", "defs\r\n");
     fill_source_table(dir.path());
