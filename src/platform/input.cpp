@@ -202,7 +202,8 @@ void read_keys_down(uint8_t keys[256]) {
     int count = 0;
     const Uint8* sdl = SDL_GetKeyboardState(&count);
     for (const KeyCodeOf& k : kKeyCodes)
-        if (k.scancode < count && sdl[k.scancode]) keys[k.code] = 1;
+        if (k.scancode < count && sdl[k.scancode] && !input_state.menu_keys[k.code])
+            keys[k.code] = 1;
 }
 
 void press_key(int code, bool down) {
@@ -331,6 +332,11 @@ void handle_input_event(const SDL_Event& e) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             int code = key_code_from_scancode(e.key.keysym.scancode);
+            if (input_state.menu_keys[code]) {
+                // Its repeats are the menu's too; the release gives the key back.
+                if (e.type == SDL_KEYDOWN) break;
+                input_state.menu_keys[code] = 0;
+            }
             press_key(code, e.type == SDL_KEYDOWN);
             if (e.type == SDL_KEYDOWN) key_input_press_key(code);
             break;

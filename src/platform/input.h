@@ -44,6 +44,7 @@ struct InputState {
     int buttons_down = 0;
     int buttons_latched = 0;         // pressed since the last button read
     int menu_buttons = 0;            // buttons whose press went to the window menu
+    uint8_t menu_keys[256] = {};     // keys whose press went to it: up for the game until released
     bool mouse_from_window = false;  // the position is in window-client units
     int client_x = 0;
     int client_y = 0;

@@ -351,6 +351,8 @@ bool window_menu_handle_event(const SDL_Event& e) {
         case SDL_KEYDOWN:
             if (m.open < 0 || e.key.keysym.scancode != SDL_SCANCODE_ESCAPE) return false;
             close_menu();
+            // Still held, the key would reach the game as a right click.
+            input_state.menu_keys[kKeyEscape] = 1;
             return true;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) close_menu();

@@ -236,6 +236,71 @@ TEST_F(Input, ClicksOnTheStripOpenTheDropDownAndChooseWithoutReachingTheGame) {
     EXPECT_EQ(kit_state.strip_height, 0);
 }
 
+// A menu of one drop-down, opened by a click on the strip.
+void open_drop_down() {
+    dxlib_add_menu_item("", kExit);
+    dxlib_add_menu_item(kExit, kGameExit);
+    refresh_window_menu();
+    button_event(SDL_BUTTON_LEFT, true, 5, 5);
+    button_event(SDL_BUTTON_LEFT, false, 5, 5);
+    refresh_window_menu();
+    ASSERT_GE(kit_state.overlay_image, 0);
+}
+
+TEST_F(Input, EscThatClosesTheDropDownReachesTheGameOnlyAfterItsRelease) {
+    open_drop_down();
+    key_event(SDL_SCANCODE_ESCAPE, true);
+    refresh_window_menu();
+    EXPECT_EQ(kit_state.overlay_image, -1);  // the drop-down closed
+    // The key stays down, and the system repeats its press: the game must see neither.
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        EXPECT_EQ(dxlib_check_hit_key(kKeyEscape), 0);
+        uint8_t keys[256];
+        dxlib_get_hit_key_state_all(keys);
+        EXPECT_EQ(keys[kKeyEscape], 0);
+        key_event(SDL_SCANCODE_ESCAPE, true);
+    }
+    key_event(SDL_SCANCODE_ESCAPE, false);
+    EXPECT_EQ(dxlib_check_hit_key(kKeyEscape), 0);
+    // Released, the key is the game's again.
+    key_event(SDL_SCANCODE_ESCAPE, true);
+    EXPECT_EQ(dxlib_check_hit_key(kKeyEscape), 1);
+}
+
+// In a window the key state also comes from SDL, which still shows the key held.
+TEST(InputWindow, EscThatClosesTheDropDownIsNotReadHeldFromSdl) {
+    dxlib_end();
+    kit_state = KitState{};
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const std::string saved = driver != nullptr ? driver : "";
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(dxlib_set_graph_mode(320, 180, 32, 60), 0);
+    const bool started = dxlib_init() == 0;
+    if (driver != nullptr)
+        ::setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    else
+        ::unsetenv("SDL_VIDEODRIVER");
+    if (!started) GTEST_SKIP() << "no SDL video";
+    reset_input();
+    dxlib_reset_menu();
+    open_drop_down();
+    key_event(SDL_SCANCODE_ESCAPE, true);
+    // SDL's own state of the held key; the dummy driver has no keyboard to set it.
+    Uint8* sdl_keys = const_cast<Uint8*>(SDL_GetKeyboardState(nullptr));
+    sdl_keys[SDL_SCANCODE_ESCAPE] = 1;
+    EXPECT_EQ(dxlib_check_hit_key(kKeyEscape), 0);
+    sdl_keys[SDL_SCANCODE_ESCAPE] = 0;
+    key_event(SDL_SCANCODE_ESCAPE, false);
+    key_event(SDL_SCANCODE_ESCAPE, true);
+    sdl_keys[SDL_SCANCODE_ESCAPE] = 1;
+    EXPECT_EQ(dxlib_check_hit_key(kKeyEscape), 1);
+    sdl_keys[SDL_SCANCODE_ESCAPE] = 0;
+    dxlib_reset_menu();
+    refresh_window_menu();
+    dxlib_end();
+    kit_state = KitState{};
+}
+
 TEST_F(Input, RedrawingTheStripKeepsThePlayersWindowSize) {
     dxlib_add_menu_item("", kExit);
     refresh_window_menu();
