@@ -303,7 +303,7 @@ TEST_F(StepTest, CallsInsideBlocksRestoreTheBlockDepth) {
 
 TEST_F(StepTest, PlainIfAndLoopBlocksNestAsDeepAsTheScriptWrites) {
     // MAIN opens nine blocks and calls SUB, which opens nine more and calls itself once:
-    // 27 blocks, only the compiler's nine a script.
+    // 27 open blocks, though the compiler allows nine in one script.
     struct Case {
         const char* what;
         const char* head;  // the line before each '{'
