@@ -674,18 +674,19 @@ int32_t swap_file_slot(const std::string& name) {
     return n >= 1 && n <= SAVE_SLOT_COUNT ? n : 0;
 }
 
-// Keeps a spare under the first free name saveswap-K.tmp and says so.
+// Keeps a spare under the first free name saveswap-K.tmp (where it is, when it cannot be
+// renamed) and says so.
 void keep_swap_file(const std::string& spare) {
     constexpr int32_t kMostKept = 9999;
+    std::string kept = spare;
     for (int32_t k = 1; k <= kMostKept; ++k) {
-        const std::string kept = shell.save_folder + "\\saveswap-" + std::to_string(k) + ".tmp";
-        if (file_exists(kept) || !rename_no_overwrite(spare, kept)) continue;
-        std::fprintf(stderr, "vesk: %s holds a save left by an interrupted move; kept as %s\n",
-                     shown_path(spare).c_str(), shown_path(kept).c_str());
-        return;
+        const std::string name = shell.save_folder + "\\saveswap-" + std::to_string(k) + ".tmp";
+        if (file_exists(name)) continue;
+        if (rename_no_overwrite(spare, name)) kept = name;
+        break;
     }
-    std::fprintf(stderr, "vesk: %s holds a save left by an interrupted move\n",
-                 shown_path(spare).c_str());
+    std::fprintf(stderr, "vesk: %s holds a save left by an interrupted move; kept as %s\n",
+                 shown_path(spare).c_str(), shown_path(kept).c_str());
 }
 
 }  // namespace
