@@ -30,7 +30,7 @@ TempDir::~TempDir() {
 
 FileSizeLimit::FileSizeLimit(uint64_t bytes) {
     // A write past the limit then fails with EFBIG instead of ending the process.
-    std::signal(SIGXFSZ, SIG_IGN);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
     ::getrlimit(RLIMIT_FSIZE, &limit);
     old_soft_ = limit.rlim_cur;
@@ -43,6 +43,7 @@ FileSizeLimit::~FileSizeLimit() {
     ::getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = old_soft_;
     ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, old_handler_);
 }
 
 std::string TempDir::file(const std::string& name) const {

@@ -37,6 +37,7 @@ class FileSizeLimit {
 
   private:
     uint64_t old_soft_;
+    void (*old_handler_)(int);
 };
 
 // Little-endian appenders for building byte fixtures.
