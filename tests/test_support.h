@@ -26,6 +26,20 @@ class TempDir {
     std::string old_cwd_;
 };
 
+// While it lives, no file of the process grows beyond `bytes`: a longer write fails as it
+// does on a full disk.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    uint64_t old_soft_;
+    void (*old_handler_)(int);
+};
+
 // Little-endian appenders for building byte fixtures.
 void put_u8(std::vector<uint8_t>& b, uint32_t v);
 void put_u16(std::vector<uint8_t>& b, uint32_t v);

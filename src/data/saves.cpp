@@ -8,9 +8,11 @@
 
 #include "data/archive_images.h"
 #include "data/archives.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/kit.h"
 #include "platform/registry.h"
+#include "platform/sjis.h"
 #include "platform/soft_image.h"
 #include "scene/layers.h"
 #include "scene/message_pages.h"
@@ -24,6 +26,7 @@
 #include "scene/transitions.h"
 #include "screens/gallery_viewer.h"
 #include "screens/game_hooks.h"
+#include "screens/panels.h"
 #include "screens/save_load.h"
 #include "screens/screen_openers.h"
 #include "script/calls.h"
@@ -70,6 +73,17 @@ constexpr int64_t kMaxThumbnailBytes = int64_t{64} << 20;
 
 const char kSystemFileBadSuffix[] = ".bad";
 
+// A new auto or quick save waits here until the older saves have moved down.
+constexpr char kPendingSaveName[] = "\\savenew.tmp";
+
+// Spare files of a move: "saveswapNN.tmp" holds slot NN's save; "saveswap.tmp" is an older
+// spare of unknown slot; "saveswap-K.tmp" one kept for the player.
+constexpr std::string_view kSwapStem = "SAVESWAP";
+constexpr std::string_view kSwapExtension = ".TMP";
+
+constexpr char kSaveFailed[] =  // "セーブできませんでした"
+    "\x83Z\x81[\x83u\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";
+
 // The setting G<n> a new system file takes from config slot <slot>.
 struct DefaultSetting {
     int setting;
@@ -107,6 +121,12 @@ int32_t first_slot_of_page(int32_t page) {
     return (page - 1) * save_screen.slots_per_page + 1;
 }
 
+// A save folder path as the player finds it on disk, for messages on stderr.
+std::string shown_path(const std::string& path) {
+    const std::string os = to_os_path(path);
+    return os.empty() ? cp932_to_utf8(path) : os;
+}
+
 // --- the system file ---
 
 // The file as it stands, or zeros when there is none. A file too short or unreadable to
@@ -130,7 +150,9 @@ void put_or_merge(Bytes& file, size_t at, const uint8_t* flags, size_t size, boo
     }
 }
 
-void store_system_file(bool merge) {
+// False when the file could not be written; the flags and settings stay in memory and the
+// next save tries again.
+bool store_system_file(bool merge) {
     Bytes file = read_system_file_for_write();
     put_or_merge(file, SYSTEM_READ_FLAGS_AT, vars.read_flags, sizeof vars.read_flags, merge);
     put_or_merge(file, SYSTEM_SEEN_FLAGS_AT, vars.cg_seen_flags, sizeof vars.cg_seen_flags, merge);
@@ -142,7 +164,10 @@ void store_system_file(bool merge) {
     const uint32_t crc = crc32_update(file.data(), SYSTEM_CRC_AT, 0);
     std::memcpy(file.data() + SYSTEM_CRC_AT, &crc, 4);
     std::memcpy(file.data() + SYSTEM_GLOBAL_B_AT, vars.b_vars + FIRST_GLOBAL_B, kGlobalBBytes);
-    write_file_atomic(save_file_name(0), file.data(), file.size());
+    const std::string path = save_file_name(0);
+    if (write_file_atomic(path, file.data(), file.size())) return true;
+    std::fprintf(stderr, "vesk: cannot write %s\n", shown_path(path).c_str());
+    return false;
 }
 
 void clear_system_values() {
@@ -359,15 +384,11 @@ void append(Bytes& file, const void* data, size_t size) {
     file.insert(file.end(), p, p + size);
 }
 
-void write_slot_file(int32_t n) {
-    const int64_t size = slot_file_size();
-    if (size < 0) return;
-    const std::string caption = slot_caption();
+// The bytes of a slot file with `caption` at its head; empty when the configured thumbnail
+// size makes no file.
+Bytes build_slot_file(const std::string& caption) {
+    if (slot_file_size() < 0) return {};
     Bytes file = build_header_block(caption);
-    if (n <= SAVE_SLOT_COUNT) {
-        save_screen.slot_captions[n - 1] = caption;
-        save_screen.slot_used[n - 1] = 1;
-    }
     set_saved_system_words();
 
     int32_t tw = 0, th = 0;
@@ -382,7 +403,24 @@ void write_slot_file(int32_t n) {
     append(file, vars.l_vars, kLBytes);
     append(file, vars.system_vars, kLBlockBytes - kLBytes);
     append(file, vars.system_vars, kSBytes);
-    write_file_atomic(save_file_name(n), file.data(), file.size());
+    return file;
+}
+
+// The save screen's caption and used mark of slot n, and the latest save unless n lies on
+// the quick or auto save page; only once the slot file is on disk.
+void record_saved_slot(int32_t n, const std::string& caption) {
+    if (n <= SAVE_SLOT_COUNT) {
+        save_screen.slot_captions[n - 1] = caption;
+        save_screen.slot_used[n - 1] = 1;
+    }
+    const int32_t per_page = save_screen.slots_per_page;
+    if (per_page < 1) return;
+    const int32_t page = (n - 1) / per_page + 1;
+    if (page == slots()[180] || page == slots()[179]) return;
+    save_screen.latest_slot = n;
+    const RegistryKey key = open_game_registry();
+    write_registry_int(key, config.settings_registry_section, "LATEST_SAVE", n);
+    write_registry_int(key, config.settings_registry_section, "LATEST_SAVE_PAGE", save_screen.page);
 }
 
 // What a slot load does before it looks at the file; all a load of a missing slot does.
@@ -558,8 +596,10 @@ void load_slot(int32_t n) {
     message_text.output_state = 0;
     restore_call_stack_words();
     game_hook_restore();
+    // Stopping clears the music number, so the saved one is kept first.
+    const int32_t music = system_word(S_MUSIC_NUMBER);
     play_bgm(0);
-    play_bgm(system_word(S_MUSIC_NUMBER));
+    play_bgm(music);
     const bool read_colour = system_word(S_LINE_READ) != 0 && setting(SETTING_READ_TEXT_COLOR) != 0;
     render_backlog_page(system_word(read_colour ? S_READ_TEXT_COLOUR : S_TEXT_COLOUR),
                         message_text.page_lines);
@@ -592,6 +632,63 @@ void rotate_slots(int32_t first) {
         rename_no_overwrite(save_file_name(k - 1), save_file_name(k));
 }
 
+// save_game for slot n; with `rotate`, n is the first slot of a rotation. A rotation's new
+// save is written aside first and the older saves move down only once it is on disk, so a
+// save that cannot be written moves and drops nothing.
+bool save_slot(int32_t n, bool rotate) {
+    if (system_word(S_SAVING_MODE) != 1) {
+        if (rotate) rotate_slots(n);
+        return true;
+    }
+    ensure_slots_per_page();
+    store_system_file(true);
+    const std::string caption = slot_caption();
+    const Bytes file = build_slot_file(caption);
+    const std::string path = save_file_name(n);
+    const std::string written_to = rotate ? shell.save_folder + kPendingSaveName : path;
+    bool saved = !file.empty() && write_file_atomic(written_to, file.data(), file.size());
+    if (saved && rotate) {
+        rotate_slots(n);
+        saved = replace_file(written_to, path);
+    }
+    if (!saved) {
+        open_system_panel(kSaveFailed, PANEL_CANNOT_SAVE);
+        return false;
+    }
+    record_saved_slot(n, caption);
+    return true;
+}
+
+// The slot whose save a spare file of the save folder holds: 0 for an older spare that
+// does not say, -1 for a name that is no spare.
+int32_t swap_file_slot(const std::string& name) {
+    const std::string upper = to_upper_sjis(name);
+    if (!upper.starts_with(kSwapStem) || !upper.ends_with(kSwapExtension)) return -1;
+    const std::string_view digits = std::string_view(upper).substr(
+        kSwapStem.size(), upper.size() - kSwapStem.size() - kSwapExtension.size());
+    if (digits.empty()) return 0;
+    if (digits.size() > 3 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
+    const int32_t n = std::stoi(std::string(digits));
+    return n >= 1 && n <= SAVE_SLOT_COUNT ? n : 0;
+}
+
+// Keeps a spare under the first free name saveswap-K.tmp (where it is, when it cannot be
+// renamed) and says so.
+void keep_swap_file(const std::string& spare) {
+    constexpr int32_t kMostKept = 9999;
+    std::string kept = spare;
+    for (int32_t k = 1; k <= kMostKept; ++k) {
+        const std::string name = shell.save_folder + "\\saveswap-" + std::to_string(k) + ".tmp";
+        if (file_exists(name)) continue;
+        if (rename_no_overwrite(spare, name)) kept = name;
+        break;
+    }
+    std::fprintf(stderr, "vesk: %s holds a save left by an interrupted move; kept as %s\n",
+                 shown_path(spare).c_str(), shown_path(kept).c_str());
+}
+
 }  // namespace
 
 std::string save_file_name(int32_t n) {
@@ -608,23 +705,10 @@ int64_t slot_file_size() {
     return int64_t{SAVE_HEADER_SIZE} + thumbnail + int64_t{SLOT_VARIABLE_BYTES};
 }
 
-void save_game(int32_t n) {
-    if (n >= 1 && system_word(S_SAVING_MODE) != 1) return;
+bool save_game(int32_t n) {
+    if (n >= 1) return save_slot(n, false);
     ensure_slots_per_page();
-    const int32_t per_page = save_screen.slots_per_page;
-    if (n >= 1 && per_page >= 1) {
-        const int32_t page = (n - 1) / per_page + 1;
-        if (page != slots()[180] && page != slots()[179]) {
-            save_screen.latest_slot = n;
-            const RegistryKey key = open_game_registry();
-            write_registry_int(key, config.settings_registry_section, "LATEST_SAVE", n);
-            write_registry_int(key, config.settings_registry_section, "LATEST_SAVE_PAGE",
-                               save_screen.page);
-        }
-    }
-    store_system_file(true);
-    if (n == 0) return;
-    write_slot_file(n);
+    return store_system_file(true);
 }
 
 void load_game(int32_t n) {
@@ -641,20 +725,16 @@ void write_system_file() {
     store_system_file(false);
 }
 
-void auto_save() {
+bool auto_save() {
     if (system_word(S_SAVING_MODE) == 0 || system_word(S_MENU_LOCK) > 0 || slots()[179] == 0 ||
         save_state.skip_next_auto_save != 0)
-        return;
-    const int32_t first = first_slot_of_page(slots()[179]);
-    rotate_slots(first);
-    save_game(first);
+        return true;
+    return save_slot(first_slot_of_page(slots()[179]), true);
 }
 
-void quick_save() {
-    if (slots()[180] == 0) return;
-    const int32_t first = first_slot_of_page(slots()[180]);
-    rotate_slots(first);
-    save_game(first);
+bool quick_save() {
+    if (slots()[180] == 0) return true;
+    return save_slot(first_slot_of_page(slots()[180]), true);
 }
 
 void quick_load() {
@@ -665,6 +745,22 @@ void quick_load() {
         return;
     }
     load_game(first);
+}
+
+std::string swap_file_name(int32_t n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "\\saveswap%02d.tmp", n);
+    return shell.save_folder + name;
+}
+
+void recover_swap_files() {
+    for (const std::string& name : list_folder(shell.save_folder)) {
+        const int32_t n = swap_file_slot(name);
+        if (n < 0) continue;
+        const std::string spare = shell.save_folder + "\\" + name;
+        if (n >= 1 && rename_no_overwrite(spare, save_file_name(n))) continue;
+        keep_swap_file(spare);
+    }
 }
 
 int32_t put_cstring(std::string_view text, std::vector<uint8_t>& block, size_t position) {

@@ -47,17 +47,27 @@ std::string save_file_name(int32_t n);
 // Bytes of a slot file for the configured thumbnail size; -1 when the size is unusable.
 int64_t slot_file_size();
 
-// 0: the system file alone; n >= 1: the system file and slot n (only while S1 is 1).
-void save_game(int32_t n);
+// 0: the system file alone; n >= 1: the system file and slot n (only while S1 is 1). A
+// system file that cannot be written is reported on stderr. A slot that cannot be written
+// keeps its file, caption and used mark, the latest save stays, and the player is told by
+// a panel. False when a file was not written.
+bool save_game(int32_t n);
 // 0: reads the system file; n >= 1 loads slot n and rebuilds the scene.
 void load_game(int32_t n);
 // Writes the system file from memory without merging.
 void write_system_file();
 
-// Auto save at a choice, click map or map screen; quick save and quick load.
-void auto_save();
-void quick_save();
+// Auto save at a choice, click map or map screen; quick save and quick load. The saves
+// return false when the new save could not be written (the player has been told).
+bool auto_save();
+bool quick_save();
 void quick_load();
+
+// The spare file that holds slot n's save while a move swaps two slots.
+std::string swap_file_name(int32_t n);
+// A spare file left by an interrupted move goes back into its slot when that slot has no
+// file, else it is kept beside as saveswap-K.tmp and reported on stderr; none is deleted.
+void recover_swap_files();
 
 // Copies the text and its NUL to `position` of the block (grown as needed); returns the
 // length + 1, the amount the writer advances. The text ends at an embedded NUL.

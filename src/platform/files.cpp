@@ -266,6 +266,12 @@ bool rename_no_overwrite(std::string_view from, std::string_view to) {
     return ::rename(a.c_str(), b.c_str()) == 0;
 }
 
+bool replace_file(std::string_view from, std::string_view to) {
+    std::string a = to_os_path(from);
+    std::string b = to_os_path(to);
+    return !a.empty() && !b.empty() && ::rename(a.c_str(), b.c_str()) == 0;
+}
+
 bool copy_file(std::string_view from, std::string_view to) {
     std::vector<uint8_t> data;
     if (!read_whole_file(from, data)) return false;

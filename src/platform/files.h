@@ -68,6 +68,8 @@ bool write_os_file_atomic(const std::string& os_path, const void* data, size_t s
 bool delete_file(std::string_view path);
 // Renames only when `to` does not exist; false otherwise.
 bool rename_no_overwrite(std::string_view from, std::string_view to);
+// Renames over `to`, replacing it in one step.
+bool replace_file(std::string_view from, std::string_view to);
 // Copies a file; false on failure.
 bool copy_file(std::string_view from, std::string_view to);
 bool make_folder(std::string_view path);

@@ -586,8 +586,7 @@ void run_quick_button_action(int32_t n) {
         case QUICK_ACTION_QUICK_SAVE:
             if (lock == 0 && system_word(S_SAVING_MODE) == 1) {
                 finish_text_at_once();
-                quick_save();
-                open_panel(CONFIRM_SAVED, PANEL_SAVED);
+                if (quick_save()) open_panel(CONFIRM_SAVED, PANEL_SAVED);
             }
             break;
         case QUICK_ACTION_QUICK_LOAD:

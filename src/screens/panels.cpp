@@ -293,10 +293,13 @@ void click_system_panel(int32_t flags) {
             else
                 close_system_panel();
             break;
-        case 1:
+        case 1: {
+            const int32_t kind = p.panel_kind;
             run_yes_action();
-            close_system_panel();
+            // A yes whose work failed may have opened a notice of its own: that one stays.
+            if (p.panel_kind == kind) close_system_panel();
             break;
+        }
         default:
             break;
     }

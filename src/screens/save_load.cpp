@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/archive_images.h"
 #include "data/archives.h"
@@ -44,8 +45,6 @@ constexpr int64_t kThumbnailAt = 0x8000;
 constexpr int32_t kMaxTitleLines = 10;
 constexpr int32_t kMaxTabs = 20;  // hover ids 1-20
 constexpr int32_t kSlotHoverBase = 100;
-// Slots swapped by a move pass through this file; it is no slot file name.
-constexpr std::string_view kSwapName = "\\saveswap.tmp";
 
 enum ButtonId : int32_t {
     BUTTON_DELETE = 21,
@@ -122,10 +121,6 @@ int32_t slot_of(int32_t i) {
 
 bool is_rotation_page(int32_t page) {
     return page + 1 == slot(179) || page + 1 == slot(180);
-}
-
-std::string swap_file_name() {
-    return shell.save_folder + std::string(kSwapName);
 }
 
 void write_latest_slot() {
@@ -222,28 +217,26 @@ void close_screen() {
     close_save_load_screen();
 }
 
-// Copies the source slot file over the target. The copy goes to a spare file first so a
-// failed copy leaves the target as it was.
+// Copies the source slot file over the target in one step, so a failed copy leaves the
+// target as it was.
 void copy_slot_file(int32_t source, int32_t target) {
-    const std::string spare = swap_file_name();
-    delete_file(spare);
-    if (!copy_file(save_file_name(source), spare)) {
-        delete_file(spare);
-        return;
-    }
-    delete_file(save_file_name(target));
-    rename_no_overwrite(spare, save_file_name(target));
+    recover_swap_files();
+    std::vector<uint8_t> bytes;
+    if (read_whole_file(save_file_name(source), bytes))
+        write_file_atomic(save_file_name(target), bytes.data(), bytes.size());
 }
 
 // Moves the source slot to the target, swapping the two when the target is used. Renames
-// never replace a file, so a failure leaves both saves on disk.
+// never replace a file, so a failure leaves both saves on disk; a spare file left behind by
+// an earlier move is put back first.
 void move_slot_file(int32_t source, int32_t target) {
+    recover_swap_files();
     const std::string from = save_file_name(source), to = save_file_name(target);
-    if (!save_screen.slot_used[target - 1]) {
+    if (!file_exists(to)) {
         rename_no_overwrite(from, to);
         return;
     }
-    const std::string spare = swap_file_name();
+    const std::string spare = swap_file_name(target);
     if (!rename_no_overwrite(to, spare)) return;
     if (!rename_no_overwrite(from, to)) {
         rename_no_overwrite(spare, to);
@@ -324,9 +317,7 @@ void click_slot(int32_t i) {
                 open_panel(CONFIRM_CANTSAVE, PANEL_CANNOT_SAVE);
             } else if (used) {
                 open_panel(CONFIRM_OVERSAVE, PANEL_OVERWRITE_SAVE);
-            } else {
-                save_game(s);
-                ss.slot_used[s - 1] = 1;
+            } else if (save_game(s)) {
                 render_slot_panel(i);
             }
             break;
@@ -664,9 +655,7 @@ void apply_save_confirmation() {
     const int32_t s = slot_of(i);
     switch (panel_state.panel_kind) {
         case PANEL_OVERWRITE_SAVE:
-            save_game(s);
-            ss.slot_used[s - 1] = 1;
-            render_slot_panel(i);
+            if (save_game(s)) render_slot_panel(i);
             break;
         case PANEL_DELETE_SAVE:
             delete_file(save_file_name(s));

@@ -173,6 +173,14 @@ void read_system_line(const std::string& line) {
     }
 }
 
+// With options defined, a stored speed must be an option index: a plain speed (a new
+// player's default, or a setting kept from before the game had options) takes the
+// definition's default option.
+void fit_speed_to_options(int32_t& speed, int32_t options_on, int default_slot) {
+    if (options_on > 0 && (speed < 0 || speed >= options_on))
+        speed = config.config_slots[default_slot];
+}
+
 }  // namespace
 
 void load_system_definitions() {
@@ -189,6 +197,11 @@ void load_system_definitions() {
         if (line.empty()) continue;
         read_system_line(line);
     }
+    fit_speed_to_options(setting(SETTING_TEXT_SPEED), d.text_speed_options_on,
+                         SLOT_TEXT_SPEED_DEFAULT);
+    fit_speed_to_options(setting(SETTING_AUTO_SPEED), d.auto_speed_options_on,
+                         SLOT_AUTO_SPEED_DEFAULT);
+    compute_text_speed();
 }
 
 }  // namespace vesk

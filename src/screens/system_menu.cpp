@@ -120,8 +120,7 @@ void popup_action(int item) {
             break;
         case 5:
             if (system_word(S_SAVING_MODE) == 1) {
-                quick_save();
-                open_panel(CONFIRM_SAVED, PANEL_SAVED_NOTICE);
+                if (quick_save()) open_panel(CONFIRM_SAVED, PANEL_SAVED_NOTICE);
             }
             break;
         case 6:

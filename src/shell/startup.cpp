@@ -122,6 +122,7 @@ int32_t start_up() {
     shell.game_folder = current_folder();
     shell.save_folder = shell.game_folder + "\\save";
     if (!folder_exists("save")) make_folder("save");  // a failure shows when saving
+    recover_swap_files();
 
     load_game(0);
     shell.system_save_read = 1;

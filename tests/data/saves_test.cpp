@@ -7,12 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "data/archives.h"
+#include "data/media.h"
+#include "ogg_fixture.h"
 #include "platform/files.h"
+#include "platform/kit.h"
 #include "platform/registry.h"
 #include "platform/soft_image.h"
+#include "platform/sound.h"
 #include "scene/layers.h"
 #include "scene/message_pages.h"
 #include "scene/message_text.h"
+#include "scene/sound.h"
 #include "scene/sprites.h"
 #include "screens/save_load.h"
 #include "script/calls.h"
@@ -387,6 +393,43 @@ TEST_F(SavesTest, ZoomWindowThumbnail) {
     }
     layers.zoom.picture = -1;
     dxlib_delete_soft_image(picture);
+}
+
+// A load plays the music that played when the game was saved, whatever plays at the load.
+TEST_F(SavesTest, LoadRestartsTheSavedMusic) {
+    kit_state.headless = true;
+    reset_sound_mixer();
+    sound_channels = SoundChannels();
+    media_state.temp_folder = dir.path() + "/";
+    init_sound();
+    ASSERT_TRUE(sound_channels.sound_ready);
+    const std::vector<uint8_t> ogg = test::tone_ogg(500);
+    dir.write("vk_ogm.vsk", ogg);
+    ArchiveIndex& ogm = archive_state.ogm;
+    ogm.file_name = dir.file("vk_ogm.vsk");
+    for (const char* name : {"BGM03", "BGM04"}) {
+        ogm.names.add(name);
+        ogm.offsets.push_back(0);
+        ogm.sizes.push_back(static_cast<uint32_t>(ogg.size()));
+    }
+    ogm.file_size = static_cast<int64_t>(ogg.size());
+    struct Case {
+        int saved, at_load;
+    };
+    load_story_code();
+    for (const Case& c : {Case{3, 4}, Case{3, 3}, Case{3, 0}, Case{0, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.saved << " " << c.at_load);
+        play_bgm(c.saved);
+        save_game(1);
+        play_bgm(0);
+        play_bgm(c.at_load);
+        load_game(1);
+        EXPECT_EQ(system_word(S_MUSIC_NUMBER), c.saved);
+        EXPECT_EQ(dxlib_check_sound_playing(sound_channels.music), c.saved != 0 ? 1 : -1);
+    }
+    play_bgm(0);
+    archive_state = ArchiveState();
+    reset_sound_mixer();
 }
 
 TEST_F(SavesTest, WrongSizedSlotIsRefusedAndTheGameGoesOn) {

@@ -70,6 +70,9 @@ TEST(Files, AtomicWritesAndRenamesThatNeverOverwrite) {
     EXPECT_TRUE(rename_no_overwrite("a.sav", "c.sav"));
     EXPECT_FALSE(file_exists("a.sav"));
     EXPECT_EQ(contents("c.sav"), "newer");
+    EXPECT_TRUE(replace_file("c.sav", "b.sav"));
+    EXPECT_FALSE(file_exists("c.sav"));
+    EXPECT_EQ(contents("b.sav"), "newer");
 }
 
 }  // namespace

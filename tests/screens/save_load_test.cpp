@@ -8,6 +8,7 @@
 #include "platform/input.h"
 #include "platform/registry.h"
 #include "platform/window_menu.h"
+#include "scene/message_window.h"
 #include "scene/scene_fixture.h"
 #include "screens/panels.h"
 #include "screens/screen_openers.h"
@@ -99,15 +100,19 @@ struct SaveScreenTest : test::SceneTest {
     }
     // A slot file the screen can list: its caption and a thumbnail of one colour.
     void put_slot(int n, const std::string& title, uint8_t shade = 0x20) {
+        put_save(std::string(slot_file(n)).substr(saves.path().size() + 1), title, shade);
+    }
+    void put_save(const std::string& name, const std::string& title, uint8_t shade = 0x20) {
         std::vector<uint8_t> bytes(0x8000 + 4 * 3 * 4, shade);
         std::memset(bytes.data(), 0, 256);
-        const std::string caption = "2026/01/0" + std::to_string(n % 10) + " 12:34:56\n" + title;
+        const std::string caption = "2026/01/01 12:34:56\n" + title;
         std::memcpy(bytes.data() + 2, caption.data(), caption.size());
-        saves.write(std::string(slot_file(n)).substr(saves.path().size() + 1), bytes);
+        saves.write(name, bytes);
     }
-    std::string title_of(int n) {
+    std::string title_of(int n) { return title_in(slot_file(n)); }
+    static std::string title_in(const std::string& path) {
         std::vector<uint8_t> b;
-        if (!read_whole_file(slot_file(n), b)) return "(missing)";
+        if (!read_whole_file(path, b)) return "(missing)";
         return std::string(reinterpret_cast<const char*>(b.data() + 2 + 20));
     }
     int registry_int(const char* name) {
@@ -238,6 +243,90 @@ TEST_F(SaveScreenTest, SavesIntoSlotsAndLoadsBack) {
     EXPECT_EQ(screen_state.overlay_screen, OVERLAY_NONE);
 }
 
+// A save that cannot be written (the disk is full) leaves the slots' files, captions and
+// used marks and the latest mark as they were, shows no "saved" notice and tells the
+// player; the same save goes through once there is room.
+TEST_F(SaveScreenTest, AFailedSaveChangesNothingAndSaysSo) {
+    enum How { SCREEN_EMPTY_SLOT, SCREEN_OVERWRITE, QUICK_SAVE_BUTTON, AUTO_SAVE };
+    struct Case {
+        const char* what;
+        How how;
+        int slot;  // where the save goes
+        int done_panel;
+    };
+    const Case cases[] = {
+        {"screen, empty slot", SCREEN_EMPTY_SLOT, 2, PANEL_NONE},
+        {"screen, overwrite", SCREEN_OVERWRITE, 1, PANEL_NONE},
+        {"quick save", QUICK_SAVE_BUTTON, 19, PANEL_SAVED_NOTICE},
+        {"auto save", AUTO_SAVE, 13, PANEL_NONE},
+    };
+    const int watched[] = {1, 2, 13, 14, 19, 20, 21};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int n : watched)
+            delete_file(slot_file(n));
+        put_slot(1, "A");
+        put_slot(13, "U1");
+        put_slot(19, "Q1");
+        put_slot(20, "Q2");
+        write_registry_int(open_game_registry(), "TEST", "LATEST_SAVE", 1);
+        open_save_load_screen(1, 1);
+        const auto run = [&] {
+            switch (c.how) {
+                case SCREEN_EMPTY_SLOT:
+                    click(slot_xy(1));
+                    break;
+                case SCREEN_OVERWRITE:
+                    click(slot_xy(0));
+                    answer_yes();
+                    break;
+                case QUICK_SAVE_BUTTON:
+                    close_save_load_screen();
+                    run_quick_button_action(QUICK_ACTION_QUICK_SAVE);
+                    break;
+                case AUTO_SAVE:
+                    close_save_load_screen();
+                    auto_save();
+                    break;
+            }
+        };
+        std::vector<std::string> titles;
+        for (int n : watched)
+            titles.push_back(title_of(n));
+        const SaveScreenState before = save_screen;
+        {
+            test::FileSizeLimit full_disk(90000);  // the system file fits, a slot file not
+            run();
+        }
+        EXPECT_EQ(panel_state.panel_kind, PANEL_CANNOT_SAVE);
+        for (size_t k = 0; k < std::size(watched); ++k)
+            EXPECT_EQ(title_of(watched[k]), titles[k]) << watched[k];
+        for (int n : watched) {
+            EXPECT_EQ(save_screen.slot_used[n - 1], before.slot_used[n - 1]) << n;
+            EXPECT_EQ(save_screen.slot_captions[n - 1], before.slot_captions[n - 1]) << n;
+        }
+        EXPECT_EQ(save_screen.latest_slot, 1);
+        EXPECT_EQ(registry_int("LATEST_SAVE"), 1);
+        close_system_panel();
+        if (screen_state.overlay_screen == OVERLAY_SAVE_LOAD) close_save_load_screen();
+
+        open_save_load_screen(1, 1);
+        run();
+        EXPECT_EQ(panel_state.panel_kind, c.done_panel);
+        EXPECT_EQ(title_of(c.slot), "");  // a new save: no chapter title
+        EXPECT_EQ(save_screen.slot_used[c.slot - 1], 1);
+        close_system_panel();
+        if (screen_state.overlay_screen == OVERLAY_SAVE_LOAD) close_save_load_screen();
+    }
+    // The system file alone: the player's data stays in memory and stderr says so.
+    testing::internal::CaptureStderr();
+    {
+        test::FileSizeLimit full_disk(1000);
+        EXPECT_FALSE(save_game(0));
+    }
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("save00.sav"), std::string::npos);
+}
+
 TEST_F(SaveScreenTest, CopyMoveAndDeleteAskBeforeReplacing) {
     put_slot(1, "A");
     put_slot(2, "B");
@@ -307,6 +396,69 @@ TEST_F(SaveScreenTest, CopyMoveAndDeleteAskBeforeReplacing) {
     EXPECT_EQ(screen_state.overlay_screen, OVERLAY_SAVE_LOAD);
     click_save_load_screen(kMouseRight);
     EXPECT_EQ(screen_state.overlay_screen, OVERLAY_NONE);
+}
+
+// A spare file left by a move stopped halfway is never deleted: at start-up and before a
+// move or a copy it goes back into the slot it holds when that slot has no file, else it
+// is kept beside under a free name and reported; the move or copy then goes through.
+TEST_F(SaveScreenTest, ASpareFileLeftByAMoveIsPutBackOrKept) {
+    enum Trigger { START_UP, MOVE, COPY };
+    struct Case {
+        const char* spare;  // its name in the save folder
+        bool slot3_used, kept_before;
+        Trigger trigger;
+        const char* slot3;  // slot 3's title afterwards
+        const char* kept;   // the name it is kept under, "" none
+    };
+    const Case cases[] = {
+        {"saveswap03.tmp", false, false, START_UP, "SPARE", ""},
+        {"saveswap03.tmp", false, false, MOVE, "SPARE", ""},
+        {"saveswap03.tmp", true, false, MOVE, "C", "saveswap-1.tmp"},
+        {"saveswap.tmp", false, false, COPY, "(missing)", "saveswap-1.tmp"},  // older: no slot
+        {"SAVESWAP.TMP", true, true, MOVE, "C", "saveswap-2.tmp"},
+        {"saveswap300.tmp", false, false, COPY, "(missing)", "saveswap-1.tmp"},  // no such slot
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spare + std::string(" ") + std::to_string(c.trigger));
+        for (const char* name : {"saveswap-1.tmp", "saveswap-2.tmp"})
+            delete_file(saves.file(name));
+        for (int n = 1; n <= 6; ++n)
+            delete_file(slot_file(n));
+        put_slot(1, "A");
+        put_slot(2, "B");
+        if (c.slot3_used) put_slot(3, "C");
+        if (c.kept_before) put_save("saveswap-1.tmp", "OLD");
+        put_save(c.spare, "SPARE");
+        open_save_load_screen(0, 1);
+        testing::internal::CaptureStderr();
+        switch (c.trigger) {
+            case START_UP:
+                recover_swap_files();
+                break;
+            case MOVE:  // onto a used slot: the two swap
+                click(button_xy(26)), click(slot_xy(0)), click(slot_xy(1));
+                EXPECT_EQ(title_of(1), "B");
+                EXPECT_EQ(title_of(2), "A");
+                break;
+            case COPY:
+                click(button_xy(25)), click(slot_xy(0)), click(slot_xy(4));
+                EXPECT_EQ(title_of(5), "A");
+                break;
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        close_save_load_screen();
+        EXPECT_FALSE(file_exists(saves.file(c.spare)));
+        EXPECT_EQ(title_of(3), c.slot3);
+        if (*c.kept != 0) {
+            EXPECT_EQ(title_in(saves.file(c.kept)), "SPARE");
+            EXPECT_NE(said.find(c.kept), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(said, "");
+        }
+        if (c.kept_before) {
+            EXPECT_EQ(title_in(saves.file("saveswap-1.tmp")), "OLD");
+        }
+    }
 }
 
 TEST_F(SaveScreenTest, ADamagedSlotFileIsListedAndCanBeDeleted) {

@@ -6,6 +6,7 @@
 
 #include "data/archives.h"
 #include "platform/errors.h"
+#include "scene/message_text.h"
 #include "script/script_fixture.h"
 #include "script/slots.h"
 #include "script/variables.h"
@@ -135,6 +136,45 @@ TEST_F(DefinitionsTest, SettingsExtensions) {
     EXPECT_EQ(config.config_slots[212], 180);
     EXPECT_EQ(vars.user_settings.g[SETTING_CHARACTER_VOLUME + 3], 180);
     EXPECT_EQ(d.voice_characters[1].link, 0);
+}
+
+// With speed options defined, a stored text or auto speed that is no option index takes
+// the definition's default option; without options the plain speed stays.
+TEST_F(DefinitionsTest, StoredSpeedsBecomeOptionIndexes) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        int32_t text, autos;            // stored before
+        int32_t want_text, want_autos;  // after
+    };
+    const std::vector<std::string> options = {"TEXT_SPD,3,2,10,10,0,0,30,20,0,90,40,0,200",
+                                              "AUTO_SPD,2,0,10,10,0,20,60,20,20,250"};
+    const Case cases[] = {
+        {"a new player's plain speeds", options, 100, 127, 2, 0},
+        {"valid indexes stay", options, 0, 1, 0, 1},
+        {"one past the options", options, 3, 2, 2, 0},
+        {"negative", options, -1, -5, 2, 0},
+        {"no options", {"TEXT_SPD,0,2", "AUTO_SPD,0,3"}, 100, 127, 100, 127},
+        {"no _system", {}, 100, 127, 100, 127},
+    };
+    config.ui_rects[81].kind = 1;  // the screen has a text-speed control
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.lines.empty())
+            texts({});
+        else
+            texts({{"_SYSTEM", c.lines}});
+        vars.user_settings.g[SETTING_TEXT_SPEED] = c.text;
+        vars.user_settings.g[SETTING_AUTO_SPEED] = c.autos;
+        load_system_definitions();
+        EXPECT_EQ(vars.user_settings.g[SETTING_TEXT_SPEED], c.want_text);
+        EXPECT_EQ(vars.user_settings.g[SETTING_AUTO_SPEED], c.want_autos);
+    }
+    // The typing speed follows the option now chosen (200 / 52 + 1).
+    texts({{"_SYSTEM", options}});
+    vars.user_settings.g[SETTING_TEXT_SPEED] = 100;
+    load_system_definitions();
+    EXPECT_EQ(message_text.chars_per_frame, 4);
 }
 
 TEST_F(DefinitionsTest, OutOfRangeValues) {
