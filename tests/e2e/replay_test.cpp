@@ -2,9 +2,12 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/files.h"
+#include "platform/png_image.h"
+#include "platform/soft_image.h"
 #include "shell/game_fixture.h"
 #include "test_support.h"
 
@@ -60,6 +63,68 @@ TEST(Replay, RefusesBadCommandLinesAndUnreachedShots) {
     EXPECT_EQ(replay("--frames 2 --shot 9:'" + dir.file("never.png") + "' '" + game + "'"), 1);
     // A folder that is no game ends silently, as the engine does.
     EXPECT_EQ(replay("--frames 2 '" + dir.path() + "'"), 0);
+}
+
+// A shot's pixel as 0xRRGGBB.
+uint32_t shot_pixel(const std::string& path, int x, int y) {
+    const int image = load_png_soft_image(path);
+    EXPECT_NE(image, -1) << path;
+    if (image == -1) return 0;
+    int w = 0, h = 0;
+    dxlib_get_soft_image_size(image, &w, &h);
+    const uint8_t* p = dxlib_get_soft_image_pixels(image) + (static_cast<size_t>(y) * w + x) * 4;
+    const uint32_t rgb = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+    dxlib_delete_soft_image(image);
+    return rgb;
+}
+
+TEST(Replay, CountAllFramesShotsLandInsideAnObjectFade) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("src/pictures"));
+    const int box = dxlib_make_soft_image(16, 16);
+    dxlib_fill_soft_image(box, 255, 0, 0, 255);
+    ASSERT_EQ(save_soft_image_png(dir.file("src/pictures/BOX.png"), box), 0);
+    dxlib_delete_soft_image(box);
+    // The fade runs 20 steps of its own inside the first frame of the main loop.
+    const std::string game = test::make_small_game(
+        dir, {{"_start", "@BG S000,4\n@OBJ_SET 1,BOX,0,0,0\n@OBJ_IN 1,320,0,0,0\n@SLEEP 1000\n"}});
+    const struct {
+        const char* option;
+        int frame;
+        uint32_t red;  // of the box
+    } cases[] = {
+        {"", 2, 0xFF0000},
+        // Frame 0 is the main loop's first pass; the 20 steps are frames 1-20.
+        {"--count-all-frames", 5, 0x3F0000},  // 5 x 255 / 20 on black
+        {"--count-all-frames", 20, 0xFF0000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + std::to_string(c.frame));
+        const std::string shot = dir.file("shot.png");
+        ASSERT_EQ(replay(std::string(c.option) + " --frames 30 --shot " + std::to_string(c.frame) +
+                         ":'" + shot + "' '" + game + "'"),
+                  0);
+        EXPECT_EQ(shot_pixel(shot, 8, 8), c.red);
+        EXPECT_EQ(shot_pixel(shot, 40, 40), 0u);
+    }
+}
+
+// Relative paths are the current folder's, as the input script's already were; a failure
+// names the full path.
+TEST(Replay, RelativePathsAreTakenFromTheCurrentFolder) {
+    TempDir dir(true);
+    const std::string game = test::make_small_game(dir, {{"_start", "!V1=3\n@SLEEP 1000\n"}});
+    const std::string here = std::filesystem::current_path().string();
+    const std::string arguments = "--frames 3 --shot 1:shots/t.png --vars vars.txt game";
+    EXPECT_EQ(replay(arguments + " 2>errors.txt"), 1);  // there is no shots folder yet
+    const std::string errors = read_text(dir.file("errors.txt"));
+    EXPECT_NE(errors.find("cannot write " + here + "/shots/t.png"), std::string::npos) << errors;
+
+    std::filesystem::create_directories(dir.file("shots"));
+    ASSERT_EQ(replay(arguments), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("shots/t.png")));
+    EXPECT_NE(read_text(dir.file("vars.txt")).find("V1=3\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(game + "/vars.txt"));
 }
 
 }  // namespace
