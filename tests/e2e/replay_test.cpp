@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -106,6 +107,40 @@ TEST(Replay, CountAllFramesShotsLandInsideAnObjectFade) {
                   0);
         EXPECT_EQ(shot_pixel(shot, 8, 8), c.red);
         EXPECT_EQ(shot_pixel(shot, 40, 40), 0u);
+    }
+}
+
+// A click on a frame of a scroll ends it there: the background shows the end view at once.
+TEST(Replay, CountAllFramesInputReachesAScroll) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("src/pictures"));
+    const int tall = dxlib_make_soft_image(64, 200);  // blue top half, red bottom half
+    uint8_t* p = dxlib_get_soft_image_pixels(tall);
+    for (int i = 0; i < 64 * 200; ++i) {
+        const bool top = i < 64 * 100;
+        const uint8_t bgra[4] = {uint8_t(top ? 255 : 0), 0, uint8_t(top ? 0 : 255), 255};
+        std::memcpy(p + i * 4, bgra, 4);
+    }
+    ASSERT_EQ(save_soft_image_png(dir.file("src/pictures/TALL.png"), tall), 0);
+    dxlib_delete_soft_image(tall);
+    const std::string config = std::string(test::kSmallGameConfig) +
+                               "screen_size_selector = 255\ngame_width = 64\ngame_height = 48\n";
+    // From the bottom up a pixel a frame: the red half fills the screen for 52 frames.
+    const std::string game =
+        test::make_small_game(dir, {{"_start", "@SCROLL TALL,0,0\n@SLEEP 1000\n"}}, config);
+    dir.write("none.txt", std::string());
+    dir.write("click.txt", std::string("10 click 5 5\n"));
+    const struct {
+        const char* input;
+        uint32_t shown;
+    } cases[] = {{"none.txt", 0xFF0000}, {"click.txt", 0x0000FF}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const std::string shot = dir.file("shot.png");
+        ASSERT_EQ(replay("--count-all-frames --frames 20 --input '" + dir.file(c.input) +
+                         "' --shot 15:'" + shot + "' '" + game + "'"),
+                  0);
+        EXPECT_EQ(shot_pixel(shot, 8, 8), c.shown);
     }
 }
 
