@@ -367,6 +367,7 @@ TEST_F(GalleryViewerTest, RecollectionStartsAndEnds) {
 
 TEST_F(GalleryViewerTest, OneCloseAfterAReplayGoesOnWithTheStory) {
     set_global_flag(5);
+    transitions = TransitionState{};  // an effect left running would hold the step
     ASSERT_EQ(jump_to_script("STORY", 0), 0);
     run_script_step(0);  // VIEWER 3
     ASSERT_EQ(frame_loop.game_mode, GAME_MODE_VIEWER);
