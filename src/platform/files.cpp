@@ -315,6 +315,15 @@ bool set_current_folder(std::string_view path) {
     return !os.empty() && ::chdir(os.c_str()) == 0;
 }
 
+std::string absolute_os_path(std::string_view os_path) {
+    if (!os_path.empty() && os_path.front() == '/') return std::string(os_path);
+    char buf[PATH_MAX];
+    if (::getcwd(buf, sizeof buf) == nullptr) return std::string(os_path);
+    std::string out = buf;
+    if (out.back() != '/') out += '/';
+    return out.append(os_path);
+}
+
 std::string executable_path() {
     char buf[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);

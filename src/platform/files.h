@@ -81,6 +81,8 @@ int64_t file_time(std::string_view path);
 // Current folder as engine text with a trailing '/' removed.
 std::string current_folder();
 bool set_current_folder(std::string_view path);
+// An OS path taken from the current folder when it is relative (tools' command lines).
+std::string absolute_os_path(std::string_view os_path);
 // The executable's full path, as engine text.
 std::string executable_path();
 

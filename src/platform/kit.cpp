@@ -581,16 +581,17 @@ int dxlib_screen_flip() {
     if (kit_state.headless) {
         kit_state.virtual_now += 16;
         kit_state.clock_reads = 0;
-        return 0;
+    } else {
+        present();
+        limit_frame_rate();
+        // Devices are read live, as the input layer's callers expect even in loops that
+        // never call the message pump (blocking animations): take the pending events here
+        // too. A close request stays latched for the next dxlib_process_messages.
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            handle_event(e);
     }
-    present();
-    limit_frame_rate();
-    // Devices are read live, as the input layer's callers expect even in loops that never
-    // call the message pump (blocking animations): take the pending events here too. A
-    // close request stays latched for the next dxlib_process_messages.
-    SDL_Event e;
-    while (SDL_PollEvent(&e))
-        handle_event(e);
+    if (kit_state.flip_hook) kit_state.flip_hook();
     return 0;
 }
 
@@ -635,6 +636,10 @@ int dxlib_sleep(int ms) {
 
 void set_kit_event_hook(void (*hook)(const SDL_Event& event)) {
     kit_state.event_hook = hook;
+}
+
+void set_kit_flip_hook(void (*hook)()) {
+    kit_state.flip_hook = hook;
 }
 
 bool window_to_draw_screen(int window_x, int window_y, int* x, int* y) {

@@ -59,6 +59,8 @@ struct KitState {
     int headless_work_height = 1040;
     // Called for every SDL event the pump does not handle itself (input lives there).
     void (*event_hook)(const SDL_Event& event) = nullptr;
+    // Called after every presented frame, main loop or not (headless runs count them).
+    void (*flip_hook)() = nullptr;
 };
 extern KitState kit_state;
 
@@ -138,6 +140,8 @@ int dxlib_sleep(int ms);
 
 // Installs the handler of SDL events the kit does not handle itself.
 void set_kit_event_hook(void (*hook)(const SDL_Event& event));
+// Installs the function called at the end of every dxlib_screen_flip; nullptr none.
+void set_kit_flip_hook(void (*hook)());
 // Window client position -> back-buffer position (letterbox and scaling undone). False
 // when the point lies outside the game picture (the result is still computed).
 bool window_to_draw_screen(int window_x, int window_y, int* x, int* y);

@@ -240,8 +240,7 @@ void close_click_map() {
         r.counter = 0;
     // The map stays on screen until the next background replaces this graph.
     if (m.map_base_graph != -1) {
-        free_graph(layers.background.graph);
-        layers.background.graph = m.map_base_graph;
+        hand_over_background_graph(m.map_base_graph);
         m.map_base_graph = -1;
     }
     free_graph(m.map_hover_graph);

@@ -167,6 +167,13 @@ ZoomPath zoom_background(const std::string& n, int32_t transition) {
     return ZoomPath::done;
 }
 
+// The layer's graph made from `image`. A handed-over graph shows no picture of ours, so the
+// callers replace it even when `image` is the picture the layer showed before it.
+void show_background_graph_of(int32_t image) {
+    replace_graph(layers.background.graph, image);
+    layers.background.handed_over = false;
+}
+
 void flush_background_parts() {
     get_background_part("");
 }
@@ -219,7 +226,7 @@ void set_background(std::string_view name_in, int32_t transition) {
         dxlib_fill_soft_image(bg.solid_picture, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF, 255);
         if (bg.solid_picture != bg.source_picture) {
             flush_background_parts();
-            replace_graph(bg.graph, bg.solid_picture);
+            show_background_graph_of(bg.solid_picture);
         }
         bg.source_picture = bg.solid_picture;
         // A solid colour has no picture size of its own: an armed zoom takes the screen's.
@@ -241,8 +248,9 @@ void set_background(std::string_view name_in, int32_t transition) {
             if (j == 0) {
                 base_name = line;
                 const int32_t image = load_graphic(line, &width, &height);
-                if (image != bg.source_picture || system_word(S_COLOUR_FILTER) != 0) {
-                    replace_graph(bg.graph, image);
+                if (image != bg.source_picture || bg.handed_over ||
+                    system_word(S_COLOUR_FILTER) != 0) {
+                    show_background_graph_of(image);
                     bg.source_picture = image;
                 }
                 continue;
@@ -259,9 +267,9 @@ void set_background(std::string_view name_in, int32_t transition) {
         }
     } else {
         const int32_t image = load_graphic(n, &width, &height);
-        if (image != bg.source_picture) {
+        if (image != bg.source_picture || bg.handed_over) {
             flush_background_parts();
-            replace_graph(bg.graph, image);
+            show_background_graph_of(image);
         }
         bg.source_picture = image;
         if (image == -1) {
@@ -300,6 +308,13 @@ void set_background(std::string_view name_in, int32_t transition) {
             break;
     }
     if (transition >= 0) start_transition(transition);
+}
+
+void hand_over_background_graph(int32_t graph) {
+    BackgroundLayer& bg = layers.background;
+    dxlib_delete_graph(bg.graph);
+    bg.graph = graph;
+    bg.handed_over = true;
 }
 
 void set_background_zoom(int32_t zoom, int32_t time, int32_t x, int32_t y) {

@@ -30,6 +30,7 @@ struct BackgroundLayer {
     std::string bg_name;          // as last given to set_background; saved with games
     int32_t graph = -1;           // drawn in normal mode
     int32_t source_picture = -1;  // soft image the graph was made from
+    bool handed_over = false;     // the graph is another screen's picture, not source_picture's
     int32_t solid_picture = -1;   // screen-sized solid colour, owned here
     int32_t part_count = 0;
     int32_t part_slots[BACKGROUND_PART_MAX] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
@@ -64,6 +65,9 @@ extern LayerState layers;
 // Sets the background and starts the transition (a number or a TransitionCode byte;
 // negative: none).
 void set_background(std::string_view name, int32_t transition);
+// Shows `graph` (the layer owns it from now on) until the next background, whatever picture
+// that names: a closed click map stays on screen this way.
+void hand_over_background_graph(int32_t graph);
 // The overlay picture ("" or "OFF" none) with its transition.
 void set_overlay_layer(std::string_view name, int32_t transition);
 // Zoom in per mille (0 ends it) over `time` ms, centred on the picture point x, y (0, 0:

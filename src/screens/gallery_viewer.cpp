@@ -522,6 +522,8 @@ void open_viewer(int32_t n) {
     c.hide = c.hide_fade = 0;
     c.background = 0;
     c.character[0] = 0;
+    for (int32_t k = 1; k < 4; ++k)
+        if (v.position_characters[k] >= 0) c.character[k] = v.position_characters[k];
     for (int32_t k = 0; k < 4; ++k)
         c.body[k] = c.face[k] = 0;
     c.selected =

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -301,6 +302,7 @@ bool read_view_definition(int32_t view) {
     for (ViewPoint& p : v.item_positions)
         p = ViewPoint{-1, -1};
     v.header_has_pictures = false;
+    std::fill(std::begin(v.position_characters), std::end(v.position_characters), -1);
     v.total = v.seen = 0;
     for (ViewPage& p : v.pages)
         p = ViewPage{};

@@ -131,7 +131,8 @@ struct ViewDefinition {
     int32_t axis_height = 0;
     bool three_positions = false;
     int32_t selected_position = 0;  // 0 single mode, 1-3
-    int32_t position_characters[4] = {};
+    // Start characters of positions 1-3 when this reading's CHARA set them; -1 keep.
+    int32_t position_characters[4] = {-1, -1, -1, -1};
     int32_t selector_y = 0;  // SEL_Y
     int32_t selector_pitch = 0;
     int32_t selector_left_x = 0;  // SEL_X

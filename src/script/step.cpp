@@ -883,6 +883,9 @@ StepEnd dispatch(Step& s) {
             open_config(0);
             return END_YIELD;
         case OP_VIEWER:  // view
+            // The viewer keeps the story's position to come back to after a scene replay:
+            // the record after this one, so that closing it goes on with the story.
+            s.slot.position = s.next_pc;
             open_viewer(s.in.u8());
             return END_YIELD;
         case OP_MAP:  // string16

@@ -183,6 +183,51 @@ void use_private_settings() {
     process_state.lock_path_override = base + "vesk.lock";
 }
 
+// One run's frames: a frame's events go in before it runs, its shots are taken after.
+struct ReplayRun {
+    const ReplayOptions* options = nullptr;
+    std::vector<ReplayShot> shots;  // paths taken from the folder the run started in
+    int64_t frames_run = 0;
+    size_t next_event = 0;
+    int released_buttons = 0;
+    int status = 0;
+};
+ReplayRun run;
+
+void begin_frame() {
+    // A click's button goes up on the frame after it went down.
+    if (run.released_buttons != 0) inject_mouse_button(run.released_buttons, false);
+    run.released_buttons = 0;
+    const std::vector<ReplayEvent>& events = run.options->events;
+    for (; run.next_event < events.size() && events[run.next_event].frame <= run.frames_run;
+         ++run.next_event) {
+        const ReplayEvent& e = events[run.next_event];
+        if (e.frame != run.frames_run) continue;
+        inject(e);
+        if (e.kind == ReplayEventKind::click) run.released_buttons |= kMouseLeft;
+        if (e.kind == ReplayEventKind::rclick) run.released_buttons |= kMouseRight;
+    }
+}
+
+void end_frame() {
+    for (const ReplayShot& shot : run.shots) {
+        if (shot.frame != run.frames_run) continue;
+        if (dxlib_save_draw_screen_png(shot.path) != 0) {
+            std::fprintf(stderr, "vesk-replay: cannot write %s\n", shot.path.c_str());
+            run.status = 1;
+        }
+    }
+    ++run.frames_run;
+}
+
+// With every frame counted, each flip ends a frame: those of blocking animations, which
+// loop by themselves inside one frame of the main loop, too.
+void end_presented_frame() {
+    if (run.frames_run >= run.options->frames) return;
+    end_frame();
+    if (run.frames_run < run.options->frames) begin_frame();
+}
+
 }  // namespace
 
 bool parse_replay_script(std::string_view text, std::vector<ReplayEvent>& events,
@@ -224,6 +269,12 @@ std::string dump_script_variables() {
 }
 
 int run_replay(const ReplayOptions& options) {
+    // Relative paths are the folder's the run starts in, not the game folder's.
+    run = ReplayRun{&options, options.shots};
+    for (ReplayShot& shot : run.shots)
+        shot.path = absolute_os_path(shot.path);
+    const std::string vars_path =
+        options.vars_path.empty() ? "" : absolute_os_path(options.vars_path);
     const std::string old_folder = current_folder();
     if (!options.game_dir.empty() && !set_current_folder(from_os_path(options.game_dir))) {
         std::fprintf(stderr, "vesk-replay: cannot enter %s\n", options.game_dir.c_str());
@@ -233,57 +284,43 @@ int run_replay(const ReplayOptions& options) {
     reset_input();
     use_private_settings();
 
-    int status = 0;
-    int64_t frames_run = 0;
+    const bool every_flip = options.count_all_frames;
     try {
         if (enter_program("") == EntryResult::run) {
             if (options.seed_given) seed_random(options.seed);
-            size_t next_event = 0;
-            int released_buttons = 0;
-            while (frames_run < options.frames && shell.quit_requested == 0) {
-                // A click's button goes up on the frame after it went down.
-                if (released_buttons != 0) inject_mouse_button(released_buttons, false);
-                released_buttons = 0;
-                for (; next_event < options.events.size() &&
-                       options.events[next_event].frame <= frames_run;
-                     ++next_event) {
-                    const ReplayEvent& e = options.events[next_event];
-                    if (e.frame != frames_run) continue;
-                    inject(e);
-                    if (e.kind == ReplayEventKind::click) released_buttons |= kMouseLeft;
-                    if (e.kind == ReplayEventKind::rclick) released_buttons |= kMouseRight;
-                }
+            if (every_flip) {
+                set_kit_flip_hook(end_presented_frame);
+                begin_frame();
+            }
+            while (run.frames_run < options.frames && shell.quit_requested == 0) {
+                if (!every_flip) begin_frame();
                 const int32_t window_gone = run_frame_loop_pass();
-                for (const ReplayShot& shot : options.shots) {
-                    if (shot.frame != frames_run) continue;
-                    if (dxlib_save_draw_screen_png(shot.path) != 0) {
-                        std::fprintf(stderr, "vesk-replay: cannot write %s\n", shot.path.c_str());
-                        status = 1;
-                    }
-                }
-                ++frames_run;
+                // A pass that finds the window gone presents nothing, but its frame counts.
+                if (!every_flip || window_gone != 0) end_frame();
                 if (window_gone != 0) break;
             }
+            set_kit_flip_hook(nullptr);
             exit_program();
         }
     } catch (const std::exception& error) {
         show_exception(&error);
-        status = 1;
+        run.status = 1;
     } catch (...) {
         show_exception(nullptr);
-        status = 1;
+        run.status = 1;
     }
+    set_kit_flip_hook(nullptr);
+    int status = run.status;
 
-    for (const ReplayShot& shot : options.shots) {
-        if (shot.frame >= frames_run) {
+    for (const ReplayShot& shot : run.shots) {
+        if (shot.frame >= run.frames_run) {
             std::fprintf(stderr, "vesk-replay: frame %lld was not reached for %s\n",
                          static_cast<long long>(shot.frame), shot.path.c_str());
             status = 1;
         }
     }
-    if (!options.vars_path.empty() &&
-        !write_text_file(options.vars_path, dump_script_variables())) {
-        std::fprintf(stderr, "vesk-replay: cannot write %s\n", options.vars_path.c_str());
+    if (!vars_path.empty() && !write_text_file(vars_path, dump_script_variables())) {
+        std::fprintf(stderr, "vesk-replay: cannot write %s\n", vars_path.c_str());
         status = 1;
     }
 
@@ -299,7 +336,7 @@ int usage(const char* why) {
     std::fprintf(stderr,
                  "vesk-replay: %s\n"
                  "usage: vesk-replay [--frames N] [--seed S] [--input FILE] "
-                 "[--shot FRAME:PATH.png ...] [--vars PATH] [GAME_DIR]\n",
+                 "[--shot FRAME:PATH.png ...] [--vars PATH] [--count-all-frames] [GAME_DIR]\n",
                  why);
     return 2;
 }
@@ -340,6 +377,8 @@ int run_replay_command(int argc, char** argv) {
         } else if (arg == "--vars") {
             if (!has_value) return usage("--vars needs a path");
             options.vars_path = argv[++i];
+        } else if (arg == "--count-all-frames") {
+            options.count_all_frames = true;
         } else if (!arg.empty() && arg.front() == '-') {
             return usage("unknown option");
         } else {

@@ -35,7 +35,7 @@ std::string dump_script_variables();
 
 struct ReplayShot {
     int64_t frame = 0;
-    std::string path;  // OS path of the PNG
+    std::string path;  // OS path of the PNG; relative: from the folder the run starts in
 };
 
 struct ReplayOptions {
@@ -44,8 +44,11 @@ struct ReplayOptions {
     uint32_t seed = 0;
     std::vector<ReplayEvent> events;
     std::vector<ReplayShot> shots;
-    std::string vars_path;  // OS path; empty writes no dump
+    std::string vars_path;  // OS path as for shots; empty writes no dump
     std::string game_dir;   // OS path; empty: the current folder
+    // Every presented frame counts for frames, shots and events, also those a blocking
+    // animation runs by itself; else only passes of the main loop count.
+    bool count_all_frames = false;
 };
 
 // Runs the game headless for options.frames frames or until it quits. 0 when the engine
@@ -53,8 +56,8 @@ struct ReplayOptions {
 int run_replay(const ReplayOptions& options);
 
 // vesk-replay's command line: [--frames N] [--seed S] [--input FILE]
-// [--shot FRAME:PATH.png ...] [--vars PATH] [GAME_DIR]. Exit status (2 for a bad command
-// line or input script).
+// [--shot FRAME:PATH.png ...] [--vars PATH] [--count-all-frames] [GAME_DIR]. Exit status (2 for a
+// bad command line or input script).
 int run_replay_command(int argc, char** argv);
 
 }  // namespace vesk

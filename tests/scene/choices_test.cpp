@@ -179,6 +179,34 @@ TEST_F(ChoicesTest, ClickMapTakesRegionsOfEnabledItems) {
     EXPECT_EQ(m.map_hover_graph, -1);
 }
 
+TEST_F(ChoicesTest, ClosedMapStaysUntilTheNextBackgroundWhateverItsName) {
+    constexpr uint32_t kGreen = 0xFF00FF00u;
+    add_png("pictures/ROOM.png", kW, kH, [](int, int) { return kGreen; });
+    start(40, 10, kMap);
+    rule_sets.background_rules.items = {"#DEN", "ROOM", "#END"};
+    script_state.block_depth = 1;
+    script_state.choice_enabled[0] = 1;
+    const struct {
+        const char* name;
+        uint32_t after;  // the pixel the same background shows again
+    } cases[] = {{"ROOM", 0x00FF00u}, {"#DEN", 0x00FF00u}, {"S0F0", 0x00F000u}, {"NOPE", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shown = [this] {
+            dxlib_clear_draw_screen();
+            draw_background_layer(0, 0);
+            return at(1, 1);
+        };
+        set_background(c.name, -1);
+        open_click_map("ROOM");
+        close_click_map();
+        EXPECT_EQ(shown(), 0x0000FFu);
+        set_background(c.name, -1);
+        EXPECT_EQ(shown(), c.after);
+        EXPECT_EQ(layers.background.bg_name, c.name);
+    }
+}
+
 TEST_F(ChoicesTest, ClickMapHighlightsFadeByTheirFlag) {
     start(40, 10, kMap);
     script_state.block_depth = 1;

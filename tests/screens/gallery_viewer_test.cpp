@@ -15,6 +15,7 @@
 #include "scene/picture_store.h"
 #include "scene/rule_sets.h"
 #include "scene/sprites.h"
+#include "scene/transitions.h"
 #include "screens/cg_registry.h"
 #include "screens/view_definition.h"
 #include "script/calls.h"
@@ -166,11 +167,12 @@ struct GalleryViewerTest : ::testing::Test {
         const Bytes view(c.code.begin(), c.code.begin() + c.code_position - 1);
         const Bytes blanks = cat(
             {rec(0, KIND_BLANK), rec(1, KIND_LABEL, {0}), rec(2, KIND_BLANK), rec(3, KIND_BLANK)});
-        ASSERT_TRUE(
-            write_archive("vk_scr.vsk", ArchiveFamily::script,
-                          {script_entry("_VIEW", compiled(view, {}, c.string_pool.entries.items)),
-                           script_entry("SCENE01", compiled(blanks, {{"START", 4}})),
-                           script_entry("TITLE", compiled(blanks, {{"T", 4}}))}));
+        ASSERT_TRUE(write_archive(
+            "vk_scr.vsk", ArchiveFamily::script,
+            {script_entry("_VIEW", compiled(view, {}, c.string_pool.entries.items)),
+             script_entry("SCENE01", compiled(blanks, {{"START", 4}})),
+             script_entry("TITLE", compiled(blanks, {{"T", 4}})),
+             script_entry("STORY", compiled(cat({rec(0, OP_VIEWER, {3}), rec(1, KIND_BLANK)})))}));
         std::vector<ArchiveWriterEntry> pictures;
         for (const char* name : {"BASE", "HOVER"})
             pictures.push_back({name, solid(640, 480)});
@@ -361,6 +363,25 @@ TEST_F(GalleryViewerTest, RecollectionStartsAndEnds) {
     EXPECT_EQ(script_slot(0)->name, "SCENE01");
     EXPECT_EQ(script_slot(0)->position, 4);
     EXPECT_TRUE(menu_has_end_recollection());
+}
+
+TEST_F(GalleryViewerTest, OneCloseAfterAReplayGoesOnWithTheStory) {
+    set_global_flag(5);
+    transitions = TransitionState{};  // an effect left running would hold the step
+    ASSERT_EQ(jump_to_script("STORY", 0), 0);
+    run_script_step(0);  // VIEWER 3
+    ASSERT_EQ(frame_loop.game_mode, GAME_MODE_VIEWER);
+    click(10, 10);
+    ASSERT_EQ(script_slot(0)->name, "SCENE01");
+    leave_recollection();
+    ASSERT_EQ(frame_loop.game_mode, GAME_MODE_VIEWER);
+    click(300, 300, 2);
+    EXPECT_EQ(frame_loop.game_mode, GAME_MODE_ADVENTURE);
+    EXPECT_EQ(script_slot(0)->name, "STORY");
+    EXPECT_EQ(script_slot(0)->position, 5);  // the record after VIEWER
+    transitions = TransitionState{};
+    run_script_step(0);
+    EXPECT_EQ(frame_loop.game_mode, GAME_MODE_ADVENTURE);
 }
 
 TEST_F(GalleryViewerTest, MusicRoomSkipsTracksWithoutPosition) {
