@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -214,6 +215,60 @@ TEST(MakeGame, CommandLine) {
     EXPECT_EQ(file_size(game.file("_CONFIG.VSK")), 4096);
     EXPECT_TRUE(file_exists(game.file("vk_scr.vsk")));
     EXPECT_TRUE(file_exists(game.file("vk_gra.vsk")));
+}
+
+// vesk-mkgame names what a made game lacks for the screens its player can reach, without
+// failing the build.
+TEST(MakeGame, WarnsWhatTheSystemScreensLack) {
+    test::TempDir src;
+    test::TempDir game;
+    ASSERT_TRUE(make_folder(src.file("scripts")));
+    ASSERT_TRUE(make_folder(src.file("pictures")));
+    src.write("scripts/_DEF.S", std::string("; macros\r\n"));
+    src.write("scripts/_start.S",
+              std::string("!S1 = 1\r\nHello.\r\n@SELECT V1\r\n{\r\n<One\r\n}\r\n"));
+    src.write("config.txt", std::string("text_colour = 0xFFFFFF\nclick_mark_cells = 4\n"));
+    const std::string tool = std::string(VESK_BINARY_DIR) + "/vesk-mkgame";
+    const std::string run =
+        tool + " '" + src.path() + "' '" + game.path() + "' 2> '" + src.file("err.txt") + "'";
+    ASSERT_EQ(std::system(run.c_str()), 0);
+    std::string err;
+    ASSERT_TRUE(read_whole_file(src.file("err.txt"), err));
+    for (const char* expected : {
+             "vesk-mkgame: warning: confirmation panel: no picture sys_panel_y1: no Yes or No "
+             "button is drawn or can be clicked",
+             "confirmation panel: no picture sys_panel: the question is invisible",
+             "message window: no picture sys_tw:",
+             "message window: no picture sys_clickw:",
+             "message window: window0_text_width is 0:",
+             "text colours: text_colour[2] is 0: choice texts are black",
+             "choices: no picture sys_sel2:",
+             "save and load screen: no picture sys_sv1:",
+             "backlog: no picture sys_bl_base:",
+             "settings screen: settings_button is 0:",
+         })
+        EXPECT_NE(err.find(expected), std::string::npos) << expected << "\n" << err;
+
+    // With the panel's pictures and the colours set those warnings go; screens the scripts
+    // never reach are not asked for.
+    for (const char* name : {"sys_panel", "sys_panel_y1", "sys_panel_y2", "sys_panel_n1",
+                             "sys_panel_n2", "sys_panel_o1", "sys_panel_o2"})
+        write_png(src.file(std::string("pictures/") + name + ".png"), picture_pixels(4, 4), 4, 4);
+    src.write("config.txt", std::string("text_colour = 1, 2, 3, 4, 5, 6, 7, 8\n"));
+    src.write("scripts/_start.S", std::string("Hello.\r\n"));
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings));
+    for (const std::string& w : warnings) {
+        EXPECT_EQ(w.find("confirmation panel"), std::string::npos) << w;
+        EXPECT_EQ(w.find("text colours"), std::string::npos) << w;
+        EXPECT_EQ(w.find("backlog"), std::string::npos) << w;
+        EXPECT_EQ(w.find("choices"), std::string::npos) << w;
+    }
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                        "message window: click_mark_cells is 0: no mark shows that the game "
+                        "waits for a click"),
+              warnings.end());
 }
 
 }  // namespace

@@ -1,0 +1,281 @@
+#include "data/game_checks.h"
+
+#include <set>
+
+#include "platform/files.h"
+#include "platform/sjis.h"
+#include "script/compiler/commands.h"
+#include "shell/config.h"
+
+namespace vesk {
+
+namespace {
+
+std::string upper_stem(std::string_view name) {
+    const size_t dot = find_last_char(name, '.');
+    return to_upper_sjis(name.substr(0, dot == std::string_view::npos ? name.size() : dot));
+}
+
+void add_stems(const std::string& folder, std::initializer_list<std::string_view> extensions,
+               std::set<std::string>& names) {
+    if (!folder_exists(folder)) return;
+    for (const std::string& n : list_folder(folder))
+        for (std::string_view ext : extensions)
+            if (ends_with_ignore_case(n, ext)) names.insert(upper_stem(n));
+}
+
+// One element of a numeric field of the record; 0 for a name the table does not hold.
+int32_t record_value(std::span<const uint8_t> record, std::string_view name, int element = 0) {
+    const ConfigField* f = find_config_field(name);
+    if (f == nullptr || element >= f->count) return 0;
+    const size_t at = f->offset + static_cast<size_t>(element) * f->stride;
+    if (at + f->width > record.size()) return 0;
+    uint32_t u = 0;
+    for (int i = f->width - 1; i >= 0; --i)
+        u = u << 8 | record[at + i];
+    switch (f->type) {
+        case ConfigFieldType::i8:
+            return static_cast<int8_t>(u);
+        case ConfigFieldType::i16:
+            return static_cast<int16_t>(u);
+        default:
+            return static_cast<int32_t>(u);
+    }
+}
+
+bool rect_set(std::span<const uint8_t> record, std::string_view name, int element) {
+    const ConfigField* f = find_config_field(name);
+    if (f == nullptr || element >= f->count) return false;
+    const size_t at = f->offset + static_cast<size_t>(element) * f->stride;
+    for (size_t i = at; i < at + 8 && i < record.size(); ++i)
+        if (record[i] != 0) return true;
+    return false;
+}
+
+// What the scripts of the folder lead the player to.
+struct Reach {
+    bool known = false;  // false: only compiled scripts, so assume every screen is reached
+    bool text = false;
+    bool speakers = false;
+    bool saving = false;  // a script sets S1 to 1
+    std::set<std::string> commands;
+
+    bool uses(std::string_view command) const {
+        return !known || commands.count(std::string(command)) != 0;
+    }
+};
+
+std::string without_blanks(std::string_view s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ' && c != '\t') out += c;
+    return out;
+}
+
+void scan_script(const std::string& text, bool bracket_names, Reach& reach) {
+    for (const std::string& raw : split_lines(text)) {
+        size_t b = 0;
+        while (b < raw.size() && (raw[b] == ' ' || raw[b] == '\t'))
+            ++b;
+        const std::string line = raw.substr(b);
+        if (line.empty() || line.rfind("//", 0) == 0) continue;
+        if (line.rfind("#RULE", 0) == 0) break;  // the rest of the file is a rule section
+        const char c = line[0];
+        if (c == '@' || c == '*') {
+            const std::string command = to_upper_sjis(line.substr(1));
+            for (std::string_view block : {"SELECT", "CLICKMAP", "SWITCH", "CJMP"})
+                if (command.rfind(block, 0) == 0) reach.commands.insert(std::string(block));
+            const int row = find_command_keyword(command);
+            if (row >= 0) {
+                std::string keyword(command_keyword_table()[row].keyword);
+                while (!keyword.empty() && keyword.back() == ' ')
+                    keyword.pop_back();
+                reach.commands.insert(keyword);
+            }
+            continue;
+        }
+        if (c == '!') {
+            const std::string statement = to_upper_sjis(without_blanks(line.substr(1)));
+            if (statement == "S1=1" || statement.rfind("S1=1,", 0) == 0) reach.saving = true;
+            continue;
+        }
+        if (c == '>') {
+            reach.speakers = true;
+            continue;
+        }
+        // "【" opens a speaker name when the bracket-name mode is on.
+        if (line.rfind("\x81\x79", 0) == 0 && bracket_names) {
+            reach.speakers = true;
+            continue;
+        }
+        if (std::string_view("#/;:<={}\\").find(c) == std::string_view::npos) reach.text = true;
+    }
+}
+
+struct Checker {
+    std::set<std::string> pictures;
+    std::set<std::string> scripts;
+    std::span<const uint8_t> record;
+    std::vector<std::string> warnings;
+
+    void picture(std::string_view screen, std::string_view name, std::string_view effect) {
+        if (pictures.count(to_upper_sjis(name)) == 0)
+            warnings.push_back(std::string(screen) + ": no picture " + std::string(name) + ": " +
+                               std::string(effect));
+    }
+    void script(std::string_view screen, std::string_view name, std::string_view effect) {
+        if (scripts.count(to_upper_sjis(name)) == 0)
+            warnings.push_back(std::string(screen) + ": no definition script " + std::string(name) +
+                               ": " + std::string(effect));
+    }
+    void value(std::string_view screen, std::string_view field, int element,
+               std::string_view effect, bool indexed = false) {
+        if (record_value(record, field, element) != 0) return;
+        std::string line(screen);
+        line.append(": ").append(field);
+        if (indexed) line.append("[").append(std::to_string(element)).append("]");
+        line.append(" is 0: ").append(effect);
+        warnings.push_back(std::move(line));
+    }
+};
+
+}  // namespace
+
+std::vector<std::string> check_game_source(std::string_view src_view,
+                                           std::span<const uint8_t> record) {
+    const std::string src(src_view);
+    Checker k;
+    k.record = record;
+    add_stems(path_in_folder(src, "pictures"), {".png"}, k.pictures);
+    add_stems(path_in_folder(src, "jpeg"), {".jpg", ".jpeg"}, k.pictures);
+    add_stems(path_in_folder(src, "scripts"), {".s", ".cmp"}, k.scripts);
+    for (int i = 1; i <= 9; ++i) {
+        const std::string folder = path_in_folder(src, "append" + std::to_string(i));
+        add_stems(folder, {".png"}, k.pictures);
+        add_stems(folder, {".cmp"}, k.scripts);
+    }
+
+    Reach reach;
+    const std::string script_folder = path_in_folder(src, "scripts");
+    const bool bracket_names = record_value(record, "bracket_name_mode") != 0;
+    if (folder_exists(script_folder)) {
+        for (const std::string& n : list_folder(script_folder)) {
+            if (!ends_with_ignore_case(n, ".s")) continue;
+            reach.known = true;
+            std::string text;
+            if (read_whole_file(path_in_folder(script_folder, n), text))
+                scan_script(text, bracket_names, reach);
+        }
+    }
+    if (!reach.known) reach.text = reach.speakers = reach.saving = true;
+
+    // The message window.
+    constexpr std::string_view window = "message window";
+    if (reach.text) {
+        k.picture(window, "sys_tw", "no window is drawn behind the text");
+        if (record_value(record, "click_mark_cells") != 0)
+            k.picture(window, "sys_clickw", "no mark shows that the game waits for a click");
+        else
+            k.value(window, "click_mark_cells", 0, "no mark shows that the game waits for a click");
+        k.value(window, "window0_text_width", 0, "the text area has no width: no text shows");
+        k.value(window, "window0_text_height", 0, "the text area has no height: no text shows");
+        k.value(window, "window0_char_width", 0, "every character of a line is drawn on the first");
+        k.value(window, "window0_line_height", 0, "every line of a page is drawn on the first");
+        if (record_value(record, "derive_line_counts") == 0) {
+            k.value(window, "window0_chars_per_line", 0, "a line breaks after every character");
+            k.value(window, "window0_lines", 0, "a page breaks after every line");
+        }
+    }
+    if (reach.speakers && record_value(record, "name_plate_mode") == 0)
+        k.picture(window, "sys_np", "speaker names show with no plate behind them");
+
+    // Text colours: entry 0 left 0 gives every entry its built-in colour; otherwise an entry
+    // left 0 is black.
+    constexpr std::string_view colours = "text colours";
+    if (record_value(record, "text_colour", 0) != 0) {
+        if (reach.text) k.value(colours, "text_colour", 1, "already-read text is black", true);
+        if (reach.uses("SELECT")) {
+            k.value(colours, "text_colour", 2, "choice texts are black", true);
+            k.value(colours, "text_colour", 3, "the choice under the mouse is black", true);
+        }
+        if (reach.saving) {
+            k.value(colours, "text_colour", 4, "backlog text is black", true);
+            k.value(colours, "text_colour", 5, "text shown while rewinding history is black", true);
+            k.value(colours, "text_colour", 6, "captions on the load screen are black", true);
+            k.value(colours, "text_colour", 7, "captions on the save screen are black", true);
+        }
+    }
+
+    // Choices.
+    if (reach.uses("SELECT")) {
+        k.picture("choices", "sys_sel",
+                  "choice plates are built from win_parts (grey boxes when that is missing too)");
+        k.picture("choices", "sys_sel2", "the choice under the mouse is not lit");
+    }
+
+    // The confirmation panel: reached from the window menu's exit item in every game.
+    constexpr std::string_view panel = "confirmation panel";
+    k.picture(panel, "sys_panel", "the question is invisible");
+    k.picture(panel, "sys_panel_y1",
+              "no Yes or No button is drawn or can be clicked: a left click answers nothing "
+              "(only a right click closes the panel), so the game looks frozen");
+    k.picture(panel, "sys_panel_n1", "the No button is invisible");
+    k.picture(panel, "sys_panel_y2", "the Yes button vanishes under the mouse");
+    k.picture(panel, "sys_panel_n2", "the No button vanishes under the mouse");
+    if (reach.uses("SETNAME") || reach.saving) {
+        k.picture(panel, "sys_panel_o1",
+                  "the OK button of the name entry and the saved notice is invisible");
+        k.picture(panel, "sys_panel_o2", "the OK button vanishes under the mouse");
+    }
+
+    // Settings: reached from the window menu in every game.
+    constexpr std::string_view settings = "settings screen";
+    k.picture(settings, "sys_cfg1", "the screen draws nothing: the game shows through");
+    k.picture(settings, "sys_cfg2", "no button lights up when chosen or under the mouse");
+    k.picture(settings, "sys_cfg3", "the sliders have no knob");
+    bool any_button = false;
+    for (int i = 0; i < 32; ++i)
+        any_button = any_button || rect_set(record, "settings_button", i);
+    if (!any_button)
+        k.warnings.push_back(std::string(settings) +
+                             ": settings_button is 0: no button answers a click (only a right "
+                             "click leaves the screen)");
+
+    // Save and load, backlog: open only while a script has set S1 to 1.
+    if (reach.saving || reach.uses("LOAD")) {
+        constexpr std::string_view saves = "save and load screen";
+        k.picture(saves, "sys_sv1", "the save screen shows only the game behind it");
+        k.picture(saves, "sys_sv2", "no button lights up on the save screen");
+        k.picture(saves, "sys_ld1", "the load screen shows only the game behind it");
+        k.picture(saves, "sys_ld2", "no button lights up on the load screen");
+        k.picture(saves, "sys_sv3", "the slots have no frame");
+        k.picture(saves, "sys_sv4", "the slot under the mouse is not lit");
+        k.value(saves, "save_columns", 0, "the screen has no slots");
+        k.value(saves, "save_rows", 0, "the screen has no slots");
+        k.value(saves, "save_pages", 0, "the screen has no pages of slots");
+    }
+    if (reach.saving) {
+        constexpr std::string_view backlog = "backlog";
+        k.picture(backlog, "sys_bl_base",
+                  "the backlog has no background: its text floats over "
+                  "the game");
+        k.picture(backlog, "sys_bl_bar", "the scroll bar is invisible");
+        k.picture(backlog, "sys_bl_cur", "the scroll bar has no handle");
+        k.picture(backlog, "sys_bl_up1", "the scroll-up button is invisible");
+        k.picture(backlog, "sys_bl_down1", "the scroll-down button is invisible");
+        k.value(backlog, "backlog_geometry", 8, "the text surface has no width: no text shows");
+        k.value(backlog, "backlog_geometry", 9, "the text surface has no height: no text shows");
+    }
+
+    if (reach.uses("VIEWER"))
+        k.script("gallery", "_view", "the gallery has no views: it opens empty");
+    if (reach.uses("CLICKMAP")) k.script("click map", "_map", "a click map has no areas to click");
+    if (reach.uses("MAP")) k.script("map screen", "mapctrl", "the map has nothing to choose");
+    if (reach.uses("DICT")) {
+        k.script("dictionary", "mon_dic", "the dictionary has no entries");
+        k.picture("dictionary", "sys_mp_base", "the dictionary page has no background");
+    }
+    return k.warnings;
+}
+
+}  // namespace vesk
