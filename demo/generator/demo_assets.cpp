@@ -369,7 +369,7 @@ void backgrounds() {
     }
     {  // The harbour town at dusk.
         Image im(W, H);
-        vertical_gradient(im, 0, 520, rgb(250, 150, 80), rgb(255, 220, 160));
+        vertical_gradient(im, 0, 600, rgb(250, 150, 80), rgb(255, 220, 160));
         ellipse(im, 900, 420, 70, 70, argb(255, 255, 200, 120));
         houses(im, 600, rgb(110, 80, 90), rgb(255, 220, 120));
         vertical_gradient(im, 600, H, rgb(90, 80, 90), rgb(60, 50, 60));
@@ -529,6 +529,8 @@ const Character kRitsu = {"RI",
                           {rgb(30, 30, 40), rgb(230, 220, 180)},
                           false};
 
+Image face_part(const Character& c, char kind);
+
 // Bodies are 400 x 640 with the head centred at (200, 130); the face part (160 x 100) goes
 // at (120, 110) on the body.
 void body(const Character& c, int outfit) {
@@ -545,6 +547,14 @@ void body(const Character& c, int outfit) {
         fill_rect(im, 264, 90, 286, 170, c.hair);
     }
     save_png(c.prefix + "_B0" + std::to_string(outfit + 1), im);
+    // The CHAR layout shows single pictures: the casual body with its smiling face drawn in.
+    if (outfit == 1) {
+        const Image face = face_part(c, 'A');
+        for (int y = 0; y < face.h; ++y)
+            for (int x = 0; x < face.w; ++x)
+                blend(im, 120 + x, 110 + y, face.px[size_t(y) * face.w + x]);
+        save_png(c.prefix + "_CH", im);
+    }
 }
 
 // Expressions: A smiling, B plain, C cross.

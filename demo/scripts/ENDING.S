@@ -34,6 +34,15 @@
 @$0
 
 —V‚ñ‚Å‚­‚ê‚ÄA‚ ‚è‚ª‚Æ‚¤B
+; Empty lines keep the roll going until the last words have risen out of sight.
+
+
+
+
+
+
+
+
 
 
 

@@ -32,6 +32,8 @@
 @GO AFTERWORD
 :NEWWORD
 [C 8DF]（用語集に「星灯り」が加わった。）
+; DICT 0 opens the dictionary screen on the entry just added.
+@DICT 0
 :AFTERWORD
 【灯】
 @FACE FACE_AK_B,0

@@ -28,8 +28,8 @@
 @MULTI MOB_3
 è§ìXäXÇÃÇŸÇ§Ç©ÇÁÅAÇ…Ç¨Ç‚Ç©Ç»ê∫Ç™ï∑Ç±Ç¶ÇƒÇ≠ÇÈÅB
 ; The CHAR layout: each sprite at its own x (centre) and y offset.
-@CHAR 0,AK_B02,420,0
-@CHAR 1,RI_B02,860,0
+@CHAR 0,AK_CH,420,0
+@CHAR 1,RI_CH,860,0
 @TRANS_SPR 1,160
 @ZOOM_SPR 0,110,0
 @UPDATE 2

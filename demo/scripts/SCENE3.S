@@ -41,7 +41,7 @@
 !E12=1
 @LPSEFI SE_WAVES,1000,1
 ; The zoom is armed by BGZOOM with time 0 and starts with the next background.
-@BGZOOM 1500,0,980,300
+@BGZOOM 1500,0,800,300
 @BG BG_NIGHT,0
 @UPDATE 1
 【灯】
@@ -57,19 +57,25 @@
 @BG BG_NIGHT,1
 ; A movie from the movie archive; the scene waits until it ends.
 @ANIM BEAM
-; Full-screen text: no window picture, the whole screen for the words.
+; Full-screen text: no window picture, the whole screen for the words. A line ending in
+; a backslash gets no click wait of its own, so the lines gather on one page; "=" waits for
+; a click and keeps the page, a lone backslash waits and ends it.
 @TW_MODE 1
 @BG S012,3
-光はゆっくりと回り、岬を、町を、そして海を照らしていく。
-灯はしばらく黙ってそれを見ていた。
-律は手すりにもたれて、遠くの船の灯りを数えている。
+光はゆっくりと回り、岬を、町を、そして海を照らしていく。\
+=
+灯はしばらく黙ってそれを見ていた。\
+=
+律は手すりにもたれて、遠くの船の灯りを数えている。\
+; CLICK waits for a click and keeps the page, like a "=" line.
 @CLICK
-ぼくは、この夜のことをきっと忘れないだろうと思った。
+ぼくは、この夜のことをきっと忘れないだろうと思った。\
+\
 @CLS
 @TW_MODE 0
 ; An alternative window picture: name, window x,y, text x,y, width, height,
 ; name plate x,y, click-wait mark x,y.
-@CHG_TW SYS_TW_ALT,140,30,60,30,880,120,20,-36,900,110
+@CHG_TW SYS_TW_ALT,140,60,60,30,880,120,20,-44,900,110
 @BG BG_NIGHT,2
 【灯】
 @CV AK_014
