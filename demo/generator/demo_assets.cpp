@@ -357,6 +357,15 @@ void houses(Image& im, int ground, uint32_t wall, uint32_t window) {
     }
 }
 
+// A gallery thumbnail: the item box of the CG view is 240 x 135.
+Image thumbnail(Image& im) {
+    Image t(240, 135);
+    for (int y = 0; y < 135; ++y)
+        for (int x = 0; x < 240; ++x)
+            t.at(x, y) = im.at(x * im.w / 240, y * H / 135) | 0xFF000000;
+    return t;
+}
+
 void backgrounds() {
     {  // The cape in the morning: sea, sky and a lighthouse far off.
         Image im(W, H);
@@ -366,6 +375,7 @@ void backgrounds() {
         lighthouse(im, 1060, 420, 170, false);
         fill_rect(im, 0, 640, W, H, rgb(230, 210, 160));
         save_jpeg("BG_SEA", im);
+        save_png("CGT_SEA", thumbnail(im));
     }
     {  // The harbour town at dusk.
         Image im(W, H);
@@ -425,11 +435,7 @@ void backgrounds() {
                 }
             }
             save_jpeg(v == 0 ? "CG_SUNSET1" : "CG_SUNSET2", im);
-            Image t(240, 135);
-            for (int y = 0; y < 135; ++y)
-                for (int x = 0; x < 240; ++x)
-                    t.at(x, y) = im.at(x * W / 240, y * H / 135) | 0xFF000000;
-            if (v == 0) save_png("CGT_SUNSET", t);
+            if (v == 0) save_png("CGT_SUNSET", thumbnail(im));
         }
     }
     {  // Akari's room, as a packed picture.
@@ -910,12 +916,13 @@ void gallery() {
         save_png(name, im);
     };
     std::vector<Control> boxes;
-    for (int i = 0; i < 6; ++i) {
-        const int x = 140 + 380 * (i % 3), y = 140 + 240 * (i / 3);
+    for (int i = 0; i < 3; ++i) {
+        const int x = 140 + 380 * i, y = 140;
         boxes.push_back(button(x - 6, y - 6, x + 246, y + 141, ""));
     }
     page("GAL_CG1", 0, false, boxes);
     page("GAL_CG2", 0, true, boxes);
+    boxes.pop_back();
     page("GAL_REC1", 1, false, boxes);
     page("GAL_REC2", 1, true, boxes);
     std::vector<Control> tracks;

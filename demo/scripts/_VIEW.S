@@ -8,7 +8,8 @@ M3:540,20,740,64
 M4:760,20,960,64
 }
 ; 1: CG gallery. An item line names its thumbnail, then its variants; a mark after a
-; name tells how the full view shows it (Å™ pans up a tall picture).
+; name tells how the full view shows it (Å™ pans up a tall picture); a '#' name is a
+; composite of _BGSET.
 :VIEW_1
 {
 TYPE:0
@@ -16,6 +17,7 @@ GRA:GAL_CG1,GAL_CG2
 THM_SIZE:240,135
 1:140,140
 2:520,140
+3:900,140
 PLATE:GAL_LOCK
 PER_NUM:GAL_NUM
 PER_POS:1120,660
@@ -27,6 +29,7 @@ SET:1
 {
 1:CGT_SUNSET,CG_SUNSET1,CG_SUNSET2
 2:CGT_TOWER,CG_TOWERÅ™
+3:CGT_SEA,#SEA_BOAT,BG_SEA
 }
 ; 2: scene recollection: flag, script.label, caption, thumbnail.
 :VIEW_2
@@ -61,13 +64,14 @@ PAUSE:520,560,640,610
 NEXT:660,560,780,610
 EXIT:1100,20,1240,64
 }
-; 4: character viewer: backgrounds (label, picture), characters (name, sprite prefix),
+; 4: character viewer: backgrounds (label, picture), characters (name, and the start of
+; their sprite definitions in _SPRSET),
 ; then one block per character with its bodies and faces (label, name part).
 :VIEW_4
 {
 TYPE:4
 GRA:ñ¶ÇÃí©,BG_SEA,ó[ïÈÇÍÇÃí¨,BG_TOWN,ñÈÇÃäC,BG_NIGHT
-CHARA:ìî,AK,ó•,RI
+CHARA:ìî,#AK,ó•,#RI
 CHR_PANEL:880,120
 SEL_Y:170,60
 SEL_X:895,940,1150,40
