@@ -3,13 +3,13 @@
 ; message window with name plate and face, voiced lines (every line of Akari has a voice),
 ; text tags, sprites of the SPR layout ('#' definitions of _SPRSET) with their motions.
 @TITLE 第一話　朝の岬
-@SAVE_THMB CG_SUNSET1
+:REC1
+; The recollection of the gallery replays the scene from here.
+!E10=1
 @MUSIC 2
 #WAVES_IN
 ; 1000 ms: a timed crossfade.
 @BG #SEA_BOAT,1000
-:REC1
-!E10=1
 潮の匂いで目が覚めた。
 窓の外では、今日も岬の灯台が白く光っている。
 @SE SE_STEPS

@@ -36,6 +36,8 @@
 ; The map of the cape (mapctrl): click a place to read about it, EXIT to go on.
 @MAP CAPE
 @BG BG_NIGHT,2
+; Saves made from here on show this picture as their thumbnail instead of the screen.
+@SAVE_THMB BG_NIGHT
 :REC2
 !E11=1
 !E12=1

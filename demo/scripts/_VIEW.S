@@ -1,10 +1,12 @@
 #RULE_VIEWER
-; The gallery. VIEW_0 holds the tabs shared by every view; each view follows.
+; The gallery. VIEW_0 holds the tabs shared by every view (tab Mn opens view n); each view
+; follows. A replay started from view 2 starts again when it ends, so the recollection list
+; is view 3 and returns to the gallery.
 :VIEW_0
 {
 M1:100,20,300,64
-M2:320,20,520,64
-M3:540,20,740,64
+M3:320,20,520,64
+M2:540,20,740,64
 M4:760,20,960,64
 }
 ; 1: CG gallery. An item line names its thumbnail, then its variants; a mark after a
@@ -31,8 +33,24 @@ SET:1
 2:CGT_TOWER,CG_TOWERÅ™
 3:CGT_SEA,#SEA_BOAT,BG_SEA
 }
-; 2: scene recollection: flag, script.label, caption, thumbnail.
+; 2: music room: one box per piece, BGM n for box n.
 :VIEW_2
+{
+TYPE:3
+GRA:GAL_MUS1,GAL_MUS2
+THM_SIZE:600,70
+1:240,140
+2:240,230
+3:240,320
+4:240,410
+PREV:240,560,360,610
+PLAY:380,560,500,610
+PAUSE:520,560,640,610
+NEXT:660,560,780,610
+EXIT:1100,20,1240,64
+}
+; 3: scene recollection: flag, script.label, caption, thumbnail.
+:VIEW_3
 {
 TYPE:1
 GRA:GAL_REC1,GAL_REC2
@@ -47,22 +65,6 @@ SET:1
 {
 1:10,SCENE1.REC1,í©ÇÃñ¶Ç≈,RECT_01
 2:11,SCENE3.REC2,ñÈÇÃìîë‰Ç≈,RECT_02
-}
-; 3: music room: one box per piece, BGM n for box n.
-:VIEW_3
-{
-TYPE:3
-GRA:GAL_MUS1,GAL_MUS2
-THM_SIZE:600,70
-1:240,140
-2:240,230
-3:240,320
-4:240,410
-PREV:240,560,360,610
-PLAY:380,560,500,610
-PAUSE:520,560,640,610
-NEXT:660,560,780,610
-EXIT:1100,20,1240,64
 }
 ; 4: character viewer: backgrounds (label, picture), characters (name, and the start of
 ; their sprite definitions in _SPRSET),
