@@ -169,10 +169,20 @@ std::vector<std::string> check_game_source(std::string_view src_view,
     }
     if (!reach.known) reach.text = reach.speakers = reach.saving = true;
 
+    // The game size: a selector of 0-3 wins over the width and height.
+    const int32_t selector = record_value(record, "screen_size_selector");
+    if (selector == 0 &&
+        (record_value(record, "game_width") != 0 || record_value(record, "game_height") != 0))
+        k.warnings.push_back(
+            "game screen: screen_size_selector is 0: the game is 640 x 480 whatever game_width "
+            "and game_height say (set the selector to 255 to use them)");
+
     // The message window.
     constexpr std::string_view window = "message window";
     if (reach.text) {
         k.picture(window, "sys_tw", "no window is drawn behind the text");
+        k.value(window, "default_window_opacity", 0,
+                "the window is fully transparent until the player changes the setting");
         if (record_value(record, "click_mark_cells") != 0)
             k.picture(window, "sys_clickw", "no mark shows that the game waits for a click");
         else
@@ -250,9 +260,10 @@ std::vector<std::string> check_game_source(std::string_view src_view,
         k.picture(saves, "sys_ld2", "no button lights up on the load screen");
         k.picture(saves, "sys_sv3", "the slots have no frame");
         k.picture(saves, "sys_sv4", "the slot under the mouse is not lit");
-        k.value(saves, "save_columns", 0, "the screen has no slots");
-        k.value(saves, "save_rows", 0, "the screen has no slots");
-        k.value(saves, "save_pages", 0, "the screen has no pages of slots");
+        k.value(saves, "save_screen_geometry", 0, "the slots have no width: none can be clicked",
+                true);
+        k.value(saves, "save_screen_geometry", 1, "the slots have no height: none can be clicked",
+                true);
     }
     if (reach.saving) {
         constexpr std::string_view backlog = "backlog";
@@ -263,8 +274,10 @@ std::vector<std::string> check_game_source(std::string_view src_view,
         k.picture(backlog, "sys_bl_cur", "the scroll bar has no handle");
         k.picture(backlog, "sys_bl_up1", "the scroll-up button is invisible");
         k.picture(backlog, "sys_bl_down1", "the scroll-down button is invisible");
-        k.value(backlog, "backlog_geometry", 8, "the text surface has no width: no text shows");
-        k.value(backlog, "backlog_geometry", 9, "the text surface has no height: no text shows");
+        k.value(backlog, "backlog_geometry", 8, "the text surface has no width: no text shows",
+                true);
+        k.value(backlog, "backlog_geometry", 9, "the text surface has no height: no text shows",
+                true);
     }
 
     if (reach.uses("VIEWER"))
