@@ -90,6 +90,9 @@ void scan_script(const std::string& text, bool bracket_names, Reach& reach) {
                 std::string keyword(command_keyword_table()[row].keyword);
                 while (!keyword.empty() && keyword.back() == ' ')
                     keyword.pop_back();
+                // MAP with a name opens the map; without one, the course select.
+                if (keyword == "MAP" && !without_blanks(command.substr(3)).empty())
+                    keyword = "MAP NAME";
                 reach.commands.insert(keyword);
             }
             continue;
@@ -283,7 +286,9 @@ std::vector<std::string> check_game_source(std::string_view src_view,
     if (reach.uses("VIEWER"))
         k.script("gallery", "_view", "the gallery has no views: it opens empty");
     if (reach.uses("CLICKMAP")) k.script("click map", "_map", "a click map has no areas to click");
-    if (reach.uses("MAP")) k.script("map screen", "mapctrl", "the map has nothing to choose");
+    if (reach.uses("MAP NAME"))
+        k.script("map screen", "mapctrl",
+                 "MAP with a name opens nothing and leaves the window hidden");
     if (reach.uses("DICT")) {
         k.script("dictionary", "mon_dic", "the dictionary has no entries");
         k.picture("dictionary", "sys_mp_base", "the dictionary page has no background");

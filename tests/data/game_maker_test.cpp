@@ -271,5 +271,43 @@ TEST(MakeGame, WarnsWhatTheSystemScreensLack) {
               warnings.end());
 }
 
+// Each screen is asked for only when a script reaches it.
+TEST(MakeGame, WarnsByWhatTheScriptsReach) {
+    struct Case {
+        const char* script;
+        const char* config;
+        const char* warning;  // expected, or nullptr for none of `absent`
+        const char* absent;
+    };
+    const Case cases[] = {
+        {">NAME\r\n", "", "message window: no picture sys_np:", nullptr},
+        {">NAME\r\n", "name_plate_mode = 1\n", nullptr, "sys_np"},
+        {"@VIEWER 1\r\n", "", "gallery: no definition script _view:", nullptr},
+        {"@MAP CAPE\r\n", "", "map screen: no definition script mapctrl:", nullptr},
+        {"@MAP\r\n", "", nullptr, "mapctrl"},
+        {"@LOAD 0\r\n", "", "save and load screen: no picture sys_ld1:", "backlog"},
+        {"!V1=1\r\n", "", nullptr, "save and load"},
+        {"!V1=1\r\n", "game_width = 800\n", "game screen: screen_size_selector is 0:", nullptr},
+        {"!V1=1\r\n", "screen_size_selector = 255\ngame_width = 800\n", nullptr, "game screen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        test::TempDir src;
+        test::TempDir game;
+        ASSERT_TRUE(make_folder(src.file("scripts")));
+        src.write("scripts/_DEF.S", std::string("; macros\r\n"));
+        src.write("scripts/_start.S", std::string(c.script));
+        src.write("config.txt", std::string(c.config));
+        std::vector<std::string> errors;
+        std::vector<std::string> warnings;
+        ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings));
+        std::string all;
+        for (const std::string& w : warnings)
+            all += w + "\n";
+        if (c.warning != nullptr) EXPECT_NE(all.find(c.warning), std::string::npos) << all;
+        if (c.absent != nullptr) EXPECT_EQ(all.find(c.absent), std::string::npos) << all;
+    }
+}
+
 }  // namespace
 }  // namespace vesk
