@@ -56,11 +56,16 @@ std::set<std::string> documented_names(const std::string& page) {
     return names;
 }
 
-std::string listed(const std::set<std::string>& names) {
-    std::string s;
-    for (const std::string& n : names)
-        s += n + " ";
-    return s;
+// The names the code knows and the names the page documents are the same.
+void expect_same_names(const std::set<std::string>& known, const std::string& page) {
+    const std::set<std::string> documented = documented_names(page);
+    std::string missing, unknown;
+    for (const std::string& k : known)
+        if (!documented.count(k)) missing += k + " ";
+    for (const std::string& d : documented)
+        if (!known.count(d)) unknown += d + " ";
+    EXPECT_EQ(missing, "") << page << " does not document these";
+    EXPECT_EQ(unknown, "") << page << " documents what the engine does not know";
 }
 
 // Every command the compiler knows has its row in the command reference, and every row names
@@ -73,14 +78,7 @@ TEST(Guide, CommandReferenceFollowsTheKeywordTable) {
             name.pop_back();
         if (!name.empty() && name != "EOC") keywords.insert(name);
     }
-    const std::set<std::string> documented = documented_names("script-commands.md");
-    std::set<std::string> missing, unknown;
-    for (const std::string& k : keywords)
-        if (!documented.count(k)) missing.insert(k);
-    for (const std::string& d : documented)
-        if (!keywords.count(d)) unknown.insert(d);
-    EXPECT_TRUE(missing.empty()) << "not documented: " << listed(missing);
-    EXPECT_TRUE(unknown.empty()) << "no such command: " << listed(unknown);
+    expect_same_names(keywords, "script-commands.md");
 }
 
 // The same for the fields of config.txt and the configuration record's field table.
@@ -88,14 +86,7 @@ TEST(Guide, ConfigurationReferenceFollowsTheFieldTable) {
     std::set<std::string> fields;
     for (const ConfigField& f : config_fields())
         fields.insert(f.name);
-    const std::set<std::string> documented = documented_names("configuration.md");
-    std::set<std::string> missing, unknown;
-    for (const std::string& f : fields)
-        if (!documented.count(f)) missing.insert(f);
-    for (const std::string& d : documented)
-        if (!fields.count(d)) unknown.insert(d);
-    EXPECT_TRUE(missing.empty()) << "not documented: " << listed(missing);
-    EXPECT_TRUE(unknown.empty()) << "no such field: " << listed(unknown);
+    expect_same_names(fields, "configuration.md");
 }
 
 // The games whose files the pages quote: the demo and the examples of docs/examples.
