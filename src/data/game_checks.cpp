@@ -72,6 +72,41 @@ std::string without_blanks(std::string_view s) {
     return out;
 }
 
+// A line without its notes (";;" and "//" after the first character), upper-cased.
+std::string cut_notes(std::string_view line) {
+    std::string s = to_upper_sjis(line);
+    for (std::string_view note : {";;", "//"})
+        if (const size_t at = s.find(note, 1); at != std::string::npos) s.resize(at);
+    return s;
+}
+
+void note_statement(std::string_view statement, Reach& reach) {
+    if (without_blanks(statement) == "S1=1") reach.saving = true;
+}
+
+// A command's text after its '@'; the inline part of an IF counts as well.
+void note_command(std::string_view command, Reach& reach) {
+    for (std::string_view block : {"SELECT", "CLICKMAP", "SWITCH", "CJMP"})
+        if (command.substr(0, block.size()) == block) reach.commands.insert(std::string(block));
+    const int row = find_command_keyword(command);
+    if (row < 0) return;
+    std::string keyword(command_keyword_table()[row].keyword);
+    while (!keyword.empty() && keyword.back() == ' ')
+        keyword.pop_back();
+    const std::string_view rest = command.substr(keyword.size());
+    if (keyword == "IF") {
+        // '@' can be the second byte of a double-byte character: search by character.
+        if (const size_t at = find_char(rest, '@'); at != std::string_view::npos)
+            note_command(rest.substr(at + 1), reach);
+        else if (const size_t bang = find_char(rest, '!'); bang != std::string_view::npos)
+            note_statement(rest.substr(bang + 1), reach);
+        return;
+    }
+    // MAP with a name opens the map; without one, the course select.
+    if (keyword == "MAP" && !without_blanks(rest).empty()) keyword = "MAP NAME";
+    reach.commands.insert(keyword);
+}
+
 void scan_script(const std::string& text, bool bracket_names, Reach& reach) {
     for (const std::string& raw : split_lines(text)) {
         size_t b = 0;
@@ -82,36 +117,14 @@ void scan_script(const std::string& text, bool bracket_names, Reach& reach) {
         if (line.rfind("#RULE", 0) == 0) break;  // the rest of the file is a rule section
         const char c = line[0];
         if (c == '@' || c == '*') {
-            const std::string command = to_upper_sjis(line.substr(1));
-            for (std::string_view block : {"SELECT", "CLICKMAP", "SWITCH", "CJMP"})
-                if (command.rfind(block, 0) == 0) reach.commands.insert(std::string(block));
-            const int row = find_command_keyword(command);
-            if (row >= 0) {
-                std::string keyword(command_keyword_table()[row].keyword);
-                while (!keyword.empty() && keyword.back() == ' ')
-                    keyword.pop_back();
-                // MAP with a name opens the map; without one, the course select.
-                if (keyword == "MAP" && !without_blanks(command.substr(3)).empty())
-                    keyword = "MAP NAME";
-                reach.commands.insert(keyword);
-            }
-            continue;
+            note_command(cut_notes(line).substr(1), reach);
+        } else if (c == '!') {
+            note_statement(cut_notes(line).substr(1), reach);
+        } else if (c == '>' || (bracket_names && line.rfind("\x81\x79", 0) == 0)) {
+            reach.speakers = true;  // "【" opens a speaker name in the bracket-name modes
+        } else if (std::string_view("#/;:<={}\\").find(c) == std::string_view::npos) {
+            reach.text = true;
         }
-        if (c == '!') {
-            const std::string statement = to_upper_sjis(without_blanks(line.substr(1)));
-            if (statement == "S1=1" || statement.rfind("S1=1,", 0) == 0) reach.saving = true;
-            continue;
-        }
-        if (c == '>') {
-            reach.speakers = true;
-            continue;
-        }
-        // "【" opens a speaker name when the bracket-name mode is on.
-        if (line.rfind("\x81\x79", 0) == 0 && bracket_names) {
-            reach.speakers = true;
-            continue;
-        }
-        if (std::string_view("#/;:<={}\\").find(c) == std::string_view::npos) reach.text = true;
     }
 }
 

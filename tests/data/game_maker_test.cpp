@@ -283,6 +283,8 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
         {">NAME\r\n", "", "message window: no picture sys_np:", nullptr},
         {">NAME\r\n", "name_plate_mode = 1\n", nullptr, "sys_np"},
         {"@VIEWER 1\r\n", "", "gallery: no definition script _view:", nullptr},
+        {"@IF V1=0 @VIEWER 1 ;; inline\r\n", "", "gallery: no definition script _view:", nullptr},
+        {"@IF V1=0 !S1 = 1 ;; saving\r\n", "", "backlog: no picture sys_bl_base:", nullptr},
         {"@MAP CAPE\r\n", "", "map screen: no definition script mapctrl:", nullptr},
         {"@MAP\r\n", "", nullptr, "mapctrl"},
         {"@LOAD 0\r\n", "", "save and load screen: no picture sys_ld1:", "backlog"},
