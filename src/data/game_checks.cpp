@@ -250,7 +250,7 @@ std::vector<std::string> check_game_source(std::string_view src_view,
     k.picture(panel, "sys_panel_n2", "the No button vanishes under the mouse");
     if (reach.uses("SETNAME") || reach.saving) {
         k.picture(panel, "sys_panel_o1",
-                  "the OK button of the name entry and the saved notice is invisible");
+                  "the OK button of the name entry and the cannot-save notice is invisible");
         k.picture(panel, "sys_panel_o2", "the OK button vanishes under the mouse");
     }
 
@@ -284,8 +284,7 @@ std::vector<std::string> check_game_source(std::string_view src_view,
     if (reach.saving) {
         constexpr std::string_view backlog = "backlog";
         k.picture(backlog, "sys_bl_base",
-                  "the backlog has no background: its text floats over "
-                  "the game");
+                  "the backlog has no background: its text floats over the game");
         k.picture(backlog, "sys_bl_bar", "the scroll bar is invisible");
         k.picture(backlog, "sys_bl_cur", "the scroll bar has no handle");
         k.picture(backlog, "sys_bl_up1", "the scroll-up button is invisible");
