@@ -296,8 +296,9 @@ std::vector<std::string> check_game_source(std::string_view src_view,
     }
 
     if (reach.uses("VIEWER"))
-        k.script("gallery", "_view", "the gallery has no views: it opens empty");
-    if (reach.uses("CLICKMAP")) k.script("click map", "_map", "a click map has no areas to click");
+        k.script("gallery", "_view", "VIEWER does nothing: the gallery never opens");
+    if (reach.uses("CLICKMAP"))
+        k.script("click map", "_map", "CLICKMAP is passed over: none of its items can be chosen");
     if (reach.uses("MAP NAME"))
         k.script("map screen", "mapctrl",
                  "MAP with a name opens nothing and leaves the window hidden");
