@@ -418,7 +418,8 @@ int run_make_game(int argc, char** argv) {
             "Builds a game folder (configuration record and archives) from a game\n"
             "source folder: config.txt, scripts/*.S or *.CMP, pictures/*.png, jpeg/*.jpg,\n"
             "music/*.ogg, movies/*.mpg, voice/*.ogg, se/*.ogg, append1-9/.\n"
-            "See the README's Tools section for the layout.\n");
+            "Warnings name what the game lacks for the system screens its scripts\n"
+            "reach; they leave the exit status as it is. See docs/tools.md.\n");
         return help ? 0 : 2;
     }
     std::vector<std::string> errors;
