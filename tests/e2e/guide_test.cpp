@@ -162,17 +162,19 @@ TEST(Guide, ExamplesInThePagesComeFromGamesThatArePlayed) {
     EXPECT_GT(blocks, 10);
 }
 
-// Each example game of docs/examples compiles with vesk-build, is made with vesk-mkgame and
-// plays headless; its expect.txt gives the frames to play ("frames N") and the variables the
-// run must end with (lines of --vars).
+// The scripts of every quoted game compile with vesk-build; each example game of docs/examples
+// is then made with vesk-mkgame and plays headless; its expect.txt gives the frames to play
+// ("frames N") and the variables the run must end with (lines of --vars).
 TEST(Guide, ExampleGamesBuildAndPlay) {
     for (const std::string& example : quoted_games()) {
-        if (example == test::source_dir() + "/demo") continue;  // played by its own test
         SCOPED_TRACE(example);
         test::TempDir dir;
+        fs::copy(example + "/scripts", dir.file("scripts"));
+        ASSERT_EQ(
+            test::run_tool("vesk-build", "compile --all '" + dir.file("scripts") + "' > /dev/null"),
+            0);
+        if (example == test::source_dir() + "/demo") continue;  // played by its own test
         fs::copy(example, dir.file("src"), fs::copy_options::recursive);
-        ASSERT_EQ(test::run_tool("vesk-build", "compile --all '" + dir.file("src/scripts") + "'"),
-                  0);
         ASSERT_EQ(test::run_tool("vesk-mkgame", "'" + dir.file("src") + "' '" + dir.file("game") +
                                                     "' 2> /dev/null"),
                   0);
