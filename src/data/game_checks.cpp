@@ -4,7 +4,9 @@
 
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "screens/gallery_viewer.h"
 #include "script/compiler/commands.h"
+#include "script/fields.h"
 #include "shell/config.h"
 
 namespace vesk {
@@ -134,10 +136,13 @@ struct Checker {
     std::span<const uint8_t> record;
     std::vector<std::string> warnings;
 
+    std::set<std::string> warned;  // a picture named in several places is warned about once
+
     void picture(std::string_view screen, std::string_view name, std::string_view effect) {
-        if (pictures.count(to_upper_sjis(name)) == 0)
-            warnings.push_back(std::string(screen) + ": no picture " + std::string(name) + ": " +
-                               std::string(effect));
+        const std::string upper = to_upper_sjis(name);
+        if (upper.empty() || pictures.count(upper) != 0 || !warned.insert(upper).second) return;
+        warnings.push_back(std::string(screen) + ": no picture " + std::string(name) + ": " +
+                           std::string(effect));
     }
     void script(std::string_view screen, std::string_view name, std::string_view effect) {
         if (scripts.count(to_upper_sjis(name)) == 0)
@@ -154,6 +159,53 @@ struct Checker {
         warnings.push_back(std::move(line));
     }
 };
+
+// The lines of a definition script's source, upper-cased, without blanks, notes and ';'
+// lines. Empty when the folder has no such source.
+std::vector<std::string> definition_lines(const std::string& folder, std::string_view name) {
+    std::vector<std::string> lines;
+    if (!folder_exists(folder)) return lines;
+    for (const std::string& n : list_folder(folder)) {
+        if (!equals_ignore_case(n, std::string(name) + ".S")) continue;
+        std::string text;
+        if (!read_whole_file(path_in_folder(folder, n), text)) break;
+        for (const std::string& raw : split_lines(text)) {
+            const std::string line = without_blanks(raw);
+            if (!line.empty() && line[0] != ';') lines.push_back(cut_notes(line));
+        }
+        break;
+    }
+    return lines;
+}
+
+// The pictures the views of _VIEW name in their headers and pages.
+void check_view_pictures(const std::vector<std::string>& lines, Checker& k) {
+    constexpr std::string_view gallery = "gallery";
+    int32_t type = 0;
+    bool characters = false;
+    for (const std::string& line : lines) {
+        if (line.rfind(":VIEW_", 0) == 0) type = 0;
+        const std::string key = get_list_field(line, 0);
+        if (key == "TYPE") {
+            type = get_list_field_int(line, 1);
+            characters = characters || type == 4;
+        } else if (key == "GRA" && type != 4) {  // the character viewer names backgrounds
+            k.picture(gallery, get_list_field(line, 1), "a page of a view is not drawn");
+            k.picture(gallery, get_list_field(line, 2), "nothing lights up under the mouse");
+        } else if (key == "PLATE") {
+            k.picture(gallery, get_list_field(line, 1), "locked items have no plate");
+        } else if (key == "PLATE2") {
+            k.picture(gallery, get_list_field(line, 1), "partly seen items have no plate");
+        } else if (key == "PER_NUM") {
+            k.picture(gallery, get_list_field(line, 1), "the completion figure is not drawn");
+        } else if (key == "SABUN_FONT") {
+            k.picture(gallery, get_list_field(line, 1), "the counts under the CGs are not drawn");
+        }
+    }
+    if (characters)
+        for (const char* name : CHARVIEW_PICTURE_NAMES)
+            k.picture("character viewer", name, "a button or panel of the viewer is invisible");
+}
 
 }  // namespace
 
@@ -259,6 +311,11 @@ std::vector<std::string> check_game_source(std::string_view src_view,
     k.picture(settings, "sys_cfg1", "the screen draws nothing: the game shows through");
     k.picture(settings, "sys_cfg2", "no button lights up when chosen or under the mouse");
     k.picture(settings, "sys_cfg3", "the sliders have no knob");
+    for (const std::string& line : definition_lines(script_folder, "_system")) {
+        if (get_list_field(line, 0) != "FILTER_PAGE") continue;
+        k.picture(settings, "sys_pv1", "the second page draws nothing: the game shows through");
+        k.picture(settings, "sys_pv2", "no button of the second page lights up");
+    }
     bool any_button = false;
     for (int i = 0; i < 32; ++i)
         any_button = any_button || rect_set(record, "settings_button", i);
@@ -295,8 +352,10 @@ std::vector<std::string> check_game_source(std::string_view src_view,
                 true);
     }
 
-    if (reach.uses("VIEWER"))
+    if (reach.uses("VIEWER")) {
         k.script("gallery", "_view", "VIEWER does nothing: the gallery never opens");
+        check_view_pictures(definition_lines(script_folder, "_view"), k);
+    }
     if (reach.uses("CLICKMAP"))
         k.script("click map", "_map", "CLICKMAP is passed over: none of its items can be chosen");
     if (reach.uses("MAP NAME"))

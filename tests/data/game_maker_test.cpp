@@ -278,7 +278,13 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
         const char* config;
         const char* warning;  // expected, or nullptr for none of `absent`
         const char* absent;
+        const char* definition = nullptr;  // a second script, "NAME.S" then its text
+        const char* definition_text = nullptr;
     };
+    constexpr const char* kView =
+        "#RULE_VIEWER\r\n:VIEW_1\r\n{\r\nTYPE:0\r\nGRA:GAL_A,GAL_B\r\nPLATE:GAL_LOCK ;; "
+        "locked\r\n}\r\n"
+        ":VIEW_2\r\n{\r\nTYPE:4\r\nGRA:LABEL,BG_X\r\n}\r\n";
     const Case cases[] = {
         {">NAME\r\n", "", "message window: no picture sys_np:", nullptr},
         {">NAME\r\n", "name_plate_mode = 1\n", nullptr, "sys_np"},
@@ -291,6 +297,13 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
         {"!V1=1\r\n", "", nullptr, "save and load"},
         {"!V1=1\r\n", "game_width = 800\n", "game screen: screen_size_selector is 0:", nullptr},
         {"!V1=1\r\n", "screen_size_selector = 255\ngame_width = 800\n", nullptr, "game screen"},
+        {"@VIEWER 1\r\n", "", "gallery: no picture GAL_LOCK: locked items have no plate", "BG_X",
+         "_VIEW.S", kView},
+        {"@VIEWER 1\r\n", "", "character viewer: no picture charview_panel:", "LABEL", "_VIEW.S",
+         kView},
+        {"!V1=1\r\n", "", "settings screen: no picture sys_pv1:", nullptr, "_SYSTEM.S",
+         "#RULE_ETC\r\nFILTER_PAGE,1,2,3,4\r\n"},
+        {"!V1=1\r\n", "", nullptr, "sys_pv1", "_SYSTEM.S", "#RULE_ETC\r\nVOLUME_KNOB,4\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -300,6 +313,8 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
         src.write("scripts/_DEF.S", std::string("; macros\r\n"));
         src.write("scripts/_start.S", std::string(c.script));
         src.write("config.txt", std::string(c.config));
+        if (c.definition != nullptr)
+            src.write(std::string("scripts/") + c.definition, std::string(c.definition_text));
         std::vector<std::string> errors;
         std::vector<std::string> warnings;
         ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings));
