@@ -45,13 +45,15 @@ int32_t record_value(std::span<const uint8_t> record, std::string_view name, int
     }
 }
 
+// A rectangle counts only when its four numbers are all above 0, as the screens take it.
 bool rect_set(std::span<const uint8_t> record, std::string_view name, int element) {
     const ConfigField* f = find_config_field(name);
     if (f == nullptr || element >= f->count) return false;
     const size_t at = f->offset + static_cast<size_t>(element) * f->stride;
-    for (size_t i = at; i < at + 8 && i < record.size(); ++i)
-        if (record[i] != 0) return true;
-    return false;
+    if (at + 8 > record.size()) return false;
+    for (size_t i = at; i < at + 8; i += 2)
+        if (static_cast<int16_t>(record[i] | record[i + 1] << 8) <= 0) return false;
+    return true;
 }
 
 // What the scripts of the folder lead the player to.
@@ -148,6 +150,12 @@ struct Checker {
         if (scripts.count(to_upper_sjis(name)) == 0)
             warnings.push_back(std::string(screen) + ": no definition script " + std::string(name) +
                                ": " + std::string(effect));
+    }
+    void rect(std::string_view screen, std::string_view field, int element,
+              std::string_view effect) {
+        if (!rect_set(record, field, element))
+            warnings.push_back(std::string(screen) + ": " + std::string(field) + "[" +
+                               std::to_string(element) + "] is 0: " + std::string(effect));
     }
     void value(std::string_view screen, std::string_view field, int element,
                std::string_view effect, bool indexed = false) {
@@ -323,6 +331,8 @@ std::vector<std::string> check_game_source(std::string_view src_view,
         k.warnings.push_back(std::string(settings) +
                              ": settings_button is 0: no button answers a click (only a right "
                              "click leaves the screen)");
+    k.rect(settings, "settings_button_64_70", 0,
+           "there is no OK button: only a right click leaves, dropping the changes");
 
     // Save and load, backlog: open only while a script has set S1 to 1.
     if (reach.saving || reach.uses("LOAD")) {
@@ -333,6 +343,7 @@ std::vector<std::string> check_game_source(std::string_view src_view,
         k.picture(saves, "sys_ld2", "no button lights up on the load screen");
         k.picture(saves, "sys_sv3", "the slots have no frame");
         k.picture(saves, "sys_sv4", "the slot under the mouse is not lit");
+        k.rect(saves, "save_back_button", 0, "there is no back button: only a right click leaves");
         k.value(saves, "save_screen_geometry", 0, "the slots have no width: none can be clicked",
                 true);
         k.value(saves, "save_screen_geometry", 1, "the slots have no height: none can be clicked",

@@ -246,6 +246,8 @@ TEST(MakeGame, WarnsWhatTheSystemScreensLack) {
              "save and load screen: no picture sys_sv1:",
              "backlog: no picture sys_bl_base:",
              "settings screen: settings_button is 0:",
+             "settings screen: settings_button_64_70[0] is 0: there is no OK button",
+             "save and load screen: save_back_button[0] is 0:",
          })
         EXPECT_NE(err.find(expected), std::string::npos) << expected << "\n" << err;
 
