@@ -1,10 +1,15 @@
 #include "data/archive_images.h"
 
+#include <set>
+#include <string>
+
 #include "data/archives.h"
 #include "data/packed_image.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/jpeg.h"
+#include "platform/sjis.h"
+#include "shell/diagnostics.h"
 
 namespace vesk {
 
@@ -25,7 +30,13 @@ int load_archive_image(std::string_view name) {
 }
 
 int load_archive_image_flagged(std::string_view name) {
-    return load_archive_image(name);
+    const int image = load_archive_image(name);
+    if (image == -1) {
+        static std::set<std::string> reported;
+        std::string upper = to_upper_sjis(name);
+        if (reported.insert(upper).second) report_missing_resource("system picture " + upper);
+    }
+    return image;
 }
 
 }  // namespace vesk

@@ -12,7 +12,9 @@ namespace vesk {
 // archive cannot be opened again.
 int load_archive_image(std::string_view name);
 
-// The same operation under the name the message window and the save screen use.
+// The same operation for the pictures of the system screens: a missing one is reported once
+// a name to the diagnostic sink, so that a game maker running with VESK_TRACE=1 learns which
+// picture the game lacks.
 int load_archive_image_flagged(std::string_view name);
 
 }  // namespace vesk

@@ -7,6 +7,7 @@
 
 #include "data/archive_writer.h"
 #include "data/archives.h"
+#include "data/game_checks.h"
 #include "data/packed_image.h"
 #include "platform/encoding.h"
 #include "platform/errors.h"
@@ -126,6 +127,7 @@ struct Builder {
     std::string src;
     std::string out;
     std::vector<std::string>& errors;
+    std::vector<uint8_t> record = std::vector<uint8_t>(CONFIG_RECORD_SIZE, 0);
     uint32_t flag_base = 0;  // read-flag bases run on through every script archive
 
     void fail(const std::string& path, const std::string& what) {
@@ -226,7 +228,6 @@ struct Builder {
             return;
         }
         // Configuration record.
-        std::vector<uint8_t> record(CONFIG_RECORD_SIZE, 0);
         const std::string config_path = path_in_folder(src, "config.txt");
         if (file_exists(config_path)) {
             std::string text;
@@ -394,8 +395,8 @@ bool build_config_record(std::string_view text, std::vector<uint8_t>& record,
     return errors.size() == before;
 }
 
-bool make_game_folder(std::string_view src, std::string_view out,
-                      std::vector<std::string>& errors) {
+bool make_game_folder(std::string_view src, std::string_view out, std::vector<std::string>& errors,
+                      std::vector<std::string>* warnings) {
     const size_t before = errors.size();
     if (!folder_exists(src)) {
         errors.push_back(cp932_to_utf8(src) + ": no such folder");
@@ -403,6 +404,7 @@ bool make_game_folder(std::string_view src, std::string_view out,
     }
     Builder b{std::string(src), std::string(out), errors};
     b.run();
+    if (warnings != nullptr) *warnings = check_game_source(src, b.record);
     return errors.size() == before;
 }
 
@@ -416,13 +418,18 @@ int run_make_game(int argc, char** argv) {
             "Builds a game folder (configuration record and archives) from a game\n"
             "source folder: config.txt, scripts/*.S or *.CMP, pictures/*.png, jpeg/*.jpg,\n"
             "music/*.ogg, movies/*.mpg, voice/*.ogg, se/*.ogg, append1-9/.\n"
-            "See the README's Tools section for the layout.\n");
+            "Warnings name what the game lacks for the system screens its scripts\n"
+            "reach; they leave the exit status as it is. See docs/tools.md.\n");
         return help ? 0 : 2;
     }
     std::vector<std::string> errors;
-    const bool ok = make_game_folder(from_os_path(argv[1]), from_os_path(argv[2]), errors);
+    std::vector<std::string> warnings;
+    const bool ok =
+        make_game_folder(from_os_path(argv[1]), from_os_path(argv[2]), errors, &warnings);
     for (const std::string& e : errors)
         std::fprintf(stderr, "vesk-mkgame: %s\n", e.c_str());
+    for (const std::string& w : warnings)
+        std::fprintf(stderr, "vesk-mkgame: warning: %s\n", cp932_to_utf8(w).c_str());
     return ok ? 0 : 1;
 }
 

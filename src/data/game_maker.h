@@ -19,8 +19,10 @@ bool build_config_record(std::string_view text, std::vector<uint8_t>& record,
                          std::vector<std::string>& errors);
 
 // Builds the game folder `out` (created when missing) from the source folder `src`; the
-// layout is described in the README. Problems go to `errors`; false when there was any.
-bool make_game_folder(std::string_view src, std::string_view out, std::vector<std::string>& errors);
+// layout is described in the README. Problems go to `errors`; false when there was any. What
+// the game lacks for its system screens goes to `warnings` when given (no failure).
+bool make_game_folder(std::string_view src, std::string_view out, std::vector<std::string>& errors,
+                      std::vector<std::string>* warnings = nullptr);
 
 // vesk-mkgame's command line: `vesk-mkgame SOURCE-FOLDER GAME-FOLDER`. Exit status.
 int run_make_game(int argc, char** argv);

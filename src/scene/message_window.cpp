@@ -146,7 +146,8 @@ void load_quick_buttons() {
         b = QuickButton{};
         char name[16];
         std::snprintf(name, sizeof name, "SYS_QB%02d%c", i + 1, kStates[0]);
-        b.images[0] = load_archive_image_flagged(name);
+        // A game shows only the quick buttons it has pictures for: an absent one is no fault.
+        b.images[0] = load_archive_image(name);
         if (b.images[0] == -1) continue;
         for (int k = 1; k < 3; ++k) {
             std::snprintf(name, sizeof name, "SYS_QB%02d%c", i + 1, kStates[k]);
@@ -236,8 +237,11 @@ void apply_window_layout(int32_t layout) {
             system_word(S_NAME_PLATE_X) = config_slot(CONFIG_NAME_PLATE_X);
             system_word(S_NAME_PLATE_Y) = config_slot(CONFIG_NAME_PLATE_Y);
             load_text_window_image(false);
-            load_picture(w.second_window_image, "SYS_TW2");
-            load_picture(w.face_frame_image, "SYS_TW_FACE");
+            // Optional frames: drawn only when the game has them.
+            free_image(w.second_window_image);
+            w.second_window_image = load_archive_image("SYS_TW2");
+            free_image(w.face_frame_image);
+            w.face_frame_image = load_archive_image("SYS_TW_FACE");
             remake_graph(window_graphs.second_window, w.second_window_image);
             remake_graph(window_graphs.face_frame, w.face_frame_image);
             if (!image_size(w.window_image, w.window_width, w.window_height)) {

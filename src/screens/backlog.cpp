@@ -222,7 +222,7 @@ void open_backlog_screen() {
     backlog_position = 1;
 
     free_image(b.base_image);
-    b.base_image = load_archive_image("sys_bl_base");
+    b.base_image = load_archive_image_flagged("sys_bl_base");
     free_image(b.text_image);
     b.text_image = dxlib_make_soft_image(slot(TEXT_WIDTH), slot(TEXT_HEIGHT));
     const int32_t* pictures = message_window.backlog_images;

@@ -46,13 +46,6 @@ constexpr std::string_view kMarkWide = "\x81\x9d";                 // ◎
 constexpr std::string_view kNobody = "\x82\xc8\x82\xb5";           // なし
 constexpr std::string_view kUnknown = "\x81\x48\x81\x48\x81\x48";  // ？？？
 
-const char* const kCharviewNames[CHARVIEW_PICTURE_COUNT - 1] = {
-    "charview_left",    "charview_item",    "charview_right",   "charview_hide",
-    "charview_back",    "charview_left_on", "charview_item_on", "charview_right_on",
-    "charview_hide_on", "charview_back_on", "charview_panel",   "charview_ax_l",
-    "charview_ax_c",    "charview_ax_r",    "charview_ax_l_on", "charview_ax_c_on",
-    "charview_ax_r_on",
-};
 constexpr int32_t kDarkLayer = 17;
 
 ViewDefinition& view() {
@@ -539,7 +532,7 @@ void open_viewer(int32_t n) {
     if (v.type == VIEWER_CHARACTERS) {
         for (int32_t k = 0; k < CHARVIEW_PICTURE_COUNT - 1; ++k) {
             free_picture(c.pictures[k]);
-            c.pictures[k] = load_own_copy(kCharviewNames[k]);
+            c.pictures[k] = load_own_copy(CHARVIEW_PICTURE_NAMES[k]);
             remake_graph(c.pictures[k]);
         }
         free_picture(c.pictures[kDarkLayer]);

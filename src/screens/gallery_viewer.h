@@ -43,6 +43,15 @@ struct CgFullView {
 };
 
 constexpr int32_t CHARVIEW_PICTURE_COUNT = 18;
+// The character viewer's pictures from the archives; the last of CHARVIEW_PICTURE_COUNT is
+// the dimming layer, made in code.
+inline constexpr const char* CHARVIEW_PICTURE_NAMES[CHARVIEW_PICTURE_COUNT - 1] = {
+    "charview_left",    "charview_item",    "charview_right",   "charview_hide",
+    "charview_back",    "charview_left_on", "charview_item_on", "charview_right_on",
+    "charview_hide_on", "charview_back_on", "charview_panel",   "charview_ax_l",
+    "charview_ax_c",    "charview_ax_r",    "charview_ax_l_on", "charview_ax_c_on",
+    "charview_ax_r_on",
+};
 
 struct CharacterViewer {
     int32_t character[4] = {};

@@ -151,9 +151,9 @@ void open_system_panel(std::string_view text, int32_t kind) {
 
     free_pictures();  // a panel opened over an open one must not leak its pictures
     if (archive_image_exists("sys_panel_back")) p.background = load_archive_image("sys_panel_back");
-    p.panel = load_archive_image("sys_panel");
+    p.panel = load_archive_image_flagged("sys_panel");
     for (int i = 0; i < PANEL_BUTTON_COUNT; ++i)
-        p.buttons[i] = load_archive_image(kButtonNames[i]);
+        p.buttons[i] = load_archive_image_flagged(kButtonNames[i]);
     p.width = p.height = p.button_width = p.button_height = 0;
     if (p.panel != -1) dxlib_get_soft_image_size(p.panel, &p.width, &p.height);
     if (p.buttons[PANEL_YES] != -1)

@@ -116,8 +116,8 @@ int32_t load_hover(std::string_view name, int32_t lit) {
 void load_page_pictures() {
     int32_t* p = config_screen.pictures;
     const bool voices = config_screen.page == 1;
-    p[CONFIG_PICTURE_BASE] = load_archive_image(voices ? "sys_pv1" : "sys_cfg1");
-    p[CONFIG_PICTURE_LIT] = load_archive_image(voices ? "sys_pv2" : "sys_cfg2");
+    p[CONFIG_PICTURE_BASE] = load_archive_image_flagged(voices ? "sys_pv1" : "sys_cfg1");
+    p[CONFIG_PICTURE_LIT] = load_archive_image_flagged(voices ? "sys_pv2" : "sys_cfg2");
     p[CONFIG_PICTURE_HOVER] = load_hover(voices ? "sys_pv4" : "sys_cfg4", p[CONFIG_PICTURE_LIT]);
 }
 
@@ -379,7 +379,7 @@ void open_config(int32_t no_transition) {
 
     free_pictures();
     load_page_pictures();
-    cs.pictures[CONFIG_PICTURE_KNOB] = load_archive_image("sys_cfg3");
+    cs.pictures[CONFIG_PICTURE_KNOB] = load_archive_image_flagged("sys_cfg3");
     cs.pictures[CONFIG_PICTURE_SAMPLE] = load_optional("sys_cfg_sample");
     create_config_graphs();
 

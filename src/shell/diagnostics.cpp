@@ -36,6 +36,12 @@ void report_compile_error(std::string_view message) noexcept {
     report_script_error(report_compile, message);
 }
 
+void report_missing_resource(std::string_view message) noexcept {
+    if (trace_enabled())
+        std::fprintf(stderr, "vesk: missing: %.*s\n", static_cast<int>(message.size()),
+                     message.data());
+}
+
 void set_report_observer(ReportObserver o) {
     observer = std::move(o);
 }

@@ -15,6 +15,11 @@ enum ReportKind : int {
 void report_script_error(int kind, std::string_view message) noexcept;
 void report_compile_error(std::string_view message) noexcept;
 
+// A picture or definition the system screens draw from is missing: echoed with VESK_TRACE=1
+// like every report, for the game maker, but not handed to the observer, which watches
+// script faults.
+void report_missing_resource(std::string_view message) noexcept;
+
 }  // namespace vesk
 
 #include <functional>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -214,6 +215,117 @@ TEST(MakeGame, CommandLine) {
     EXPECT_EQ(file_size(game.file("_CONFIG.VSK")), 4096);
     EXPECT_TRUE(file_exists(game.file("vk_scr.vsk")));
     EXPECT_TRUE(file_exists(game.file("vk_gra.vsk")));
+}
+
+// vesk-mkgame names what a made game lacks for the screens its player can reach, without
+// failing the build.
+TEST(MakeGame, WarnsWhatTheSystemScreensLack) {
+    test::TempDir src;
+    test::TempDir game;
+    ASSERT_TRUE(make_folder(src.file("scripts")));
+    ASSERT_TRUE(make_folder(src.file("pictures")));
+    src.write("scripts/_DEF.S", std::string("; macros\r\n"));
+    src.write("scripts/_start.S",
+              std::string("!S1 = 1\r\nHello.\r\n@SELECT V1\r\n{\r\n<One\r\n}\r\n"));
+    src.write("config.txt", std::string("text_colour = 0xFFFFFF\nclick_mark_cells = 4\n"));
+    const std::string tool = std::string(VESK_BINARY_DIR) + "/vesk-mkgame";
+    const std::string run =
+        tool + " '" + src.path() + "' '" + game.path() + "' 2> '" + src.file("err.txt") + "'";
+    ASSERT_EQ(std::system(run.c_str()), 0);
+    std::string err;
+    ASSERT_TRUE(read_whole_file(src.file("err.txt"), err));
+    for (const char* expected : {
+             "vesk-mkgame: warning: confirmation panel: no picture sys_panel_y1: no Yes or No "
+             "button is drawn or can be clicked",
+             "confirmation panel: no picture sys_panel: the question is invisible",
+             "message window: no picture sys_tw:",
+             "message window: no picture sys_clickw:",
+             "message window: window0_text_width is 0:",
+             "text colours: text_colour[2] is 0: choice texts are black",
+             "choices: no picture sys_sel2:",
+             "save and load screen: no picture sys_sv1:",
+             "backlog: no picture sys_bl_base:",
+             "settings screen: settings_button is 0:",
+             "settings screen: settings_button_64_70[0] is 0: there is no OK button",
+             "save and load screen: save_back_button[0] is 0:",
+         })
+        EXPECT_NE(err.find(expected), std::string::npos) << expected << "\n" << err;
+
+    // With the panel's pictures and the colours set those warnings go; screens the scripts
+    // never reach are not asked for.
+    for (const char* name : {"sys_panel", "sys_panel_y1", "sys_panel_y2", "sys_panel_n1",
+                             "sys_panel_n2", "sys_panel_o1", "sys_panel_o2"})
+        write_png(src.file(std::string("pictures/") + name + ".png"), picture_pixels(4, 4), 4, 4);
+    src.write("config.txt", std::string("text_colour = 1, 2, 3, 4, 5, 6, 7, 8\n"));
+    src.write("scripts/_start.S", std::string("Hello.\r\n"));
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings));
+    for (const std::string& w : warnings) {
+        EXPECT_EQ(w.find("confirmation panel"), std::string::npos) << w;
+        EXPECT_EQ(w.find("text colours"), std::string::npos) << w;
+        EXPECT_EQ(w.find("backlog"), std::string::npos) << w;
+        EXPECT_EQ(w.find("choices"), std::string::npos) << w;
+    }
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                        "message window: click_mark_cells is 0: no mark shows that the game "
+                        "waits for a click"),
+              warnings.end());
+}
+
+// Each screen is asked for only when a script reaches it.
+TEST(MakeGame, WarnsByWhatTheScriptsReach) {
+    struct Case {
+        const char* script;
+        const char* config;
+        const char* warning;  // expected, or nullptr for none of `absent`
+        const char* absent;
+        const char* definition = nullptr;  // a second script, "NAME.S" then its text
+        const char* definition_text = nullptr;
+    };
+    constexpr const char* kView =
+        "#RULE_VIEWER\r\n:VIEW_1\r\n{\r\nTYPE:0\r\nGRA:GAL_A,GAL_B\r\nPLATE:GAL_LOCK ;; "
+        "locked\r\n}\r\n"
+        ":VIEW_2\r\n{\r\nTYPE:4\r\nGRA:LABEL,BG_X\r\n}\r\n";
+    const Case cases[] = {
+        {">NAME\r\n", "", "message window: no picture sys_np:", nullptr},
+        {">NAME\r\n", "name_plate_mode = 1\n", nullptr, "sys_np"},
+        {"@VIEWER 1\r\n", "", "gallery: no definition script _view:", nullptr},
+        {"@IF V1=0 @VIEWER 1 ;; inline\r\n", "", "gallery: no definition script _view:", nullptr},
+        {"@IF V1=0 !S1 = 1 ;; saving\r\n", "", "backlog: no picture sys_bl_base:", nullptr},
+        {"@MAP CAPE\r\n", "", "map screen: no definition script mapctrl:", nullptr},
+        {"@MAP\r\n", "", nullptr, "mapctrl"},
+        {"@LOAD 0\r\n", "", "save and load screen: no picture sys_ld1:", "backlog"},
+        {"!V1=1\r\n", "", nullptr, "save and load"},
+        {"!V1=1\r\n", "game_width = 800\n", "game screen: screen_size_selector is 0:", nullptr},
+        {"!V1=1\r\n", "screen_size_selector = 255\ngame_width = 800\n", nullptr, "game screen"},
+        {"@VIEWER 1\r\n", "", "gallery: no picture GAL_LOCK: locked items have no plate", "BG_X",
+         "_VIEW.S", kView},
+        {"@VIEWER 1\r\n", "", "character viewer: no picture charview_panel:", "LABEL", "_VIEW.S",
+         kView},
+        {"!V1=1\r\n", "", "settings screen: no picture sys_pv1:", nullptr, "_SYSTEM.S",
+         "#RULE_ETC\r\nFILTER_PAGE,1,2,3,4\r\n"},
+        {"!V1=1\r\n", "", nullptr, "sys_pv1", "_SYSTEM.S", "#RULE_ETC\r\nVOLUME_KNOB,4\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        test::TempDir src;
+        test::TempDir game;
+        ASSERT_TRUE(make_folder(src.file("scripts")));
+        src.write("scripts/_DEF.S", std::string("; macros\r\n"));
+        src.write("scripts/_start.S", std::string(c.script));
+        src.write("config.txt", std::string(c.config));
+        if (c.definition != nullptr)
+            src.write(std::string("scripts/") + c.definition, std::string(c.definition_text));
+        std::vector<std::string> errors;
+        std::vector<std::string> warnings;
+        ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings));
+        std::string all;
+        for (const std::string& w : warnings)
+            all += w + "\n";
+        if (c.warning != nullptr) EXPECT_NE(all.find(c.warning), std::string::npos) << all;
+        if (c.absent != nullptr) EXPECT_EQ(all.find(c.absent), std::string::npos) << all;
+    }
 }
 
 }  // namespace

@@ -430,6 +430,10 @@ bool encode_operands(int row, const CommandParameters& p) {
 
 }  // namespace
 
+std::span<const CommandKeyword> command_keyword_table() {
+    return command_keywords;
+}
+
 int find_command_keyword(std::string_view command_text) {
     for (int row = 0; row < COMMAND_KEYWORD_ROWS; ++row) {
         const CommandKeyword& k = command_keywords[row];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ struct CommandParameters {
 // and tabs stripped, comments cut, macros substituted, first byte '@' or '*'. A line that
 // matches no keyword is reported and kept as KIND_UNKNOWN_COMMAND.
 void compile_command_line(std::string_view line);
+
+// The whole table in matching order (the gap row has an empty keyword), for tools and tests.
+std::span<const CommandKeyword> command_keyword_table();
 
 // The keyword row the command text (upper-cased, blanks kept) begins with; -1 for none.
 int find_command_keyword(std::string_view command_text);

@@ -1,0 +1,2 @@
+; Global macros. This first line is never read.
+#SKY	@BG BG_SKY,2

@@ -1,0 +1,382 @@
+#include "data/game_checks.h"
+
+#include <set>
+
+#include "platform/files.h"
+#include "platform/sjis.h"
+#include "screens/gallery_viewer.h"
+#include "script/compiler/commands.h"
+#include "script/fields.h"
+#include "shell/config.h"
+
+namespace vesk {
+
+namespace {
+
+std::string upper_stem(std::string_view name) {
+    const size_t dot = find_last_char(name, '.');
+    return to_upper_sjis(name.substr(0, dot == std::string_view::npos ? name.size() : dot));
+}
+
+void add_stems(const std::string& folder, std::initializer_list<std::string_view> extensions,
+               std::set<std::string>& names) {
+    if (!folder_exists(folder)) return;
+    for (const std::string& n : list_folder(folder))
+        for (std::string_view ext : extensions)
+            if (ends_with_ignore_case(n, ext)) names.insert(upper_stem(n));
+}
+
+// One element of a numeric field of the record; 0 for a name the table does not hold.
+int32_t record_value(std::span<const uint8_t> record, std::string_view name, int element = 0) {
+    const ConfigField* f = find_config_field(name);
+    if (f == nullptr || element >= f->count) return 0;
+    const size_t at = f->offset + static_cast<size_t>(element) * f->stride;
+    if (at + f->width > record.size()) return 0;
+    uint32_t u = 0;
+    for (int i = f->width - 1; i >= 0; --i)
+        u = u << 8 | record[at + i];
+    switch (f->type) {
+        case ConfigFieldType::i8:
+            return static_cast<int8_t>(u);
+        case ConfigFieldType::i16:
+            return static_cast<int16_t>(u);
+        default:
+            return static_cast<int32_t>(u);
+    }
+}
+
+// A rectangle counts only when its four numbers are all above 0, as the screens take it.
+bool rect_set(std::span<const uint8_t> record, std::string_view name, int element) {
+    const ConfigField* f = find_config_field(name);
+    if (f == nullptr || element >= f->count) return false;
+    const size_t at = f->offset + static_cast<size_t>(element) * f->stride;
+    if (at + 8 > record.size()) return false;
+    for (size_t i = at; i < at + 8; i += 2)
+        if (static_cast<int16_t>(record[i] | record[i + 1] << 8) <= 0) return false;
+    return true;
+}
+
+// What the scripts of the folder lead the player to.
+struct Reach {
+    bool known = false;  // false: only compiled scripts, so assume every screen is reached
+    bool text = false;
+    bool speakers = false;
+    bool saving = false;  // a script sets S1 to 1
+    std::set<std::string> commands;
+
+    bool uses(std::string_view command) const {
+        return !known || commands.count(std::string(command)) != 0;
+    }
+};
+
+std::string without_blanks(std::string_view s) {
+    std::string out;
+    for (char c : s)
+        if (c != ' ' && c != '\t') out += c;
+    return out;
+}
+
+// A line without its notes (";;" and "//" after the first character), upper-cased.
+std::string cut_notes(std::string_view line) {
+    std::string s = to_upper_sjis(line);
+    for (std::string_view note : {";;", "//"})
+        if (const size_t at = s.find(note, 1); at != std::string::npos) s.resize(at);
+    return s;
+}
+
+void note_statement(std::string_view statement, Reach& reach) {
+    if (without_blanks(statement) == "S1=1") reach.saving = true;
+}
+
+// A command's text after its '@'; the inline part of an IF counts as well.
+void note_command(std::string_view command, Reach& reach) {
+    for (std::string_view block : {"SELECT", "CLICKMAP", "SWITCH", "CJMP"})
+        if (command.substr(0, block.size()) == block) reach.commands.insert(std::string(block));
+    const int row = find_command_keyword(command);
+    if (row < 0) return;
+    std::string keyword(command_keyword_table()[row].keyword);
+    while (!keyword.empty() && keyword.back() == ' ')
+        keyword.pop_back();
+    const std::string_view rest = command.substr(keyword.size());
+    if (keyword == "IF") {
+        // '@' can be the second byte of a double-byte character: search by character.
+        if (const size_t at = find_char(rest, '@'); at != std::string_view::npos)
+            note_command(rest.substr(at + 1), reach);
+        else if (const size_t bang = find_char(rest, '!'); bang != std::string_view::npos)
+            note_statement(rest.substr(bang + 1), reach);
+        return;
+    }
+    // MAP with a name opens the map; without one, the course select.
+    if (keyword == "MAP" && !without_blanks(rest).empty()) keyword = "MAP NAME";
+    reach.commands.insert(keyword);
+}
+
+void scan_script(const std::string& text, bool bracket_names, Reach& reach) {
+    for (const std::string& raw : split_lines(text)) {
+        size_t b = 0;
+        while (b < raw.size() && (raw[b] == ' ' || raw[b] == '\t'))
+            ++b;
+        const std::string line = raw.substr(b);
+        if (line.empty() || line.rfind("//", 0) == 0) continue;
+        if (line.rfind("#RULE", 0) == 0) break;  // the rest of the file is a rule section
+        const char c = line[0];
+        if (c == '@' || c == '*') {
+            note_command(cut_notes(line).substr(1), reach);
+        } else if (c == '!') {
+            note_statement(cut_notes(line).substr(1), reach);
+        } else if (c == '>' || (bracket_names && line.rfind("\x81\x79", 0) == 0)) {
+            reach.speakers = true;  // "【" opens a speaker name in the bracket-name modes
+        } else if (std::string_view("#/;:<={}\\").find(c) == std::string_view::npos) {
+            reach.text = true;
+        }
+    }
+}
+
+struct Checker {
+    std::set<std::string> pictures;
+    std::set<std::string> scripts;
+    std::span<const uint8_t> record;
+    std::vector<std::string> warnings;
+
+    std::set<std::string> warned;  // a picture named in several places is warned about once
+
+    void picture(std::string_view screen, std::string_view name, std::string_view effect) {
+        const std::string upper = to_upper_sjis(name);
+        if (upper.empty() || pictures.count(upper) != 0 || !warned.insert(upper).second) return;
+        warnings.push_back(std::string(screen) + ": no picture " + std::string(name) + ": " +
+                           std::string(effect));
+    }
+    void script(std::string_view screen, std::string_view name, std::string_view effect) {
+        if (scripts.count(to_upper_sjis(name)) == 0)
+            warnings.push_back(std::string(screen) + ": no definition script " + std::string(name) +
+                               ": " + std::string(effect));
+    }
+    void rect(std::string_view screen, std::string_view field, int element,
+              std::string_view effect) {
+        if (!rect_set(record, field, element))
+            warnings.push_back(std::string(screen) + ": " + std::string(field) + "[" +
+                               std::to_string(element) + "] is 0: " + std::string(effect));
+    }
+    void value(std::string_view screen, std::string_view field, int element,
+               std::string_view effect, bool indexed = false) {
+        if (record_value(record, field, element) != 0) return;
+        std::string line(screen);
+        line.append(": ").append(field);
+        if (indexed) line.append("[").append(std::to_string(element)).append("]");
+        line.append(" is 0: ").append(effect);
+        warnings.push_back(std::move(line));
+    }
+};
+
+// The lines of a definition script's source, upper-cased, without blanks, notes and ';'
+// lines. Empty when the folder has no such source.
+std::vector<std::string> definition_lines(const std::string& folder, std::string_view name) {
+    std::vector<std::string> lines;
+    if (!folder_exists(folder)) return lines;
+    for (const std::string& n : list_folder(folder)) {
+        if (!equals_ignore_case(n, std::string(name) + ".S")) continue;
+        std::string text;
+        if (!read_whole_file(path_in_folder(folder, n), text)) break;
+        for (const std::string& raw : split_lines(text)) {
+            const std::string line = without_blanks(raw);
+            if (!line.empty() && line[0] != ';') lines.push_back(cut_notes(line));
+        }
+        break;
+    }
+    return lines;
+}
+
+// The pictures the views of _VIEW name in their headers and pages.
+void check_view_pictures(const std::vector<std::string>& lines, Checker& k) {
+    constexpr std::string_view gallery = "gallery";
+    int32_t type = 0;
+    bool characters = false;
+    for (const std::string& line : lines) {
+        if (line.rfind(":VIEW_", 0) == 0) type = 0;
+        const std::string key = get_list_field(line, 0);
+        if (key == "TYPE") {
+            type = get_list_field_int(line, 1);
+            characters = characters || type == 4;
+        } else if (key == "GRA" && type != 4) {  // the character viewer names backgrounds
+            k.picture(gallery, get_list_field(line, 1), "a page of a view is not drawn");
+            k.picture(gallery, get_list_field(line, 2), "nothing lights up under the mouse");
+        } else if (key == "PLATE") {
+            k.picture(gallery, get_list_field(line, 1), "locked items have no plate");
+        } else if (key == "PLATE2") {
+            k.picture(gallery, get_list_field(line, 1), "partly seen items have no plate");
+        } else if (key == "PER_NUM") {
+            k.picture(gallery, get_list_field(line, 1), "the completion figure is not drawn");
+        } else if (key == "SABUN_FONT") {
+            k.picture(gallery, get_list_field(line, 1), "the counts under the CGs are not drawn");
+        }
+    }
+    if (characters)
+        for (const char* name : CHARVIEW_PICTURE_NAMES)
+            k.picture("character viewer", name, "a button or panel of the viewer is invisible");
+}
+
+}  // namespace
+
+std::vector<std::string> check_game_source(std::string_view src_view,
+                                           std::span<const uint8_t> record) {
+    const std::string src(src_view);
+    Checker k;
+    k.record = record;
+    add_stems(path_in_folder(src, "pictures"), {".png"}, k.pictures);
+    add_stems(path_in_folder(src, "jpeg"), {".jpg", ".jpeg"}, k.pictures);
+    add_stems(path_in_folder(src, "scripts"), {".s", ".cmp"}, k.scripts);
+    for (int i = 1; i <= 9; ++i) {
+        const std::string folder = path_in_folder(src, "append" + std::to_string(i));
+        add_stems(folder, {".png"}, k.pictures);
+        add_stems(folder, {".cmp"}, k.scripts);
+    }
+
+    Reach reach;
+    const std::string script_folder = path_in_folder(src, "scripts");
+    const bool bracket_names = record_value(record, "bracket_name_mode") != 0;
+    if (folder_exists(script_folder)) {
+        for (const std::string& n : list_folder(script_folder)) {
+            if (!ends_with_ignore_case(n, ".s")) continue;
+            reach.known = true;
+            std::string text;
+            if (read_whole_file(path_in_folder(script_folder, n), text))
+                scan_script(text, bracket_names, reach);
+        }
+    }
+    if (!reach.known) reach.text = reach.speakers = reach.saving = true;
+
+    // The game size: a selector of 0-3 wins over the width and height.
+    const int32_t selector = record_value(record, "screen_size_selector");
+    if (selector == 0 &&
+        (record_value(record, "game_width") != 0 || record_value(record, "game_height") != 0))
+        k.warnings.push_back(
+            "game screen: screen_size_selector is 0: the game is 640 x 480 whatever game_width "
+            "and game_height say (set the selector to 255 to use them)");
+
+    // The message window.
+    constexpr std::string_view window = "message window";
+    if (reach.text) {
+        k.picture(window, "sys_tw", "no window is drawn behind the text");
+        k.value(window, "default_window_opacity", 0,
+                "the window is fully transparent until the player changes the setting");
+        if (record_value(record, "click_mark_cells") != 0)
+            k.picture(window, "sys_clickw", "no mark shows that the game waits for a click");
+        else
+            k.value(window, "click_mark_cells", 0, "no mark shows that the game waits for a click");
+        k.value(window, "window0_text_width", 0, "the text area has no width: no text shows");
+        k.value(window, "window0_text_height", 0, "the text area has no height: no text shows");
+        k.value(window, "window0_char_width", 0, "every character of a line is drawn on the first");
+        k.value(window, "window0_line_height", 0, "every line of a page is drawn on the first");
+        if (record_value(record, "derive_line_counts") == 0) {
+            k.value(window, "window0_chars_per_line", 0, "a line breaks after every character");
+            k.value(window, "window0_lines", 0, "a page breaks after every line");
+        }
+    }
+    if (reach.speakers && record_value(record, "name_plate_mode") == 0)
+        k.picture(window, "sys_np", "speaker names show with no plate behind them");
+
+    // Text colours: entry 0 left 0 gives every entry its built-in colour; otherwise an entry
+    // left 0 is black.
+    constexpr std::string_view colours = "text colours";
+    if (record_value(record, "text_colour", 0) != 0) {
+        if (reach.text) k.value(colours, "text_colour", 1, "already-read text is black", true);
+        if (reach.uses("SELECT")) {
+            k.value(colours, "text_colour", 2, "choice texts are black", true);
+            k.value(colours, "text_colour", 3, "the choice under the mouse is black", true);
+        }
+        if (reach.saving) {
+            k.value(colours, "text_colour", 4, "backlog text is black", true);
+            k.value(colours, "text_colour", 5, "text shown while rewinding history is black", true);
+            k.value(colours, "text_colour", 6, "captions on the load screen are black", true);
+            k.value(colours, "text_colour", 7, "captions on the save screen are black", true);
+        }
+    }
+
+    // Choices.
+    if (reach.uses("SELECT")) {
+        k.picture("choices", "sys_sel",
+                  "choice plates are built from win_parts (grey boxes when that is missing too)");
+        k.picture("choices", "sys_sel2", "the choice under the mouse is not lit");
+    }
+
+    // The confirmation panel: reached from the window menu's exit item in every game.
+    constexpr std::string_view panel = "confirmation panel";
+    k.picture(panel, "sys_panel", "the question is invisible");
+    k.picture(panel, "sys_panel_y1",
+              "no Yes or No button is drawn or can be clicked: a left click answers nothing "
+              "(only a right click closes the panel), so the game looks frozen");
+    k.picture(panel, "sys_panel_n1", "the No button is invisible");
+    k.picture(panel, "sys_panel_y2", "the Yes button vanishes under the mouse");
+    k.picture(panel, "sys_panel_n2", "the No button vanishes under the mouse");
+    if (reach.uses("SETNAME") || reach.saving) {
+        k.picture(panel, "sys_panel_o1",
+                  "the OK button of the name entry and the cannot-save notice is invisible");
+        k.picture(panel, "sys_panel_o2", "the OK button vanishes under the mouse");
+    }
+
+    // Settings: reached from the window menu in every game.
+    constexpr std::string_view settings = "settings screen";
+    k.picture(settings, "sys_cfg1", "the screen draws nothing: the game shows through");
+    k.picture(settings, "sys_cfg2", "no button lights up when chosen or under the mouse");
+    k.picture(settings, "sys_cfg3", "the sliders have no knob");
+    for (const std::string& line : definition_lines(script_folder, "_system")) {
+        if (get_list_field(line, 0) != "FILTER_PAGE") continue;
+        k.picture(settings, "sys_pv1", "the second page draws nothing: the game shows through");
+        k.picture(settings, "sys_pv2", "no button of the second page lights up");
+    }
+    bool any_button = false;
+    for (int i = 0; i < 32; ++i)
+        any_button = any_button || rect_set(record, "settings_button", i);
+    if (!any_button)
+        k.warnings.push_back(std::string(settings) +
+                             ": settings_button is 0: no button answers a click (only a right "
+                             "click leaves the screen)");
+    k.rect(settings, "settings_button_64_70", 0,
+           "there is no OK button: only a right click leaves, dropping the changes");
+
+    // Save and load, backlog: open only while a script has set S1 to 1.
+    if (reach.saving || reach.uses("LOAD")) {
+        constexpr std::string_view saves = "save and load screen";
+        k.picture(saves, "sys_sv1", "the save screen shows only the game behind it");
+        k.picture(saves, "sys_sv2", "no button lights up on the save screen");
+        k.picture(saves, "sys_ld1", "the load screen shows only the game behind it");
+        k.picture(saves, "sys_ld2", "no button lights up on the load screen");
+        k.picture(saves, "sys_sv3", "the slots have no frame");
+        k.picture(saves, "sys_sv4", "the slot under the mouse is not lit");
+        k.rect(saves, "save_back_button", 0, "there is no back button: only a right click leaves");
+        k.value(saves, "save_screen_geometry", 0, "the slots have no width: none can be clicked",
+                true);
+        k.value(saves, "save_screen_geometry", 1, "the slots have no height: none can be clicked",
+                true);
+    }
+    if (reach.saving) {
+        constexpr std::string_view backlog = "backlog";
+        k.picture(backlog, "sys_bl_base",
+                  "the backlog has no background: its text floats over the game");
+        k.picture(backlog, "sys_bl_bar", "the scroll bar is invisible");
+        k.picture(backlog, "sys_bl_cur", "the scroll bar has no handle");
+        k.picture(backlog, "sys_bl_up1", "the scroll-up button is invisible");
+        k.picture(backlog, "sys_bl_down1", "the scroll-down button is invisible");
+        k.value(backlog, "backlog_geometry", 8, "the text surface has no width: no text shows",
+                true);
+        k.value(backlog, "backlog_geometry", 9, "the text surface has no height: no text shows",
+                true);
+    }
+
+    if (reach.uses("VIEWER")) {
+        k.script("gallery", "_view", "VIEWER does nothing: the gallery never opens");
+        check_view_pictures(definition_lines(script_folder, "_view"), k);
+    }
+    if (reach.uses("CLICKMAP"))
+        k.script("click map", "_map", "CLICKMAP is passed over: none of its items can be chosen");
+    if (reach.uses("MAP NAME"))
+        k.script("map screen", "mapctrl",
+                 "MAP with a name opens nothing and leaves the window hidden");
+    if (reach.uses("DICT")) {
+        k.script("dictionary", "mon_dic", "the dictionary has no entries");
+        k.picture("dictionary", "sys_mp_base", "the dictionary page has no background");
+    }
+    return k.warnings;
+}
+
+}  // namespace vesk
