@@ -1164,7 +1164,8 @@ void voice(const std::string& folder, const std::string& name, double pitch, int
 
 void voices() {
     // Akari's lines, each voiced (the scripts name them AK_001 ...).
-    const int akari_lines[] = {6, 9, 12, 7, 10, 8, 14, 9, 11, 6, 13, 8, 10, 7, 12, 9, 8, 11};
+    const int akari_lines[] = {6,  9, 12, 7, 10, 8,  14, 9,  11, 6,  13, 8,
+                               10, 7, 12, 9, 8,  11, 12, 14, 15, 11, 16, 10};
     int n = 0;
     for (int syllables : akari_lines) {
         char name[16];

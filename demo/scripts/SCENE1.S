@@ -53,6 +53,13 @@
 【律】
 「朝から騒がしいな、二人とも。」
 クラス委員の[C 9CF]律[C FFF]だ。どうやら灯に呼ばれたらしい。
+【律】
+「日曜の朝七時に電話をかけてくるのは、灯くらいだ。」
+【灯】
+@FACE FACE_AK_B,0
+@CV AK_018
+「だって、朝の灯台がいちばんきれいなんだもん。」
+@FACE
 ; BRING raises the sprites one step each (the second one more).
 @BRING 0,1
 【灯】
@@ -72,6 +79,8 @@
 @OUT_SPR 1,400,200,0
 @CLRS 2
 灯は満足そうに笑って、先に駆け出していった。
+律はため息をひとつついて、そのあとを追う。
+ぼくも上着をつかんで、二人の背中を追いかけた。
 ; A rule wipe through a mask picture of the archive.
 @MASK MASK_SWIRL
 @BG BG_ROOM,6

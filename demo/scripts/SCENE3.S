@@ -55,7 +55,14 @@
 【灯】
 @CV AK_013
 「ずっと昔から、この光が船を家に帰してきたんだって。」
+【灯】
+@CV AK_021
+「わたしね、小さいころ、この光がこわかったの。」
+【灯】
+@CV AK_022
+「でも今は好き。迷っても、ここに帰ってこられる気がするから。」
 @FACE
+律は何も言わずに、海のほうを見ていた。
 @BGZOOM 0,0,0,0
 @BG BG_NIGHT,1
 ; A movie from the movie archive; the scene waits until it ends.
