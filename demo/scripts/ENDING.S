@@ -5,6 +5,13 @@
 次の日の夕方。ぼくたちはもう一度、岬に来ていた。
 今日は寄り道をしなかった。三人とも、なんとなく同じ景色が見たかったのだと思う。
 @BG CG_SUNSET2,1500
+; The gallery also learns of pictures the story never showed as a background:
+; GRA_ENTRY marks one, SEENFLAG a range of the CG list (from the first name to the second).
+@GRA_ENTRY BG_SEA
+@SEENFLAG 1,CG_SUNSET1,CG_SUNSET2
+; READFLAG marks lines as read (here the first ten of the first script), so skipping
+; passes them on the next play.
+@READFLAG 1,0,9
 【灯】
 @FACE FACE_AK_A,0
 @CV AK_016
