@@ -678,7 +678,7 @@ void message_window() {
         const char* label;
     } quick[] = {{1, "スキップ"}, {2, "窓消"},    {3, "ログ"},   {4, "オート"},
                  {5, "Qセーブ"},  {6, "Qロード"}, {7, "セーブ"}, {8, "ロード"},
-                 {9, "設定"},     {10, "声"},     {13, "終了"}};
+                 {9, "設定"},     {10, "声"},     {11, "用語"},  {13, "終了"}};
     for (const auto& q : quick) {
         char name[16];
         std::snprintf(name, sizeof name, "SYS_QB%02d", q.n);
