@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "platform/random.h"
 #include "platform/registry.h"
+#include "platform/sound.h"
 #include "platform/window_menu.h"
 #include "script/interpreter.h"
 #include "script/variables.h"
@@ -172,16 +173,56 @@ bool write_text_file(const std::string& os_path, const std::string& text) {
     return write_os_file_atomic(os_path, text.data(), text.size());
 }
 
-// The replay's own registry and instance lock, in the private temporary folder, so that
-// runs neither read the player's settings nor wait for each other.
-void use_private_settings() {
+// The replay's own instance lock, and its registry unless one is given, in the private
+// temporary folder, so that runs neither read the player's settings nor wait for each other.
+void use_private_settings(const std::string& registry_path) {
     make_temp_folder();
     const std::string& folder = process_state.temp_os_path;
     if (folder.empty()) return;
     const std::string base = folder.back() == '/' ? folder : folder + "/";
-    set_registry_file(base + "registry.ini");
+    set_registry_file(registry_path.empty() ? base + "registry.ini" : registry_path);
     process_state.lock_path_override = base + "vesk.lock";
 }
+
+// A command-line path is taken from the folder the run started in, not the game's.
+std::string from_start_folder(const std::string& os_path, const std::string& start_folder) {
+    if (os_path.empty() || os_path.front() == '/') return os_path;
+    return start_folder + "/" + os_path;
+}
+
+// The frames of a run: each begins by letting go of the previous frame's clicks and
+// injecting its own events, and ends with its screenshots.
+struct ReplayClock {
+    const ReplayOptions& options;
+    int64_t frame = 0;
+    size_t next_event = 0;
+    int released_buttons = 0;
+    int status = 0;
+
+    void begin_frame() {
+        if (released_buttons != 0) inject_mouse_button(released_buttons, false);
+        released_buttons = 0;
+        for (; next_event < options.events.size() && options.events[next_event].frame <= frame;
+             ++next_event) {
+            const ReplayEvent& e = options.events[next_event];
+            if (e.frame != frame) continue;
+            inject(e);
+            if (e.kind == ReplayEventKind::click) released_buttons |= kMouseLeft;
+            if (e.kind == ReplayEventKind::rclick) released_buttons |= kMouseRight;
+        }
+    }
+
+    void end_frame() {
+        for (const ReplayShot& shot : options.shots) {
+            if (shot.frame != frame) continue;
+            if (dxlib_save_draw_screen_png(shot.path) != 0) {
+                std::fprintf(stderr, "vesk-replay: cannot write %s\n", shot.path.c_str());
+                status = 1;
+            }
+        }
+        ++frame;
+    }
+};
 
 }  // namespace
 
@@ -225,57 +266,57 @@ std::string dump_script_variables() {
 
 int run_replay(const ReplayOptions& options) {
     const std::string old_folder = current_folder();
+    const std::string start_folder = to_os_path(old_folder);
+    const std::string wav_path = from_start_folder(options.wav_path, start_folder);
+    const std::string saves_dir = from_start_folder(options.saves_dir, start_folder);
     if (!options.game_dir.empty() && !set_current_folder(from_os_path(options.game_dir))) {
         std::fprintf(stderr, "vesk-replay: cannot enter %s\n", options.game_dir.c_str());
         return 1;
     }
     dxlib_set_headless(true);
     reset_input();
-    use_private_settings();
+    use_private_settings(from_start_folder(options.registry_path, start_folder));
+    shell.save_folder_override = from_os_path(saves_dir);
 
-    int status = 0;
-    int64_t frames_run = 0;
+    ReplayClock clock{options};
+    bool capture_failed = !wav_path.empty() && !begin_sound_capture(from_os_path(wav_path));
+    // A wait for a key plays frames of the input, as the frame loop does.
+    set_headless_wait_feed([&clock, &options] {
+        clock.end_frame();
+        if (clock.frame >= options.frames) return false;
+        clock.begin_frame();
+        return true;
+    });
     try {
+        // The first frame's input is there from the start: a key held at start-up is seen.
+        clock.begin_frame();
         if (enter_program("") == EntryResult::run) {
             if (options.seed_given) seed_random(options.seed);
-            size_t next_event = 0;
-            int released_buttons = 0;
-            while (frames_run < options.frames && shell.quit_requested == 0) {
-                // A click's button goes up on the frame after it went down.
-                if (released_buttons != 0) inject_mouse_button(released_buttons, false);
-                released_buttons = 0;
-                for (; next_event < options.events.size() &&
-                       options.events[next_event].frame <= frames_run;
-                     ++next_event) {
-                    const ReplayEvent& e = options.events[next_event];
-                    if (e.frame != frames_run) continue;
-                    inject(e);
-                    if (e.kind == ReplayEventKind::click) released_buttons |= kMouseLeft;
-                    if (e.kind == ReplayEventKind::rclick) released_buttons |= kMouseRight;
-                }
+            while (clock.frame < options.frames && shell.quit_requested == 0) {
                 const int32_t window_gone = run_frame_loop_pass();
-                for (const ReplayShot& shot : options.shots) {
-                    if (shot.frame != frames_run) continue;
-                    if (dxlib_save_draw_screen_png(shot.path) != 0) {
-                        std::fprintf(stderr, "vesk-replay: cannot write %s\n", shot.path.c_str());
-                        status = 1;
-                    }
-                }
-                ++frames_run;
+                clock.end_frame();
                 if (window_gone != 0) break;
+                clock.begin_frame();
             }
             exit_program();
         }
     } catch (const std::exception& error) {
         show_exception(&error);
-        status = 1;
+        clock.status = 1;
     } catch (...) {
         show_exception(nullptr);
+        clock.status = 1;
+    }
+    set_headless_wait_feed(nullptr);
+    end_sound_capture();
+    int status = clock.status;
+    if (capture_failed) {
+        std::fprintf(stderr, "vesk-replay: cannot write %s\n", wav_path.c_str());
         status = 1;
     }
 
     for (const ReplayShot& shot : options.shots) {
-        if (shot.frame >= frames_run) {
+        if (shot.frame >= clock.frame) {
             std::fprintf(stderr, "vesk-replay: frame %lld was not reached for %s\n",
                          static_cast<long long>(shot.frame), shot.path.c_str());
             status = 1;
@@ -289,6 +330,7 @@ int run_replay(const ReplayOptions& options) {
 
     set_registry_file("");
     process_state.lock_path_override.clear();
+    shell.save_folder_override.clear();
     set_current_folder(old_folder);
     return status;
 }
@@ -299,7 +341,8 @@ int usage(const char* why) {
     std::fprintf(stderr,
                  "vesk-replay: %s\n"
                  "usage: vesk-replay [--frames N] [--seed S] [--input FILE] "
-                 "[--shot FRAME:PATH.png ...] [--vars PATH] [GAME_DIR]\n",
+                 "[--shot FRAME:PATH.png ...] [--vars PATH] [--wav PATH] [--registry PATH] "
+                 "[--saves DIR] [GAME_DIR]\n",
                  why);
     return 2;
 }
@@ -340,6 +383,12 @@ int run_replay_command(int argc, char** argv) {
         } else if (arg == "--vars") {
             if (!has_value) return usage("--vars needs a path");
             options.vars_path = argv[++i];
+        } else if (arg == "--wav" || arg == "--registry" || arg == "--saves") {
+            if (!has_value) return usage("--wav, --registry and --saves need a path");
+            std::string& path = arg == "--wav"        ? options.wav_path
+                                : arg == "--registry" ? options.registry_path
+                                                      : options.saves_dir;
+            path = argv[++i];
         } else if (!arg.empty() && arg.front() == '-') {
             return usage("unknown option");
         } else {
