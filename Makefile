@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test play bench fuzz clean
+.PHONY: all deps build test demo demo-assets play bench fuzz clean
 
 all: build
 
@@ -19,7 +19,16 @@ build: deps $(BUILD)/CMakeCache.txt
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-play: build
+# The demo game's folder, build/demo-game, from the sources in demo/ (not started).
+demo: build
+	$(BUILD)/vesk-mkgame demo $(BUILD)/demo-game
+
+# Draws, synthesises and encodes the demo's pictures, sounds and movie again into demo/.
+demo-assets: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target vesk-demo-assets
+	$(BUILD)/vesk-demo-assets demo
+
+play: demo
 	@bash scripts/play $(BUILD)
 
 bench: deps $(BUILD)/CMakeCache.txt

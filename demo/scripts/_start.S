@@ -1,19 +1,5 @@
-; Opening: a loop of scenes, zooms and overlays.
-@LOOP
-{
-@BG DAY,2
-@OVR CLOUD,1
-@SLEEP 2000
-@OVR OFF,1
-@BG DUSK,14
-@SLEEP 1500
-@BGZOOM 0,0,0,0
-@BGZOOM 1500,0,400,300
-@BG DUSK,17
-@SLEEP 1500
-@BGZOOM 0,0,0,0
-@BG NIGHT,22
-@SLEEP 2000
-@BG S123,130
-@SLEEP 500
-}
+; The engine runs this script first. The title music starts on the very first frame,
+; then the title script takes over (a jump in the chained form).
+@MUSIC 1
+@DBG_MODE 0
+@CHAIN STITLE

@@ -1,0 +1,52 @@
+; The ending: the sunset picture, the last words, and the staff roll.
+@TITLE 最終話　星灯りの岬
+@LPSEFO 2000,0
+@BG CG_SUNSET1,2
+次の日の夕方。ぼくたちはもう一度、岬に来ていた。
+@BG CG_SUNSET2,1500
+【灯】
+@FACE FACE_AK_A,0
+@CV AK_016
+「ありがとう、$0。今日のこと、ずっと覚えてるから。」
+@FACE
+@SEOFF 0
+; The game is cleared: the global flag E999 lets the player speed up the roll next time.
+@GAMECLR
+@MUSIC 1
+; Staff roll: centre x, a line every 900 ms, lines 40 pixels high. Text lines become roll
+; lines and BG shows roll pictures until ROLLMODE 0.
+@ROLLMODE 1,640,900,40
+@BG ROLL1
+星灯りの岬
+
+企画・シナリオ
+　vesk 開発チーム
+
+絵・音・映像
+　demo_assets（自作の生成プログラム）
+
+エンジン
+　vesk
+@BG ROLL2
+出演
+　灯
+　律
+　$0
+
+遊んでくれて、ありがとう。
+; Empty lines keep the roll going until the last words have risen out of sight.
+
+
+
+
+
+
+
+
+
+
+
+
+@ROLLMODE 0
+@MUSIC 0
+@JMP STITLE

@@ -1,0 +1,11 @@
+#RULE_ETC
+; The map of the cape: region size, the three places (x,y on map_base1), and the buttons.
+SIZE,200,80
+1,200,260
+2,560,420
+3,900,220
+EXIT2,1167,643,1243,702
+NEXT2,1141,328,1179,391
+BACK,101,328,139,391
+EXIT,1167,643,1243,702
+NEXT,1141,328,1179,391
