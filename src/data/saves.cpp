@@ -558,8 +558,10 @@ void load_slot(int32_t n) {
     message_text.output_state = 0;
     restore_call_stack_words();
     game_hook_restore();
+    // Stopping clears the music number, so the saved one is read first.
+    const int32_t music = system_word(S_MUSIC_NUMBER);
     play_bgm(0);
-    play_bgm(system_word(S_MUSIC_NUMBER));
+    play_bgm(music);
     const bool read_colour = system_word(S_LINE_READ) != 0 && setting(SETTING_READ_TEXT_COLOR) != 0;
     render_backlog_page(system_word(read_colour ? S_READ_TEXT_COLOUR : S_TEXT_COLOUR),
                         message_text.page_lines);

@@ -155,15 +155,18 @@ TEST(Replay, RegistryFileCarriesSettingsToTheNextRun) {
 }
 
 // --saves keeps the slot files in another folder (made when missing), where the next run
-// finds them: a quick save (S) in one run is quick-loaded (L) by the next.
+// finds them: a quick save (S) in one run is quick-loaded (L) by the next, with its music.
 TEST(Replay, SavesGoToTheGivenFolder) {
     TempDir dir;
+    std::filesystem::create_directories(dir.file("src/music"));
+    dir.write("src/music/1.ogg", test::tone_ogg(500));
     // A click cuts the wait and the story goes one step on.
     const std::string game = test::make_small_game(
-        dir, {{"_start", "!S1=1\n!V5=1\n@SLEEP 30000\n!V5=2\n@SLEEP 30000\n"}},
+        dir, {{"_start", "!S1=1\n!V5=1\n@SLEEP 30000\n@MUSIC 1\n!V5=2\n@SLEEP 30000\n"}},
         std::string(test::kSmallGameConfig) +
             "save_columns = 2\nsave_rows = 2\nsave_pages = 3\nquick_save_page = 2\n"
-            "save_thumbnail_width = 32\nsave_thumbnail_height = 24\n");
+            "save_thumbnail_width = 32\nsave_thumbnail_height = 24\n"
+            "default_master_volume = 255\ndefault_music_volume = 255\n");
     const std::string saves = dir.file("elsewhere/saves");
     std::filesystem::create_directories(dir.file("elsewhere"));
     dir.write("save.txt", std::string("3 click 100 100\n6 key 0x1F\n"));
@@ -182,7 +185,9 @@ TEST(Replay, SavesGoToTheGivenFolder) {
     EXPECT_TRUE(file_exists(saves + "/save00.sav"));
     EXPECT_FALSE(file_exists(game + "/save/save05.sav"));
 
-    EXPECT_NE(run("load.txt", " --saves " + quoted(saves)).find("V5=2\n"), std::string::npos);
+    const std::string loaded = run("load.txt", " --saves " + quoted(saves));
+    EXPECT_NE(loaded.find("V5=2\n"), std::string::npos) << loaded;
+    EXPECT_NE(loaded.find("S808=1\n"), std::string::npos) << loaded;
     // The game's own save folder has no quick save to load.
     EXPECT_NE(run("load.txt", "").find("V5=1\n"), std::string::npos);
 }
