@@ -58,7 +58,8 @@
 【灯】
 @FACE FACE_AK_A,0
 @CV AK_005
-「律も来るんだよ。三人で灯台に登るの！」[=]
+; UNTIL CV waits until the voice has ended.
+「律も来るんだよ。三人で灯台に登るの！」
 @UNTIL CV
 【灯】
 @CV AK_006

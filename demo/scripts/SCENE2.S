@@ -30,6 +30,8 @@
 ; The CHAR layout: each sprite at its own x (centre) and y offset.
 @CHAR 0,AK_CH,420,0
 @CHAR 1,RI_CH,860,0
+; Motions work in this layout too: Ritsu slides in from the right.
+@IN_SPR 1,400,160,0
 @TRANS_SPR 1,160
 @ZOOM_SPR 0,110,0
 @UPDATE 2

@@ -35,7 +35,8 @@
 }
 ; The map of the cape (mapctrl): click a place to read about it, EXIT to go on.
 @MAP CAPE
-@BG BG_NIGHT,2
+; 17: a circle opening from the centre.
+@BG BG_NIGHT,17
 ; Saves made from here on show this picture as their thumbnail instead of the screen.
 @SAVE_THMB BG_NIGHT
 :REC2
@@ -85,8 +86,8 @@
 【律】
 「来年は受験だぞ。」
 【灯】
-@CV AK_015
-「それでも！」
+; Tags can play the voice and a sound effect from inside the text.
+[CV AK_015]「それでも！[SE SE_BELL]」
 @TW_MODE 0
 @TW_SET 1
 ; Variables can be watched by a debugger; in play this does nothing.
