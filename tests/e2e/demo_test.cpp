@@ -4,9 +4,11 @@
 // stored pictures with VESK_UPDATE_FIXTURES=1 (then look at them).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,6 @@ namespace vesk {
 namespace {
 
 using test::ShotRegion;
-
-const std::string kWalkthrough = test::source_dir() + "/tests/e2e/demo_walkthrough.txt";
 
 std::string quoted(const std::string& path) {
     return "'" + path + "'";
@@ -104,48 +104,81 @@ TEST_F(DemoGame, BuildsFromItsCommittedSources) {
 
 struct Moment {
     int frame;
-    const char* name;  // the stored picture
-    ShotRegion region;
+    std::string name;  // the stored picture
 };
 
-// Where the walkthrough shows each screen; whole frames are stored at a quarter.
-constexpr ShotRegion kQuarter{0, 0, 0, 0, 4};
-const Moment kMoments[] = {
-    {300, "demo_title", kQuarter},
-    {630, "demo_name_entry", {380, 250, 520, 220, 2}},
-    {850, "demo_message_window", {60, 456, 1160, 244, 2}},
-    {1005, "demo_dictionary", kQuarter},
-    {2350, "demo_choice", {360, 170, 560, 140, 2}},
-    // The slot just saved, with its thumbnail and caption.
-    {2490, "demo_save_slot", {100, 130, 520, 120, 1}},
-    {2750, "demo_course_select", kQuarter},
-    {2880, "demo_map", kQuarter},
-    {3650, "demo_staff_roll", kQuarter},
-    // Back at the title after the roll.
-    {4500, "demo_title", kQuarter},
-};
-constexpr int kWalkthroughFrames = 4600;
+// The walkthrough's notes "shot N: what it shows" (or "shot N / M: ..."), named demo_ and
+// the words (demo_font_chooser); a name met again takes _2, _3 ...
+std::vector<Moment> walkthrough_moments(const std::string& text) {
+    std::vector<Moment> moments;
+    std::map<std::string, int> seen;
+    for (size_t at = text.find("shot "); at != std::string::npos; at = text.find("shot ", at)) {
+        at += 5;
+        std::vector<int> frames;
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
+            frames.push_back(std::atoi(text.c_str() + at));
+            while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+                ++at;
+            if (text.compare(at, 3, " / ") == 0) at += 3;
+        }
+        if (frames.empty() || text.compare(at, 2, ": ") != 0) continue;
+        std::string words;
+        for (at += 2; at < text.size() && text[at] != '\n'; ++at) {
+            const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
+            if (std::isalnum(static_cast<unsigned char>(c)))
+                words += c;
+            else if (!words.empty() && words.back() != '_')
+                words += '_';
+        }
+        while (!words.empty() && words.back() == '_')
+            words.pop_back();
+        for (int frame : frames) {
+            const int n = ++seen[words];
+            moments.push_back({frame, "demo_" + words + (n > 1 ? "_" + std::to_string(n) : "")});
+        }
+    }
+    return moments;
+}
+
+// Whole frames are stored at a quarter of their size; panels in the middle, the font list
+// and the ruby line (fine print) are cut out.
+ShotRegion region_of(const std::string& name) {
+    static const std::map<std::string, ShotRegion> kCuts = {
+        {"demo_name_entry", {380, 250, 520, 220, 2}},
+        {"demo_confirm_panel", {380, 250, 520, 220, 2}},
+        {"demo_exit_panel", {380, 250, 520, 220, 2}},
+        {"demo_font_chooser", {520, 290, 240, 140, 1}},
+        {"demo_ruby", {270, 525, 620, 60, 1}},
+    };
+    const auto found = kCuts.find(name);
+    return found != kCuts.end() ? found->second : ShotRegion{0, 0, 0, 0, 4};
+}
+
+const std::string kWalkthrough = test::source_dir() + "/demo/walkthrough.txt";
+constexpr int kWalkthroughFrames = 10800;
 
 TEST_F(DemoGame, WalkthroughReachesEveryScreen) {
+    const std::vector<Moment> moments = walkthrough_moments(read_text(kWalkthrough));
+    ASSERT_GE(moments.size(), 30u);
     std::string shots;
-    for (const Moment& m : kMoments)
-        shots += " --shot " + std::to_string(m.frame) + ":" +
-                 quoted(file("walk/" + std::to_string(m.frame) + ".png"));
+    for (const Moment& m : moments)
+        shots +=
+            " --shot " + std::to_string(m.frame) + ":" + quoted(file("walk/" + m.name + ".png"));
     ASSERT_EQ(play(kWalkthrough, kWalkthroughFrames, "walk",
                    shots + " --wav " + quoted(file("walk/sound.wav"))),
               0);
-    for (const Moment& m : kMoments) {
+    for (const Moment& m : moments) {
         SCOPED_TRACE(m.frame);
-        test::expect_shot(file("walk/" + std::to_string(m.frame) + ".png"), m.name, m.region);
+        test::expect_shot(file("walk/" + m.name + ".png"), m.name, region_of(m.name));
     }
 
-    // The answers taken, the scenes seen for the gallery, the game cleared, the title again.
+    // The scenes seen for the gallery, the game cleared; at the end a game loaded from
+    // slot 1 stands at scene 2's choice.
     const std::string vars = read_text(file("walk/vars.txt"));
-    for (const char* line : {"V10=1\n", "V201=1\n", "V204=1\n", "E10=1\n", "E11=1\n", "E12=1\n",
-                             "E999=1\n", "game_mode=3\n"})
+    for (const char* line : {"E10=1\n", "E11=1\n", "E12=1\n", "E999=1\n", "game_mode=2\n"})
         EXPECT_NE(vars.find(line), std::string::npos) << line << vars;
-    // The name entered is kept for the next start ("ソラ").
-    EXPECT_NE(read_text(file("walk/registry.ini")).find("NAME1=\x83\x5c\x83\x89\n"),
+    // The name entered is kept for the next start ("湊人").
+    EXPECT_NE(read_text(file("walk/registry.ini")).find("NAME1=\x96\xa9\x90\x6c\n"),
               std::string::npos);
 
     test::Wav wav;
@@ -155,24 +188,26 @@ TEST_F(DemoGame, WalkthroughReachesEveryScreen) {
     // Every counted frame's 16 ms, and the frames of blocking animations (the scroll, moves)
     // and the pauses of sound fades and the movie, which run on the clock in between.
     EXPECT_GE(wav.seconds(), kWalkthroughFrames * 0.016);
-    EXPECT_LT(wav.seconds(), kWalkthroughFrames * 0.016 + 10);
-    // Music from the title's first frames, then music and voices through each scene.
-    const double scenes[][2] = {{0.1, 6}, {12, 16}, {20, 36}, {44, 50}, {52, 58}};
-    for (const auto& s : scenes)
-        EXPECT_GT(wav.rms(s[0], s[1]), 300) << s[0] << " s to " << s[1] << " s";
+    EXPECT_LT(wav.seconds(), kWalkthroughFrames * 0.016 + 20);
+    // The title's music from its first frames; from the first scene on (the gallery and the
+    // name entry before it have quiet moments) music or voices in every second.
+    EXPECT_GT(wav.rms(0.1, 1.9), 300);
+    for (double from = 11; from + 1 < wav.seconds(); from += 1)
+        EXPECT_GT(wav.rms(from, from + 1), 100) << from << " s";
 }
 
-// A game saved in scene 2 and loaded from the title's load screen by the next start comes
+// A game saved in scene 1 and loaded from the title's load screen by the next start comes
 // back as it was saved: the same picture, variables and music.
 TEST_F(DemoGame, SavedGameLoadsBackAsItWasSaved) {
-    // The walkthrough up to the click that leaves the save screen, and just after it.
-    constexpr int kSavedFrame = 2530;
+    // The walkthrough up to the click that leaves the save screen, and a little after it.
+    constexpr int kSavedFrame = 1290;
     std::string walk = read_text(kWalkthrough), first_part;
     for (size_t at = 0; at < walk.size();) {
         const size_t end = walk.find('\n', at);
         const std::string line = walk.substr(at, end - at + 1);
         at = end == std::string::npos ? walk.size() : end + 1;
-        if (line[0] == '#' || std::stoi(line) <= kSavedFrame) first_part += line;
+        if (std::isdigit(static_cast<unsigned char>(line[0])) && std::stoi(line) <= kSavedFrame)
+            first_part += line;
     }
     std::filesystem::create_directories(file("save"));
     dir_->write("save/input.txt", first_part);
@@ -188,18 +223,18 @@ TEST_F(DemoGame, SavedGameLoadsBackAsItWasSaved) {
     std::filesystem::copy(file("save/saves"), file("load/saves"));
     std::filesystem::copy_file(file("save/registry.ini"), file("load/registry.ini"));
     dir_->write("load/input.txt",
-                std::string("400 click 940 410\n480 click 360 190\n520 click 510 431\n"));
-    ASSERT_EQ(play(file("load/input.txt"), 621, "load",
-                   " --shot 620:" + quoted(file("load/shot.png")) + " --wav " +
+                std::string("100 click 940 410\n160 click 360 190\n220 click 510 432\n"));
+    ASSERT_EQ(play(file("load/input.txt"), 301, "load",
+                   " --shot 300:" + quoted(file("load/shot.png")) + " --wav " +
                        quoted(file("load/sound.wav"))),
               0);
     test::expect_shot(file("load/shot.png"), "demo_saved_scene", scene);
     const std::string saved = read_text(file("save/vars.txt"));
     EXPECT_EQ(read_text(file("load/vars.txt")), saved);
-    EXPECT_NE(saved.find("S808=3\n"), std::string::npos) << "scene 2's music";
+    EXPECT_NE(saved.find("S808=2\n"), std::string::npos) << "scene 1's music";
     test::Wav wav;
     ASSERT_TRUE(test::read_wav(file("load/sound.wav"), wav));
-    EXPECT_GT(wav.rms(9, 10), 300) << "the music after the load";
+    EXPECT_GT(wav.rms(4.5, 5), 300) << "the music after the load";
 }
 
 }  // namespace
