@@ -279,7 +279,7 @@ int run_replay(const ReplayOptions& options) {
     shell.save_folder_override = from_os_path(saves_dir);
 
     ReplayClock clock{options};
-    bool capture_failed = !wav_path.empty() && !begin_sound_capture(from_os_path(wav_path));
+    const bool capture_failed = !wav_path.empty() && !begin_sound_capture(from_os_path(wav_path));
     // A wait for a key plays frames of the input, as the frame loop does.
     set_headless_wait_feed([&clock, &options] {
         clock.end_frame();

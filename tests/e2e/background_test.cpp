@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_support.h"
 #include "platform/jpeg.h"
 #include "platform/png_image.h"
 #include "platform/soft_image.h"
@@ -17,11 +18,8 @@
 namespace vesk {
 namespace {
 
+using test::replay;
 using test::TempDir;
-
-int replay(const std::string& arguments) {
-    return test::run_tool("vesk-replay", arguments);
-}
 
 // A 64 x 48 picture whose pixel (x, y) is f(x, y) as 0xAARRGGBB.
 template <typename F>
@@ -39,27 +37,7 @@ int picture(F f) {
 // Within 1 per channel of the stored picture: both shots are blended all over (a half-
 // transparent overlay over the whole game area, a bilinear zoom).
 void expect_shot(const std::string& shot, const std::string& name) {
-    const std::string stored = test::source_dir() + "/tests/fixtures/e2e/" + name + ".png";
-    if (std::getenv("VESK_UPDATE_FIXTURES") != nullptr) {
-        std::filesystem::copy_file(shot, stored, std::filesystem::copy_options::overwrite_existing);
-        return;
-    }
-    const int a = load_png_soft_image(shot), b = load_png_soft_image(stored);
-    ASSERT_NE(a, -1) << shot;
-    ASSERT_NE(b, -1) << stored;
-    int aw = 0, ah = 0, bw = 0, bh = 0;
-    dxlib_get_soft_image_size(a, &aw, &ah);
-    dxlib_get_soft_image_size(b, &bw, &bh);
-    ASSERT_EQ(aw, bw);
-    ASSERT_EQ(ah, bh);
-    const uint8_t* pa = dxlib_get_soft_image_pixels(a);
-    const uint8_t* pb = dxlib_get_soft_image_pixels(b);
-    int worst = 0;
-    for (size_t i = 0; i < static_cast<size_t>(aw) * ah * 4; ++i)
-        if (i % 4 != 3) worst = std::max(worst, std::abs(int{pa[i]} - int{pb[i]}));
-    EXPECT_LE(worst, 1) << name;
-    dxlib_delete_soft_image(a);
-    dxlib_delete_soft_image(b);
+    test::expect_shot(shot, name, {}, 1);
 }
 
 TEST(BackgroundReplay, BackgroundOverlayAndZoomOnScreen) {

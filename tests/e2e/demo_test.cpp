@@ -1,7 +1,7 @@
 // The demo game that `make play` starts, built from its committed sources and played headless
-// from tests/e2e/demo_walkthrough.txt: the screens it reaches, its variables and its sound.
-// After a change to the demo, move the frames below with the walkthrough and rewrite the
-// stored pictures with VESK_UPDATE_FIXTURES=1 (then look at them).
+// from demo/walkthrough.txt: the screens it reaches, its variables and its sound. The shots
+// follow the walkthrough's notes; after a change to the demo, rewrite the stored pictures
+// with VESK_UPDATE_FIXTURES=1 (and look at them).
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -19,17 +19,9 @@
 namespace vesk {
 namespace {
 
+using test::quoted;
+using test::read_text;
 using test::ShotRegion;
-
-std::string quoted(const std::string& path) {
-    return "'" + path + "'";
-}
-
-std::string read_text(const std::string& path) {
-    std::string text;
-    EXPECT_TRUE(read_whole_file(path, text)) << path;
-    return text;
-}
 
 // The demo's files as the repository holds them (git's list when there is one), so that a
 // generated file left uncommitted is missed here as on a fresh checkout.
@@ -79,7 +71,8 @@ class DemoGame : public testing::Test {
     static std::string game() { return dir_->file("game"); }
     static std::string file(const std::string& name) { return dir_->file(name); }
 
-    // Plays the walkthrough up to `frames` with its own save folder and registry.
+    // Plays the game from the input file for `frames` frames, with a save folder, registry
+    // and variable dump of the run's own in the folder `run`.
     static int play(const std::string& input, int frames, const std::string& run,
                     const std::string& extra) {
         std::filesystem::create_directories(file(run));

@@ -63,6 +63,16 @@ int replay(const std::string& arguments) {
     return run_tool("vesk-replay", arguments);
 }
 
+std::string quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+std::string read_text(const std::string& path) {
+    std::string text;
+    EXPECT_TRUE(read_whole_file(path, text)) << path;
+    return text;
+}
+
 uint32_t Picture::rgb(int x, int y) const {
     const uint8_t* p = &bgra[(static_cast<size_t>(y) * width + x) * 4];
     return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];

@@ -10,6 +10,10 @@ namespace vesk::test {
 
 // vesk-replay with `arguments` (shell words, quoted by the caller); its exit status.
 int replay(const std::string& arguments);
+// A path as one shell word.
+std::string quoted(const std::string& path);
+// The whole file (a test failure when it cannot be read).
+std::string read_text(const std::string& path);
 
 // The part of a screenshot that is compared: a rectangle (w 0: the whole shot), then
 // shrunk by averaging `scale` x `scale` blocks, so that stored pictures stay small.

@@ -14,18 +14,10 @@
 namespace vesk {
 namespace {
 
+using test::quoted;
+using test::read_text;
 using test::replay;
 using test::TempDir;
-
-std::string quoted(const std::string& path) {
-    return "'" + path + "'";
-}
-
-std::string read_text(const std::string& path) {
-    std::string text;
-    EXPECT_TRUE(read_whole_file(path, text)) << path;
-    return text;
-}
 
 TEST(Replay, RunsASmallGameAndDumpsItsVariables) {
     TempDir dir;
