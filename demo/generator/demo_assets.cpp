@@ -816,7 +816,9 @@ void save_screen() {
         round_rect(frame, 0, 0, 520, 120, 10, k ? rgb(255, 220, 120) : kEdge);
         set_rect(frame, 3, 3, 517, 117, 0);
         round_rect(frame, 3, 3, 517, 117, 8, k ? argb(90, 255, 220, 120) : argb(60, 40, 60, 110));
-        fill_rect(frame, 10, 15, 170, 105, argb(255, 20, 20, 30));
+        // Where a used slot shows its thumbnail (160 x 90 at 10, 15): an empty slot keeps this.
+        fill_rect(frame, 10, 15, 170, 105, argb(255, 30, 40, 70));
+        centred_text(frame, 10, 15, 170, 105, "NO DATA", 16, rgb(120, 130, 170));
         save_png(k ? "sys_sv4" : "sys_sv3", frame);
     }
     Image latest(56, 22);
@@ -1164,7 +1166,8 @@ void voice(const std::string& folder, const std::string& name, double pitch, int
 
 void voices() {
     // Akari's lines, each voiced (the scripts name them AK_001 ...).
-    const int akari_lines[] = {6, 9, 12, 7, 10, 8, 14, 9, 11, 6, 13, 8, 10, 7, 12, 9, 8, 11};
+    const int akari_lines[] = {6,  9, 12, 7, 10, 8,  14, 9,  11, 6,  13, 8,
+                               10, 7, 12, 9, 8,  11, 12, 14, 15, 11, 16, 10};
     int n = 0;
     for (int syllables : akari_lines) {
         char name[16];

@@ -3,12 +3,28 @@
 @LPSEFO 2000,0
 @BG CG_SUNSET1,2
 次の日の夕方。ぼくたちはもう一度、岬に来ていた。
+今日は寄り道をしなかった。三人とも、なんとなく同じ景色が見たかったのだと思う。
 @BG CG_SUNSET2,1500
+; The gallery also learns of pictures the story never showed as a background:
+; GRA_ENTRY marks one, SEENFLAG a range of the CG list (from the first name to the second).
+@GRA_ENTRY BG_SEA
+@SEENFLAG 1,CG_SUNSET1,CG_SUNSET2
+; READFLAG marks lines as read (here the first ten of the first script), so skipping
+; passes them on the next play.
+@READFLAG 1,0,9
 【灯】
 @FACE FACE_AK_A,0
 @CV AK_016
 「ありがとう、$0。今日のこと、ずっと覚えてるから。」
+【律】
+「……まあ、悪くない週末だったな。」
+【灯】
+@FACE FACE_AK_A,0
+@CV AK_023
+「律がほめた！　明日は雨かも！」
 @FACE
+夕日が沈むと、灯台に明かりがともった。
+沖へ伸びる光の帯は、今日も変わらず、だれかの帰り道を照らしている。
 @SEOFF 0
 ; The game is cleared: the global flag E999 lets the player speed up the roll next time.
 @GAMECLR

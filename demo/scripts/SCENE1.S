@@ -17,7 +17,7 @@
 @FACE FACE_AK_A,0
 @CV AK_001
 「$0、おはよう！　もう起きてた？」
-; A sprite fades in from the left while the text waits.
+; A sprite fades in from the left; the script goes on when the motion has ended.
 @SPR #AK01A,0
 @IN_SPR 0,500,-160,0
 【灯】
@@ -39,7 +39,7 @@
 @FACE FACE_AK_B,0
 @CV AK_003
 「ねえ、聞いてる？[W 600]……もう。」
-; The same sprite, another face: "-" keeps a slot, a new name replaces it.
+; Another face of the same character: a new definition in the same slot.
 @SPR #AK01C,0
 @MOV_SPR 0,300,0,-20
 @MOV_SPR 0,300,0,0
@@ -53,11 +53,20 @@
 【律】
 「朝から騒がしいな、二人とも。」
 クラス委員の[C 9CF]律[C FFF]だ。どうやら灯に呼ばれたらしい。
-; BRING raises the sprites one step each (the second one more).
+【律】
+「日曜の朝七時に電話をかけてくるのは、灯くらいだ。」
+【灯】
+@FACE FACE_AK_B,0
+@CV AK_018
+「だって、朝の灯台がいちばんきれいなんだもん。」
+@FACE
+; BRING sets a zoom step for each sprite in their zoom words (the second one closer).
 @BRING 0,1
 【灯】
 @FACE FACE_AK_A,0
 @CV AK_005
+; "-" keeps the sprite of a slot; only the first one changes its face.
+@SPR #AK01A,-,0
 ; UNTIL CV waits until the voice has ended.
 「律も来るんだよ。三人で灯台に登るの！」
 @UNTIL CV
@@ -72,6 +81,8 @@
 @OUT_SPR 1,400,200,0
 @CLRS 2
 灯は満足そうに笑って、先に駆け出していった。
+律はため息をひとつついて、そのあとを追う。
+ぼくも上着をつかんで、二人の背中を追いかけた。
 ; A rule wipe through a mask picture of the archive.
 @MASK MASK_SWIRL
 @BG BG_ROOM,6

@@ -8,6 +8,8 @@
 @LPSEFI SE_WIND,1500,0
 @BG BG_TOWN,14
 坂の多い港町を、三人で歩く。
+結局、灯台に着く前に日が傾いてしまった。
+寄り道ばかりしていたのだから、当然だ。
 ; Objects: a gull moves across, a star fades in over the sprites.
 @OBJ_SET 0,OBJ_GULL,-100,120
 @OBJ_MOV 0,1500,1300,60
@@ -43,6 +45,12 @@
 @ZOOM_SPR 0,0,0
 【律】
 「毎日見てるだろう。」
+【灯】
+@FACE FACE_AK_B,0
+@CV AK_019
+「律はロマンがないなあ。ね、$0もそう思うでしょ？」
+@FACE
+ぼくは笑ってごまかした。どちらの味方をしても、あとが怖い。
 【灯】
 @CV AK_008
 「毎日見てても、特別なの！」
@@ -86,7 +94,7 @@
 @MAKE_MASK 3
 @BGKEEP BG_TOWN,8
 【灯】
-@CV AK_010
+@CV AK_017
 「じゃあ、ちょっとだけ休憩。」
 }
 @OVR OFF,2

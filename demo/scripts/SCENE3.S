@@ -16,7 +16,6 @@
 {
 雨宿りのあと、ゆっくり坂を登ってきた。
 }
-@SEENFLAG 1,CG_TOWER,CG_TOWER
 灯台の扉は、なぜか開いていた。
 ; Where to look first: the course select (V204 = the course chosen, 1-3).
 @MAP
@@ -55,7 +54,14 @@
 【灯】
 @CV AK_013
 「ずっと昔から、この光が船を家に帰してきたんだって。」
+【灯】
+@CV AK_021
+「わたしね、小さいころ、この光がこわかったの。」
+【灯】
+@CV AK_022
+「でも今は好き。迷っても、ここに帰ってこられる気がするから。」
 @FACE
+律は何も言わずに、海のほうを見ていた。
 @BGZOOM 0,0,0,0
 @BG BG_NIGHT,1
 ; A movie from the movie archive; the scene waits until it ends.
@@ -88,14 +94,14 @@
 【灯】
 ; Tags can play the voice and a sound effect from inside the text.
 [CV AK_015]「それでも！[SE SE_BELL]」
+; Back to the normal window; TW_SET 1 marks it shown.
 @TW_MODE 0
 @TW_SET 1
-; Variables can be watched by a debugger; in play this does nothing.
+; Housekeeping between chapters. WATCH names a variable for a debugger (nothing in play);
+; GAME and VSYNC give the frame back; MEMCLR frees the cached pictures; STOP ends skipping.
 @WATCH 0,V10
 @GAME
 @VSYNC
 @MEMCLR
-@GRA_ENTRY CG_SUNSET2
-@READFLAG 1,0,0
 @STOP
 @JMP ENDING
