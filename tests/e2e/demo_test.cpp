@@ -4,6 +4,7 @@
 // with VESK_UPDATE_FIXTURES=1 (and look at them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -148,18 +149,21 @@ ShotRegion region_of(const std::string& name) {
 }
 
 const std::string kWalkthrough = test::source_dir() + "/demo/walkthrough.txt";
-constexpr int kWalkthroughFrames = 10800;
 
 TEST_F(DemoGame, WalkthroughReachesEveryScreen) {
-    const std::vector<Moment> moments = walkthrough_moments(read_text(kWalkthrough));
+    const std::string walk = read_text(kWalkthrough);
+    // Its length, from the command line its heading gives.
+    const size_t given = walk.find("--frames ");
+    ASSERT_NE(given, std::string::npos);
+    const int frames = std::atoi(walk.c_str() + given + 9);
+    const std::vector<Moment> moments = walkthrough_moments(walk);
     ASSERT_GE(moments.size(), 30u);
     std::string shots;
     for (const Moment& m : moments)
         shots +=
             " --shot " + std::to_string(m.frame) + ":" + quoted(file("walk/" + m.name + ".png"));
-    ASSERT_EQ(play(kWalkthrough, kWalkthroughFrames, "walk",
-                   shots + " --wav " + quoted(file("walk/sound.wav"))),
-              0);
+    ASSERT_EQ(
+        play(kWalkthrough, frames, "walk", shots + " --wav " + quoted(file("walk/sound.wav"))), 0);
     for (const Moment& m : moments) {
         SCOPED_TRACE(m.frame);
         test::expect_shot(file("walk/" + m.name + ".png"), m.name, region_of(m.name));
@@ -180,8 +184,8 @@ TEST_F(DemoGame, WalkthroughReachesEveryScreen) {
     EXPECT_EQ(wav.channels, 2);
     // Every counted frame's 16 ms, and the frames of blocking animations (the scroll, moves)
     // and the pauses of sound fades and the movie, which run on the clock in between.
-    EXPECT_GE(wav.seconds(), kWalkthroughFrames * 0.016);
-    EXPECT_LT(wav.seconds(), kWalkthroughFrames * 0.016 + 20);
+    EXPECT_GE(wav.seconds(), frames * 0.016);
+    EXPECT_LT(wav.seconds(), frames * 0.016 + 20);
     // The title's music from its first frames; from the first scene on (the gallery and the
     // name entry before it have quiet moments) music or voices in every second.
     EXPECT_GT(wav.rms(0.1, 1.9), 300);
@@ -192,20 +196,33 @@ TEST_F(DemoGame, WalkthroughReachesEveryScreen) {
 // A game saved in scene 1 and loaded from the title's load screen by the next start comes
 // back as it was saved: the same picture, variables and music.
 TEST_F(DemoGame, SavedGameLoadsBackAsItWasSaved) {
-    // The walkthrough up to the click that leaves the save screen, and a little after it.
-    constexpr int kSavedFrame = 1290;
-    std::string walk = read_text(kWalkthrough), first_part;
+    // The walkthrough up to the click that leaves the save screen (its first event after the
+    // shot of the slot just saved), and 40 frames on.
+    const std::string walk = read_text(kWalkthrough);
+    int saved_shot = -1;
+    for (const Moment& m : walkthrough_moments(walk))
+        if (m.name == "demo_save_2") saved_shot = m.frame;
+    ASSERT_NE(saved_shot, -1);
+    std::vector<std::string> lines;
     for (size_t at = 0; at < walk.size();) {
-        const size_t end = walk.find('\n', at);
-        const std::string line = walk.substr(at, end - at + 1);
-        at = end == std::string::npos ? walk.size() : end + 1;
-        if (std::isdigit(static_cast<unsigned char>(line[0])) && std::stoi(line) <= kSavedFrame)
-            first_part += line;
+        const size_t end = std::min(walk.find('\n', at), walk.size());
+        if (std::isdigit(static_cast<unsigned char>(walk[at])))
+            lines.push_back(walk.substr(at, end - at) + "\n");
+        at = end + 1;
     }
+    int saved_frame = -1;
+    std::string first_part;
+    for (const std::string& line : lines) {
+        const int frame = std::stoi(line);
+        if (saved_frame != -1 && frame > saved_frame) break;
+        if (saved_frame == -1 && frame > saved_shot) saved_frame = frame + 40;
+        first_part += line;
+    }
+    ASSERT_NE(saved_frame, -1);
     std::filesystem::create_directories(file("save"));
     dir_->write("save/input.txt", first_part);
-    ASSERT_EQ(play(file("save/input.txt"), kSavedFrame + 1, "save",
-                   " --shot " + std::to_string(kSavedFrame) + ":" + quoted(file("save/shot.png"))),
+    ASSERT_EQ(play(file("save/input.txt"), saved_frame + 1, "save",
+                   " --shot " + std::to_string(saved_frame) + ":" + quoted(file("save/shot.png"))),
               0);
     // The quick buttons and the click-wait mark move on their own: the scene above them.
     const ShotRegion scene{0, 0, 1280, 620, 4};
