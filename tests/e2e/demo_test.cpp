@@ -149,6 +149,8 @@ ShotRegion region_of(const std::string& name) {
 }
 
 const std::string kWalkthrough = test::source_dir() + "/demo/walkthrough.txt";
+// Nearly every screen has blended parts (the message window, fades): within 1 a channel.
+constexpr int kBlended = 1;
 
 TEST_F(DemoGame, WalkthroughReachesEveryScreen) {
     const std::string walk = read_text(kWalkthrough);
@@ -166,7 +168,7 @@ TEST_F(DemoGame, WalkthroughReachesEveryScreen) {
         play(kWalkthrough, frames, "walk", shots + " --wav " + quoted(file("walk/sound.wav"))), 0);
     for (const Moment& m : moments) {
         SCOPED_TRACE(m.frame);
-        test::expect_shot(file("walk/" + m.name + ".png"), m.name, region_of(m.name));
+        test::expect_shot(file("walk/" + m.name + ".png"), m.name, region_of(m.name), kBlended);
     }
 
     // The scenes seen for the gallery, the game cleared; at the end a game loaded from
@@ -226,7 +228,7 @@ TEST_F(DemoGame, SavedGameLoadsBackAsItWasSaved) {
               0);
     // The quick buttons and the click-wait mark move on their own: the scene above them.
     const ShotRegion scene{0, 0, 1280, 620, 4};
-    test::expect_shot(file("save/shot.png"), "demo_saved_scene", scene);
+    test::expect_shot(file("save/shot.png"), "demo_saved_scene", scene, kBlended);
 
     // The next start, with the same saves and settings: Continue, slot 1, yes.
     std::filesystem::create_directories(file("load"));
@@ -238,7 +240,7 @@ TEST_F(DemoGame, SavedGameLoadsBackAsItWasSaved) {
                    " --shot 300:" + quoted(file("load/shot.png")) + " --wav " +
                        quoted(file("load/sound.wav"))),
               0);
-    test::expect_shot(file("load/shot.png"), "demo_saved_scene", scene);
+    test::expect_shot(file("load/shot.png"), "demo_saved_scene", scene, kBlended);
     const std::string saved = read_text(file("save/vars.txt"));
     EXPECT_EQ(read_text(file("load/vars.txt")), saved);
     EXPECT_NE(saved.find("S808=2\n"), std::string::npos) << "scene 1's music";
