@@ -132,8 +132,7 @@ TEST(Replay, RegistryFileCarriesSettingsToTheNextRun) {
     ASSERT_EQ(replay("--frames 5 --input " + quoted(dir.file("input.txt")) + registry + " " +
                      quoted(game)),
               0);
-    std::string ini;
-    ASSERT_TRUE(read_whole_file(dir.file("settings/registry.ini"), ini));
+    const std::string ini = read_text(dir.file("settings/registry.ini"));
     EXPECT_NE(ini.find("CFG_SCR=2"), std::string::npos) << ini;
 
     // The next run starts maximised: the back buffer is the display's size.
@@ -167,9 +166,7 @@ TEST(Replay, SavesGoToTheGivenFolder) {
         EXPECT_EQ(replay("--frames 20 --input " + quoted(dir.file(input)) + " --vars " +
                          quoted(dir.file("vars.txt")) + extra + " " + quoted(game)),
                   0);
-        std::string vars;
-        EXPECT_TRUE(read_whole_file(dir.file("vars.txt"), vars));
-        return vars;
+        return read_text(dir.file("vars.txt"));
     };
     EXPECT_NE(run("save.txt", " --saves " + quoted(saves)).find("V5=2\n"), std::string::npos);
     // The quick-save page's first slot is slot 5.
