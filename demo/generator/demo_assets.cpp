@@ -535,7 +535,7 @@ const Character kRitsu = {"RI",
                           {rgb(30, 30, 40), rgb(230, 220, 180)},
                           false};
 
-Image face_part(const Character& c, char kind);
+Image face_part(char kind);
 
 // Bodies are 400 x 640 with the head centred at (200, 130); the face part (160 x 100) goes
 // at (120, 110) on the body.
@@ -555,7 +555,7 @@ void body(const Character& c, int outfit) {
     save_png(c.prefix + "_B0" + std::to_string(outfit + 1), im);
     // The CHAR layout shows single pictures: the casual body with its smiling face drawn in.
     if (outfit == 1) {
-        const Image face = face_part(c, 'A');
+        const Image face = face_part('A');
         for (int y = 0; y < face.h; ++y)
             for (int x = 0; x < face.w; ++x)
                 blend(im, 120 + x, 110 + y, face.px[size_t(y) * face.w + x]);
@@ -564,7 +564,7 @@ void body(const Character& c, int outfit) {
 }
 
 // Expressions: A smiling, B plain, C cross.
-Image face_part(const Character& c, char kind) {
+Image face_part(char kind) {
     Image im(160, 100);
     const uint32_t ink = rgb(40, 30, 30);
     for (int side = 0; side < 2; ++side) {
@@ -588,7 +588,6 @@ Image face_part(const Character& c, char kind) {
                                        : 78 - std::sqrt(196 - x * x) * 0.3;
         ellipse(im, 80 + x, y, 1.6, 1.6, rgb(150, 60, 60));
     }
-    (void)c;
     return im;
 }
 
@@ -597,7 +596,7 @@ void characters() {
         body(*c, 0);
         body(*c, 1);
         for (char k : {'A', 'B', 'C'})
-            save_png(c->prefix + "_F" + k, face_part(*c, k));
+            save_png(c->prefix + "_F" + k, face_part(k));
         // Message-window faces: the head of the body with one expression, 160 x 160.
         for (char k : {'A', 'B'}) {
             Image f(160, 160);
@@ -605,7 +604,7 @@ void characters() {
             if (c->long_hair) round_rect(f, 20, 20, 140, 160, 40, c->hair);
             ellipse(f, 80, 92, 56, 64, c->skin);
             ellipse(f, 80, 56, 62, 36, c->hair);
-            Image part = face_part(*c, k);
+            Image part = face_part(k);
             for (int y = 0; y < 100; ++y)
                 for (int x = 0; x < 160; ++x) {
                     const int tx = 80 + (x - 80) * 7 / 10, ty = 70 + y * 7 / 10;
@@ -678,7 +677,7 @@ void message_window() {
         const char* label;
     } quick[] = {{1, "スキップ"}, {2, "窓消"},    {3, "ログ"},   {4, "オート"},
                  {5, "Qセーブ"},  {6, "Qロード"}, {7, "セーブ"}, {8, "ロード"},
-                 {9, "設定"},     {10, "声"},     {13, "終了"}};
+                 {9, "設定"},     {10, "声"},     {11, "用語"},  {13, "終了"}};
     for (const auto& q : quick) {
         char name[16];
         std::snprintf(name, sizeof name, "SYS_QB%02d", q.n);

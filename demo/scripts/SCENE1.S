@@ -34,6 +34,9 @@
 [C 8DF]（用語集に「星灯り」が加わった。）
 ; DICT 0 opens the dictionary screen on the entry just added.
 @DICT 0
+; V200 = 1 shows quick button 11, the dictionary, from now on (and opens the third
+; course of the course select).
+!V200=1
 :AFTERWORD
 【灯】
 @FACE FACE_AK_B,0
