@@ -230,17 +230,21 @@ TEST_F(DemoGame, SavedGameLoadsBackAsItWasSaved) {
     const ShotRegion scene{0, 0, 1280, 620, 4};
     test::expect_shot(file("save/shot.png"), "demo_saved_scene", scene, kBlended);
 
-    // The next start, with the same saves and settings: Continue, slot 1, yes.
+    // The next start, with the same saves and settings: Continue, slot 1, yes. Then the wheel
+    // turned away opens the history rewind on the page before, and turned back the present.
     std::filesystem::create_directories(file("load"));
     std::filesystem::copy(file("save/saves"), file("load/saves"));
     std::filesystem::copy_file(file("save/registry.ini"), file("load/registry.ini"));
-    dir_->write("load/input.txt",
-                std::string("100 click 940 410\n160 click 360 190\n220 click 510 432\n"));
-    ASSERT_EQ(play(file("load/input.txt"), 301, "load",
-                   " --shot 300:" + quoted(file("load/shot.png")) + " --wav " +
-                       quoted(file("load/sound.wav"))),
+    dir_->write("load/input.txt", std::string("100 click 940 410\n160 click 360 190\n"
+                                              "220 click 510 432\n320 wheel 1\n400 wheel -1\n"));
+    ASSERT_EQ(play(file("load/input.txt"), 481, "load",
+                   " --shot 300:" + quoted(file("load/shot.png")) +
+                       " --shot 360:" + quoted(file("load/rewind.png")) + " --shot 480:" +
+                       quoted(file("load/back.png")) + " --wav " + quoted(file("load/sound.wav"))),
               0);
     test::expect_shot(file("load/shot.png"), "demo_saved_scene", scene, kBlended);
+    test::expect_shot(file("load/rewind.png"), "demo_wheel_rewind", scene, kBlended);
+    test::expect_shot(file("load/back.png"), "demo_saved_scene", scene, kBlended);
     const std::string saved = read_text(file("save/vars.txt"));
     EXPECT_EQ(read_text(file("load/vars.txt")), saved);
     EXPECT_NE(saved.find("S808=2\n"), std::string::npos) << "scene 1's music";
