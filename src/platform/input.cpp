@@ -16,6 +16,8 @@ InputState input_state;
 
 namespace {
 
+std::function<bool()> headless_wait_feed;
+
 struct KeyCodeOf {
     SDL_Scancode scancode;
     uint8_t code;
@@ -233,6 +235,18 @@ bool any_key_or_button_down() {
     return std::any_of(std::begin(keys), std::end(keys), [](uint8_t k) { return k != 0; });
 }
 
+// One moment of a wait for a key: a window pumps its events and rests, headless the feed
+// plays a frame. False when the window closed or the feed has no frame left.
+bool wait_a_moment() {
+    if (window_up()) {
+        if (dxlib_process_messages() != 0) return false;
+        SDL_Delay(10);
+        return true;
+    }
+    kit_state.virtual_now += 16;
+    return headless_wait_feed();
+}
+
 }  // namespace
 
 int key_code_from_scancode(int scancode) {
@@ -282,21 +296,25 @@ int dxlib_get_mouse_wheel() {
 }
 
 int dxlib_wait_key() {
-    if (!window_up()) return 0;
-    while (any_key_or_button_down()) {
-        if (dxlib_process_messages() != 0) return -1;
-        SDL_Delay(10);
-    }
+    if (!window_up() && !headless_wait_feed) return 0;
+    while (any_key_or_button_down())
+        if (!wait_a_moment()) return -1;
     std::fill(std::begin(input_state.keys_latched), std::end(input_state.keys_latched), 0);
     input_state.buttons_latched = 0;
     for (;;) {
-        if (dxlib_process_messages() != 0) return -1;
-        if (input_state.buttons_latched != 0 || any_key_or_button_down()) return 0;
-        if (std::any_of(std::begin(input_state.keys_latched), std::end(input_state.keys_latched),
-                        [](uint8_t k) { return k != 0; }))
+        if (!wait_a_moment()) return -1;
+        if (input_state.buttons_latched != 0 || any_key_or_button_down() ||
+            std::any_of(std::begin(input_state.keys_latched), std::end(input_state.keys_latched),
+                        [](uint8_t k) { return k != 0; })) {
+            // Headless, the frame the key came in ends like every waited frame.
+            if (!window_up()) headless_wait_feed();
             return 0;
-        SDL_Delay(10);
+        }
     }
+}
+
+void set_headless_wait_feed(std::function<bool()> next_frame) {
+    headless_wait_feed = std::move(next_frame);
 }
 
 int dxlib_get_drag_file_num() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,9 +73,14 @@ int dxlib_get_mouse_input();
 int dxlib_get_mouse_point(int* x, int* y);
 // Wheel notches since the last call, which clears them; positive away from the player.
 int dxlib_get_mouse_wheel();
-// Waits until no key or button is down, then until one goes down. Headless it returns at
-// once. 0, or -1 when the window was closed meanwhile.
+// Waits until no key or button is down, then until one goes down. Headless it waits frame
+// by frame on the feed below, or returns at once without one. 0, or -1 when the window was
+// closed (or the feed ran out of frames) meanwhile.
 int dxlib_wait_key();
+// Headless, a wait for a key has no window to watch: after each waited frame (16 ms of the
+// virtual clock) it calls `next_frame`, which ends that frame and injects the next one's
+// input, and returns false when no frame is left. An empty function removes the feed.
+void set_headless_wait_feed(std::function<bool()> next_frame);
 
 // Dropped files: how many are pending, the newest one (Shift-JIS path) and clearing them.
 // Paths that Shift-JIS cannot spell count as pending but are never handed out: -1 when no

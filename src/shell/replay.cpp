@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "platform/random.h"
 #include "platform/registry.h"
+#include "platform/sound.h"
 #include "platform/window_menu.h"
 #include "script/interpreter.h"
 #include "script/variables.h"
@@ -172,14 +173,14 @@ bool write_text_file(const std::string& os_path, const std::string& text) {
     return write_os_file_atomic(os_path, text.data(), text.size());
 }
 
-// The replay's own registry and instance lock, in the private temporary folder, so that
-// runs neither read the player's settings nor wait for each other.
-void use_private_settings() {
+// The replay's own instance lock, and its registry unless one is given, in the private
+// temporary folder, so that runs neither read the player's settings nor wait for each other.
+void use_private_settings(const std::string& registry_path) {
     make_temp_folder();
     const std::string& folder = process_state.temp_os_path;
     if (folder.empty()) return;
     const std::string base = folder.back() == '/' ? folder : folder + "/";
-    set_registry_file(base + "registry.ini");
+    set_registry_file(registry_path.empty() ? base + "registry.ini" : registry_path);
     process_state.lock_path_override = base + "vesk.lock";
 }
 
@@ -273,8 +274,13 @@ int run_replay(const ReplayOptions& options) {
     run = ReplayRun{&options, options.shots};
     for (ReplayShot& shot : run.shots)
         shot.path = absolute_os_path(shot.path);
-    const std::string vars_path =
-        options.vars_path.empty() ? "" : absolute_os_path(options.vars_path);
+    const auto absolute = [](const std::string& path) {
+        return path.empty() ? path : absolute_os_path(path);
+    };
+    const std::string vars_path = absolute(options.vars_path);
+    const std::string wav_path = absolute(options.wav_path);
+    const std::string saves_dir = absolute(options.saves_dir);
+    const std::string registry_path = absolute(options.registry_path);
     const std::string old_folder = current_folder();
     if (!options.game_dir.empty() && !set_current_folder(from_os_path(options.game_dir))) {
         std::fprintf(stderr, "vesk-replay: cannot enter %s\n", options.game_dir.c_str());
@@ -282,22 +288,30 @@ int run_replay(const ReplayOptions& options) {
     }
     dxlib_set_headless(true);
     reset_input();
-    use_private_settings();
+    use_private_settings(registry_path);
+    shell.save_folder_override = from_os_path(saves_dir);
 
     const bool every_flip = options.count_all_frames;
+    const bool capture_failed = !wav_path.empty() && !begin_sound_capture(from_os_path(wav_path));
+    // A wait for a key plays frames of the input, as the frame loop does.
+    set_headless_wait_feed([&options] {
+        end_frame();
+        if (run.frames_run >= options.frames) return false;
+        begin_frame();
+        return true;
+    });
     try {
+        // The first frame's input is there from the start: a key held at start-up is seen.
+        begin_frame();
         if (enter_program("") == EntryResult::run) {
             if (options.seed_given) seed_random(options.seed);
-            if (every_flip) {
-                set_kit_flip_hook(end_presented_frame);
-                begin_frame();
-            }
+            if (every_flip) set_kit_flip_hook(end_presented_frame);
             while (run.frames_run < options.frames && shell.quit_requested == 0) {
-                if (!every_flip) begin_frame();
                 const int32_t window_gone = run_frame_loop_pass();
                 // A pass that finds the window gone presents nothing, but its frame counts.
                 if (!every_flip || window_gone != 0) end_frame();
                 if (window_gone != 0) break;
+                if (!every_flip) begin_frame();
             }
             set_kit_flip_hook(nullptr);
             exit_program();
@@ -310,7 +324,13 @@ int run_replay(const ReplayOptions& options) {
         run.status = 1;
     }
     set_kit_flip_hook(nullptr);
+    set_headless_wait_feed(nullptr);
+    end_sound_capture();
     int status = run.status;
+    if (capture_failed) {
+        std::fprintf(stderr, "vesk-replay: cannot write %s\n", wav_path.c_str());
+        status = 1;
+    }
 
     for (const ReplayShot& shot : run.shots) {
         if (shot.frame >= run.frames_run) {
@@ -326,6 +346,7 @@ int run_replay(const ReplayOptions& options) {
 
     set_registry_file("");
     process_state.lock_path_override.clear();
+    shell.save_folder_override.clear();
     set_current_folder(old_folder);
     return status;
 }
@@ -336,7 +357,8 @@ int usage(const char* why) {
     std::fprintf(stderr,
                  "vesk-replay: %s\n"
                  "usage: vesk-replay [--frames N] [--seed S] [--input FILE] "
-                 "[--shot FRAME:PATH.png ...] [--vars PATH] [--count-all-frames] [GAME_DIR]\n",
+                 "[--shot FRAME:PATH.png ...] [--vars PATH] [--count-all-frames] [--wav PATH] "
+                 "[--registry PATH] [--saves DIR] [GAME_DIR]\n",
                  why);
     return 2;
 }
@@ -379,6 +401,12 @@ int run_replay_command(int argc, char** argv) {
             options.vars_path = argv[++i];
         } else if (arg == "--count-all-frames") {
             options.count_all_frames = true;
+        } else if (arg == "--wav" || arg == "--registry" || arg == "--saves") {
+            if (!has_value) return usage("--wav, --registry and --saves need a path");
+            std::string& path = arg == "--wav"        ? options.wav_path
+                                : arg == "--registry" ? options.registry_path
+                                                      : options.saves_dir;
+            path = argv[++i];
         } else if (!arg.empty() && arg.front() == '-') {
             return usage("unknown option");
         } else {

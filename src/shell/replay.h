@@ -49,15 +49,21 @@ struct ReplayOptions {
     // Every presented frame counts for frames, shots and events, also those a blocking
     // animation runs by itself; else only passes of the main loop count.
     bool count_all_frames = false;
+    // OS paths, relative ones taken from the folder the run starts in:
+    std::string wav_path;       // what the mixer played; empty writes none
+    std::string registry_path;  // a registry file kept after the run; empty: a private one
+    std::string saves_dir;      // the save folder; empty: GAME/save
 };
 
-// Runs the game headless for options.frames frames or until it quits. 0 when the engine
-// raised no exception and every file could be written, 1 otherwise.
+// Runs the game headless for options.frames frames or until it quits; a wait for a key
+// (the start-up message box) plays frames of the input too. 0 when the engine raised no
+// exception and every file could be written, 1 otherwise.
 int run_replay(const ReplayOptions& options);
 
 // vesk-replay's command line: [--frames N] [--seed S] [--input FILE]
-// [--shot FRAME:PATH.png ...] [--vars PATH] [--count-all-frames] [GAME_DIR]. Exit status (2 for a
-// bad command line or input script).
+// [--shot FRAME:PATH.png ...] [--vars PATH] [--count-all-frames] [--wav PATH]
+// [--registry PATH] [--saves DIR] [GAME_DIR]. Exit status (2 for a bad command line or input
+// script).
 int run_replay_command(int argc, char** argv);
 
 }  // namespace vesk

@@ -120,8 +120,10 @@ int32_t start_up() {
     dxlib_set_draw_mode(kDrawModeBilinear);
 
     shell.game_folder = current_folder();
-    shell.save_folder = shell.game_folder + "\\save";
-    if (!folder_exists("save")) make_folder("save");  // a failure shows when saving
+    shell.save_folder = shell.save_folder_override.empty() ? shell.game_folder + "\\save"
+                                                           : shell.save_folder_override;
+    // A failure shows when saving.
+    if (!folder_exists(shell.save_folder)) make_folder(shell.save_folder);
     recover_swap_files();
 
     load_game(0);

@@ -13,10 +13,12 @@ struct ShellState {
     std::string command_line;    // upper-cased; kept, never interpreted
     int32_t quit_requested = 0;  // only ever set: the frame loop ends before its next frame
     std::string game_folder;     // the current folder at start-up, no trailing separator
-    std::string save_folder;     // game_folder + "\save"
+    std::string save_folder;     // game_folder + "\save", or save_folder_override
     std::string temp_folder;     // the private temporary folder, one trailing separator
     std::string exe_folder;      // with its trailing separator
     std::string exe_file_name;
+    // Set by the replay tool to keep the saves elsewhere.
+    std::string save_folder_override;
     // Start-up read the system save file, so exit may write it back.
     int32_t system_save_read = 0;
 };

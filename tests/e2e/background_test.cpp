@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/shot_compare.h"
+#include "e2e/e2e_support.h"
 #include "platform/jpeg.h"
 #include "platform/png_image.h"
 #include "platform/soft_image.h"
@@ -18,12 +18,8 @@
 namespace vesk {
 namespace {
 
-using test::expect_shot;
+using test::replay;
 using test::TempDir;
-
-int replay(const std::string& arguments) {
-    return test::run_tool("vesk-replay", arguments);
-}
 
 // A 64 x 48 picture whose pixel (x, y) is f(x, y) as 0xAARRGGBB.
 template <typename F>
@@ -36,6 +32,12 @@ int picture(F f) {
             std::memcpy(p + (y * 64 + x) * 4, &v, 4);
         }
     return image;
+}
+
+// Within 1 per channel of the stored picture: both shots are blended all over (a half-
+// transparent overlay over the whole game area, a bilinear zoom).
+void expect_shot(const std::string& shot, const std::string& name) {
+    test::expect_shot(shot, name, {}, 1);
 }
 
 TEST(BackgroundReplay, BackgroundOverlayAndZoomOnScreen) {

@@ -1,39 +1,256 @@
+// The demo game that `make play` starts, built from its committed sources and played headless
+// from demo/walkthrough.txt: the screens it reaches, its variables and its sound. The shots
+// follow the walkthrough's notes; after a change to the demo, rewrite the stored pictures
+// with VESK_UPDATE_FIXTURES=1 (and look at them).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "e2e/e2e_support.h"
 #include "platform/files.h"
 #include "test_support.h"
 
 namespace vesk {
 namespace {
 
-// The demo game that `make play` starts builds from the committed sources, opens on its
-// title with music, and a click on the first title item starts the story.
-TEST(DemoGame, BuildsAndStartsTheStoryFromItsTitle) {
-    test::TempDir dir;
-    // A copy, since building writes compiled scripts beside their sources.
-    std::filesystem::copy(test::source_dir() + "/demo", dir.file("demo"),
-                          std::filesystem::copy_options::recursive);
+using test::quoted;
+using test::read_text;
+using test::ShotRegion;
+
+// The demo's files as the repository holds them (git's list when there is one), so that a
+// generated file left uncommitted is missed here as on a fresh checkout.
+std::vector<std::string> demo_files() {
+    std::vector<std::string> files;
+    const std::string command =
+        "git -C " + quoted(test::source_dir()) + " ls-files demo 2>/dev/null";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, pipe) != nullptr) {
+            std::string name(line);
+            if (!name.empty() && name.back() == '\n') name.pop_back();
+            files.push_back(name);
+        }
+        pclose(pipe);
+    }
+    if (files.empty()) {
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(test::source_dir() + "/demo"))
+            if (entry.is_regular_file())
+                files.push_back(
+                    std::filesystem::relative(entry.path(), test::source_dir()).string());
+    }
+    return files;
+}
+
+class DemoGame : public testing::Test {
+  protected:
+    // One build of the game for the tests of this binary.
+    static void SetUpTestSuite() {
+        dir_ = new test::TempDir;
+        for (const std::string& name : demo_files()) {
+            const std::filesystem::path to = dir_->file(name);
+            std::filesystem::create_directories(to.parent_path());
+            std::filesystem::copy_file(test::source_dir() + "/" + name, to);
+        }
+        build_status_ = test::run_tool(
+            "vesk-mkgame", quoted(dir_->file("demo")) + " " + quoted(dir_->file("game")));
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    void SetUp() override { ASSERT_EQ(build_status_, 0) << "vesk-mkgame demo GAME failed"; }
+
+    static std::string game() { return dir_->file("game"); }
+    static std::string file(const std::string& name) { return dir_->file(name); }
+
+    // Plays the game from the input file for `frames` frames, with a save folder, registry
+    // and variable dump of the run's own in the folder `run`.
+    static int play(const std::string& input, int frames, const std::string& run,
+                    const std::string& extra) {
+        std::filesystem::create_directories(file(run));
+        return test::replay("--frames " + std::to_string(frames) + " --input " + quoted(input) +
+                            " --saves " + quoted(file(run + "/saves")) + " --registry " +
+                            quoted(file(run + "/registry.ini")) + " --vars " +
+                            quoted(file(run + "/vars.txt")) + extra + " " + quoted(game()));
+    }
+
+    static test::TempDir* dir_;
+    static int build_status_;
+};
+
+test::TempDir* DemoGame::dir_ = nullptr;
+int DemoGame::build_status_ = -1;
+
+TEST_F(DemoGame, BuildsFromItsCommittedSources) {
+    for (const char* name :
+         {"_CONFIG.VSK", "vk_scr.vsk", "vk_gra.vsk", "vk_jpg.vsk", "vk_ogm.vsk", "vk_anim.vsk"})
+        EXPECT_TRUE(file_exists(game() + "/" + name)) << name;
+}
+
+struct Moment {
+    int frame;
+    std::string name;  // the stored picture
+};
+
+// The walkthrough's notes "shot N: what it shows" (or "shot N / M: ..."), named demo_ and
+// the words (demo_font_chooser); a name met again takes _2, _3 ...
+std::vector<Moment> walkthrough_moments(const std::string& text) {
+    std::vector<Moment> moments;
+    std::map<std::string, int> seen;
+    for (size_t at = text.find("shot "); at != std::string::npos; at = text.find("shot ", at)) {
+        at += 5;
+        std::vector<int> frames;
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
+            frames.push_back(std::atoi(text.c_str() + at));
+            while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+                ++at;
+            if (text.compare(at, 3, " / ") == 0) at += 3;
+        }
+        if (frames.empty() || text.compare(at, 2, ": ") != 0) continue;
+        std::string words;
+        for (at += 2; at < text.size() && text[at] != '\n'; ++at) {
+            const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
+            if (std::isalnum(static_cast<unsigned char>(c)))
+                words += c;
+            else if (!words.empty() && words.back() != '_')
+                words += '_';
+        }
+        while (!words.empty() && words.back() == '_')
+            words.pop_back();
+        for (int frame : frames) {
+            const int n = ++seen[words];
+            moments.push_back({frame, "demo_" + words + (n > 1 ? "_" + std::to_string(n) : "")});
+        }
+    }
+    return moments;
+}
+
+// Whole frames are stored at a quarter of their size; panels in the middle, the font list
+// and the ruby line (fine print) are cut out.
+ShotRegion region_of(const std::string& name) {
+    static const std::map<std::string, ShotRegion> kCuts = {
+        {"demo_name_entry", {380, 250, 520, 220, 2}},
+        {"demo_confirm_panel", {380, 250, 520, 220, 2}},
+        {"demo_exit_panel", {380, 250, 520, 220, 2}},
+        {"demo_font_chooser", {520, 290, 240, 140, 1}},
+        {"demo_ruby", {270, 525, 620, 60, 1}},
+    };
+    const auto found = kCuts.find(name);
+    return found != kCuts.end() ? found->second : ShotRegion{0, 0, 0, 0, 4};
+}
+
+const std::string kWalkthrough = test::source_dir() + "/demo/walkthrough.txt";
+// Nearly every screen has blended parts (the message window, fades): within 1 a channel.
+constexpr int kBlended = 1;
+
+TEST_F(DemoGame, WalkthroughReachesEveryScreen) {
+    const std::string walk = read_text(kWalkthrough);
+    // Its length, from the command line its heading gives.
+    const size_t given = walk.find("--frames ");
+    ASSERT_NE(given, std::string::npos);
+    const int frames = std::atoi(walk.c_str() + given + 9);
+    const std::vector<Moment> moments = walkthrough_moments(walk);
+    ASSERT_GE(moments.size(), 30u);
+    std::string shots;
+    for (const Moment& m : moments)
+        shots +=
+            " --shot " + std::to_string(m.frame) + ":" + quoted(file("walk/" + m.name + ".png"));
     ASSERT_EQ(
-        test::run_tool("vesk-mkgame", "'" + dir.file("demo") + "' '" + dir.file("game") + "'"), 0);
-    // The first title item, then Enter keeps the default name.
-    dir.write("input.txt", "120 click 940 346\n200 key 0x1C\n");
-    ASSERT_EQ(
-        test::run_tool("vesk-replay", "--frames 400 --input '" + dir.file("input.txt") +
-                                          "' --shot 399:'" + dir.file("shot.png") + "' --vars '" +
-                                          dir.file("vars.txt") + "' '" + dir.file("game") + "'"),
-        0);
-    std::string vars;
-    ASSERT_TRUE(read_whole_file(dir.file("vars.txt"), vars));
-    // The story runs in the adventure mode with saving on and the morning music (BGM 2).
-    EXPECT_NE(vars.find("game_mode=1\n"), std::string::npos) << vars;
-    EXPECT_NE(vars.find("S1=1\n"), std::string::npos) << vars;
-    EXPECT_NE(vars.find("S808=2\n"), std::string::npos) << vars;
-    EXPECT_TRUE(file_exists(dir.file("shot.png")));
+        play(kWalkthrough, frames, "walk", shots + " --wav " + quoted(file("walk/sound.wav"))), 0);
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.frame);
+        test::expect_shot(file("walk/" + m.name + ".png"), m.name, region_of(m.name), kBlended);
+    }
+
+    // The scenes seen for the gallery, the game cleared; at the end a game loaded from
+    // slot 1 stands at scene 2's choice.
+    const std::string vars = read_text(file("walk/vars.txt"));
+    for (const char* line : {"E10=1\n", "E11=1\n", "E12=1\n", "E999=1\n", "game_mode=2\n"})
+        EXPECT_NE(vars.find(line), std::string::npos) << line << vars;
+    // The name entered is kept for the next start ("湊人").
+    EXPECT_NE(read_text(file("walk/registry.ini")).find("NAME1=\x96\xa9\x90\x6c\n"),
+              std::string::npos);
+
+    test::Wav wav;
+    ASSERT_TRUE(test::read_wav(file("walk/sound.wav"), wav));
+    EXPECT_EQ(wav.rate, 44100);
+    EXPECT_EQ(wav.channels, 2);
+    // Every counted frame's 16 ms, and the frames of blocking animations (the scroll, moves)
+    // and the pauses of sound fades and the movie, which run on the clock in between.
+    EXPECT_GE(wav.seconds(), frames * 0.016);
+    EXPECT_LT(wav.seconds(), frames * 0.016 + 20);
+    // The title's music from its first frames; from the first scene on (the gallery and the
+    // name entry before it have quiet moments) music or voices in every second.
+    EXPECT_GT(wav.rms(0.1, 1.9), 300);
+    for (double from = 11; from + 1 < wav.seconds(); from += 1)
+        EXPECT_GT(wav.rms(from, from + 1), 100) << from << " s";
+}
+
+// A game saved in scene 1 and loaded from the title's load screen by the next start comes
+// back as it was saved: the same picture, variables and music.
+TEST_F(DemoGame, SavedGameLoadsBackAsItWasSaved) {
+    // The walkthrough up to the click that leaves the save screen (its first event after the
+    // shot of the slot just saved), and 40 frames on.
+    const std::string walk = read_text(kWalkthrough);
+    int saved_shot = -1;
+    for (const Moment& m : walkthrough_moments(walk))
+        if (m.name == "demo_save_2") saved_shot = m.frame;
+    ASSERT_NE(saved_shot, -1);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < walk.size();) {
+        const size_t end = std::min(walk.find('\n', at), walk.size());
+        if (std::isdigit(static_cast<unsigned char>(walk[at])))
+            lines.push_back(walk.substr(at, end - at) + "\n");
+        at = end + 1;
+    }
+    int saved_frame = -1;
+    std::string first_part;
+    for (const std::string& line : lines) {
+        const int frame = std::stoi(line);
+        if (saved_frame != -1 && frame > saved_frame) break;
+        if (saved_frame == -1 && frame > saved_shot) saved_frame = frame + 40;
+        first_part += line;
+    }
+    ASSERT_NE(saved_frame, -1);
+    std::filesystem::create_directories(file("save"));
+    dir_->write("save/input.txt", first_part);
+    ASSERT_EQ(play(file("save/input.txt"), saved_frame + 1, "save",
+                   " --shot " + std::to_string(saved_frame) + ":" + quoted(file("save/shot.png"))),
+              0);
+    // The quick buttons and the click-wait mark move on their own: the scene above them.
+    const ShotRegion scene{0, 0, 1280, 620, 4};
+    test::expect_shot(file("save/shot.png"), "demo_saved_scene", scene, kBlended);
+
+    // The next start, with the same saves and settings: Continue, slot 1, yes. Then the wheel
+    // turned away opens the history rewind on the page before, and turned back the present.
+    std::filesystem::create_directories(file("load"));
+    std::filesystem::copy(file("save/saves"), file("load/saves"));
+    std::filesystem::copy_file(file("save/registry.ini"), file("load/registry.ini"));
+    dir_->write("load/input.txt", std::string("100 click 940 410\n160 click 360 190\n"
+                                              "220 click 510 432\n320 wheel 1\n400 wheel -1\n"));
+    ASSERT_EQ(play(file("load/input.txt"), 481, "load",
+                   " --shot 300:" + quoted(file("load/shot.png")) +
+                       " --shot 360:" + quoted(file("load/rewind.png")) + " --shot 480:" +
+                       quoted(file("load/back.png")) + " --wav " + quoted(file("load/sound.wav"))),
+              0);
+    test::expect_shot(file("load/shot.png"), "demo_saved_scene", scene, kBlended);
+    test::expect_shot(file("load/rewind.png"), "demo_wheel_rewind", scene, kBlended);
+    test::expect_shot(file("load/back.png"), "demo_saved_scene", scene, kBlended);
+    const std::string saved = read_text(file("save/vars.txt"));
+    EXPECT_EQ(read_text(file("load/vars.txt")), saved);
+    EXPECT_NE(saved.find("S808=2\n"), std::string::npos) << "scene 1's music";
+    test::Wav wav;
+    ASSERT_TRUE(test::read_wav(file("load/sound.wav"), wav));
+    EXPECT_GT(wav.rms(4.5, 5), 300) << "the music after the load";
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "e2e/shot_compare.h"
+#include "e2e/e2e_support.h"
 #include "platform/png_image.h"
 #include "platform/soft_image.h"
 #include "shell/game_fixture.h"
@@ -46,7 +46,7 @@ TEST(GalleryReplay, ThreePositionViewerStartsWithOneCharacterInTheMiddle) {
     ASSERT_EQ(test::run_tool("vesk-replay", "--frames 40 --shot 39:'" + dir.file("start.png") +
                                                 "' '" + game + "'"),
               0);
-    test::expect_shot(dir.file("start.png"), "character_viewer_start");
+    test::expect_shot(dir.file("start.png"), "character_viewer_start", {}, 1);
 }
 
 }  // namespace

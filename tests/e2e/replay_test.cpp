@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "e2e/e2e_support.h"
+#include "ogg_fixture.h"
 #include "platform/files.h"
 #include "platform/png_image.h"
 #include "platform/soft_image.h"
@@ -15,17 +17,10 @@
 namespace vesk {
 namespace {
 
+using test::quoted;
+using test::read_text;
+using test::replay;
 using test::TempDir;
-
-int replay(const std::string& arguments) {
-    return test::run_tool("vesk-replay", arguments);
-}
-
-std::string read_text(const std::string& path) {
-    std::string text;
-    EXPECT_TRUE(read_whole_file(path, text)) << path;
-    return text;
-}
 
 TEST(Replay, RunsASmallGameAndDumpsItsVariables) {
     TempDir dir;
@@ -68,15 +63,9 @@ TEST(Replay, RefusesBadCommandLinesAndUnreachedShots) {
 
 // A shot's pixel as 0xRRGGBB.
 uint32_t shot_pixel(const std::string& path, int x, int y) {
-    const int image = load_png_soft_image(path);
-    EXPECT_NE(image, -1) << path;
-    if (image == -1) return 0;
-    int w = 0, h = 0;
-    dxlib_get_soft_image_size(image, &w, &h);
-    const uint8_t* p = dxlib_get_soft_image_pixels(image) + (static_cast<size_t>(y) * w + x) * 4;
-    const uint32_t rgb = uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-    dxlib_delete_soft_image(image);
-    return rgb;
+    const test::Picture picture = test::load_picture(path);
+    EXPECT_GT(picture.width, x) << path;
+    return picture.width > x ? picture.rgb(x, y) : 0;
 }
 
 TEST(Replay, CountAllFramesShotsLandInsideAnObjectFade) {
@@ -160,6 +149,127 @@ TEST(Replay, RelativePathsAreTakenFromTheCurrentFolder) {
     EXPECT_TRUE(std::filesystem::exists(dir.file("shots/t.png")));
     EXPECT_NE(read_text(dir.file("vars.txt")).find("V1=3\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(game + "/vars.txt"));
+// The start-up message box (here the notice of a Shift key held at start) waits for its key
+// on the input's frames: a key or click that is down when it appears does not close it.
+TEST(Replay, MessageBoxWaitsForAKeyFromTheInput) {
+    TempDir dir;
+    const std::string game = test::make_small_game(dir, {{"_start", "@SLEEP 30000\n"}});
+    struct Case {
+        const char* input;
+        int frames;
+        int shot;
+        int status;  // 1 when the shot's frame is past the end of the run
+    };
+    const Case cases[] = {
+        // Shift released at 6 (the click at 4 comes while it is held), Enter at 9 closes it.
+        {"0 key 0x2A\n4 click 10 10\n6 keyup 0x2A\n9 key 0x1C\n", 100, 9, 0},
+        {"0 key 0x2A\n4 click 10 10\n6 keyup 0x2A\n9 key 0x1C\n", 100, 10, 1},
+        // A click closes it as well; with no key at all it waits out the run.
+        {"0 key 0x2A\n1 keyup 0x2A\n3 click 5 5\n", 100, 4, 1},
+        {"0 key 0x2A\n", 40, 39, 0},
+    };
+    for (const Case& c : cases) {
+        dir.write("input.txt", std::string(c.input));
+        const std::string shot = dir.file("box.png");
+        std::filesystem::remove(shot);
+        EXPECT_EQ(replay("--frames " + std::to_string(c.frames) + " --input " +
+                         quoted(dir.file("input.txt")) + " --shot " + std::to_string(c.shot) + ":" +
+                         quoted(shot) + " " + quoted(game)),
+                  c.status)
+            << c.input << c.shot;
+        if (c.status != 0) continue;
+        // The grey box in the middle of a black screen.
+        const test::Picture box = test::load_picture(shot);
+        ASSERT_EQ(box.width, 640);
+        EXPECT_EQ(box.rgb(320, 300), 0x808080u);
+        EXPECT_EQ(box.rgb(20, 20), 0u);
+    }
+}
+
+// --wav writes what was heard: the music while it plays, silence after MUSIC 0, as long as
+// the run's clock went.
+TEST(Replay, WavHoldsWhatTheMixerPlayed) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("src/music"));
+    dir.write("src/music/1.ogg", test::tone_ogg(2000));
+    const std::string game =
+        test::make_small_game(dir, {{"_start", "@MUSIC 1\n@SLEEP 1000\n@MUSIC 0\n@SLEEP 30000\n"}},
+                              std::string(test::kSmallGameConfig) +
+                                  "default_master_volume = 255\ndefault_music_volume = 255\n");
+    // Relative to the folder the tool starts in, not the game's.
+    ASSERT_EQ(std::system(("cd " + quoted(dir.path()) + " && '" + VESK_BINARY_DIR +
+                           "/vesk-replay' --frames 120 --wav sound.wav game")
+                              .c_str()),
+              0);
+    test::Wav wav;
+    ASSERT_TRUE(test::read_wav(dir.file("sound.wav"), wav));
+    EXPECT_EQ(wav.rate, 44100);
+    EXPECT_EQ(wav.channels, 2);
+    // 120 frames of 16 ms, and the pauses of the volume steps at the start.
+    EXPECT_GE(wav.seconds(), 1.92);
+    EXPECT_LT(wav.seconds(), 2.4);
+    EXPECT_GT(wav.rms(0.4, 0.9), 5000) << "the tone at half scale";
+    EXPECT_EQ(wav.rms(1.6, wav.seconds()), 0) << "silence after MUSIC 0";
+}
+
+// With --registry the settings a run writes (here the screen mode, W maximises) are kept for
+// the next run; without it each run starts from nothing.
+TEST(Replay, RegistryFileCarriesSettingsToTheNextRun) {
+    TempDir dir;
+    const std::string game = test::make_small_game(dir, {{"_start", "@SLEEP 30000\n"}});
+    dir.write("input.txt", std::string("2 key 0x11\n"));
+    const std::string registry = " --registry " + quoted(dir.file("settings/registry.ini"));
+    std::filesystem::create_directories(dir.file("settings"));
+    ASSERT_EQ(replay("--frames 5 --input " + quoted(dir.file("input.txt")) + registry + " " +
+                     quoted(game)),
+              0);
+    const std::string ini = read_text(dir.file("settings/registry.ini"));
+    EXPECT_NE(ini.find("CFG_SCR=2"), std::string::npos) << ini;
+
+    // The next run starts maximised: the back buffer is the display's size.
+    ASSERT_EQ(replay("--frames 2 --shot 1:" + quoted(dir.file("kept.png")) + registry + " " +
+                     quoted(game)),
+              0);
+    EXPECT_GT(test::load_picture(dir.file("kept.png")).width, 640);
+    ASSERT_EQ(replay("--frames 2 --shot 1:" + quoted(dir.file("private.png")) + " " + quoted(game)),
+              0);
+    EXPECT_EQ(test::load_picture(dir.file("private.png")).width, 640);
+}
+
+// --saves keeps the slot files in another folder (made when missing), where the next run
+// finds them: a quick save (S) in one run is quick-loaded (L) by the next, with its music.
+TEST(Replay, SavesGoToTheGivenFolder) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("src/music"));
+    dir.write("src/music/1.ogg", test::tone_ogg(500));
+    // A click cuts the wait and the story goes one step on.
+    const std::string game = test::make_small_game(
+        dir, {{"_start", "!S1=1\n!V5=1\n@SLEEP 30000\n@MUSIC 1\n!V5=2\n@SLEEP 30000\n"}},
+        std::string(test::kSmallGameConfig) +
+            "save_columns = 2\nsave_rows = 2\nsave_pages = 3\nquick_save_page = 2\n"
+            "save_thumbnail_width = 32\nsave_thumbnail_height = 24\n"
+            "default_master_volume = 255\ndefault_music_volume = 255\n");
+    const std::string saves = dir.file("elsewhere/saves");
+    std::filesystem::create_directories(dir.file("elsewhere"));
+    dir.write("save.txt", std::string("3 click 100 100\n6 key 0x1F\n"));
+    dir.write("load.txt", std::string("3 key 0x26\n"));
+    const auto run = [&](const std::string& input, const std::string& extra) {
+        EXPECT_EQ(replay("--frames 20 --input " + quoted(dir.file(input)) + " --vars " +
+                         quoted(dir.file("vars.txt")) + extra + " " + quoted(game)),
+                  0);
+        return read_text(dir.file("vars.txt"));
+    };
+    EXPECT_NE(run("save.txt", " --saves " + quoted(saves)).find("V5=2\n"), std::string::npos);
+    // The quick-save page's first slot is slot 5.
+    EXPECT_TRUE(file_exists(saves + "/save05.sav"));
+    EXPECT_TRUE(file_exists(saves + "/save00.sav"));
+    EXPECT_FALSE(file_exists(game + "/save/save05.sav"));
+
+    const std::string loaded = run("load.txt", " --saves " + quoted(saves));
+    EXPECT_NE(loaded.find("V5=2\n"), std::string::npos) << loaded;
+    EXPECT_NE(loaded.find("S808=1\n"), std::string::npos) << loaded;
+    // The game's own save folder has no quick save to load.
+    EXPECT_NE(run("load.txt", "").find("V5=1\n"), std::string::npos);
 }
 
 }  // namespace
