@@ -7,6 +7,7 @@
 #include "platform/graphs.h"
 #include "platform/kit.h"
 #include "scene/message_text.h"
+#include "scene/objects.h"
 #include "scene/transitions.h"
 #include "screens/panels.h"
 #include "screens/system_menu.h"
@@ -32,6 +33,7 @@ struct FrameLoop : ::testing::Test {
         script_state = ScriptState{};
         vars = VariableTables{};
         message_text = MessageTextState{};
+        face_picture = FacePicture{};
         transitions = TransitionState{};
         panel_state = PanelState{};
         screen_state = ScreenState{};
@@ -217,7 +219,9 @@ TEST_F(FrameLoop, ResetToAdventureMode) {
         system_word(w) = 9;
     system_word(S_SAVING_MODE) = 2;
     system_word(S_WINDOW_LAYOUT) = 2;
+    face_picture.text_shift = 40;  // a face moved the text
     reset_to_adventure_mode();
+    EXPECT_EQ(face_picture.text_shift, 0);
     EXPECT_EQ(frame_loop.game_mode, GAME_MODE_ADVENTURE);
     EXPECT_EQ(screen_state.overlay_screen, OVERLAY_NONE);
     EXPECT_EQ(script_state.wait_state, WAIT_NONE);
