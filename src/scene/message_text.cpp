@@ -252,6 +252,10 @@ void advance_message_text() {
         if (system_word(S_WINDOW_SHOWN) == 0) start_window_fade_in(0);
     }
     if (m.output_state == OUTPUT_IDLE) return;
+    // A click wait inside a text holds the rest of it until the wait ends. The auto wait that
+    // ends it is counted down by the frame step alone, so the throttle leaves it alone here.
+    const int32_t wait = script_state.wait_state;
+    if (wait == WAIT_CLICK_END_PAGE || wait == WAIT_CLICK) return;
 
     // Counters below 0 (from a script's S20 or a tag) count as run out.
     if (m.auto_mode != 0) {

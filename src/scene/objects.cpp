@@ -270,6 +270,13 @@ void set_face_picture(std::string_view name, int32_t transition) {
     if (n.empty()) {
         face_picture.shown = 0;
         face_picture.face_name.clear();
+        // The text gets back the room the face took; a layout applied later (a new game,
+        // the return to the title) restores the full line and would otherwise run it past
+        // the text area by the width of a face that is no longer there.
+        if (face_picture.text_shift != 0) {
+            face_picture.text_shift = 0;
+            set_line_chars(0);
+        }
         return;
     }
     if (n[0] == '#') {

@@ -288,6 +288,16 @@ TEST_F(FaceTest, TextShiftMissingPicturesAndRemoval) {
     EXPECT_EQ(face_picture.face_name, "");
     EXPECT_EQ(face_picture.base_graph, -1);
     EXPECT_FALSE(dxlib_is_graph(base));
+
+    // Removing a face gives the text its room back; without a face nothing changes.
+    config.config_slots[17] = 16;
+    set_face_picture("face", -1);
+    set_face_picture("", -1);
+    EXPECT_EQ(face_picture.text_shift, 0);
+    EXPECT_EQ(system_word(S_LINE_CHARS), 12);
+    system_word(S_LINE_CHARS) = 5;
+    set_face_picture("", -1);
+    EXPECT_EQ(system_word(S_LINE_CHARS), 5);
 }
 
 TEST_F(ObjectsTest, ScrollRunsItsFramesAndLeavesTheEndView) {

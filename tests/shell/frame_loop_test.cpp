@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "compiled_story.h"
 #include "platform/graphs.h"
 #include "platform/kit.h"
 #include "scene/message_text.h"
+#include "scene/objects.h"
 #include "scene/transitions.h"
 #include "screens/panels.h"
 #include "screens/system_menu.h"
@@ -31,6 +33,7 @@ struct FrameLoop : ::testing::Test {
         script_state = ScriptState{};
         vars = VariableTables{};
         message_text = MessageTextState{};
+        face_picture = FacePicture{};
         transitions = TransitionState{};
         panel_state = PanelState{};
         screen_state = ScreenState{};
@@ -159,6 +162,45 @@ TEST_F(FrameLoop, ClickWaitsEndBySkipOrAutoMode) {
     EXPECT_EQ(script_state.wait_state, WAIT_CLICK);
 }
 
+// A click wait inside a text holds the rest of the text until it ends: by a click, or in auto
+// mode after its own wait, and then the page ends after the wait of the whole text.
+TEST_F(FrameLoop, ClickWaitInsideATextHoldsTheRestUntilItEnds) {
+    const std::string a = "\x82\xa0", i = "\x82\xa2";
+    for (int32_t mode : {0, 1, 2, 4, 8, 16}) {
+        SCOPED_TRACE(mode);
+        SetUp();
+        ASSERT_TRUE(test::load_source({a + "[=]" + i + i, "!V1=1"}, 0, "STORY"));
+        message_text.chars_per_frame = 2;
+        message_text.auto_mode = mode;
+        for (int f = 0; f < 10 && script_state.wait_state != WAIT_CLICK; ++f)
+            step();
+        ASSERT_EQ(script_state.wait_state, WAIT_CLICK);
+        const int32_t after_tag = message_text.text_position;
+
+        int frames = 0;
+        bool held = true;
+        while (script_state.wait_state == WAIT_CLICK && frames < 300) {
+            held = held && message_text.text_position == after_tag;
+            step();
+            ++frames;
+        }
+        EXPECT_TRUE(held);
+        if (mode == 0) {
+            EXPECT_EQ(script_state.wait_state, WAIT_CLICK);
+            script_state.wait_state = WAIT_NONE;  // the click
+        } else {
+            EXPECT_EQ(frames, (20 / 15 + 5) * (mode + 1));
+        }
+        for (int f = 0; f < 400 && v(1) == 0; ++f) {
+            step();
+            if (mode == 0 && script_state.wait_state == WAIT_CLICK_END_PAGE)
+                script_state.wait_state = WAIT_NONE;
+        }
+        EXPECT_GT(message_text.text_position, after_tag);
+        EXPECT_EQ(v(1), 1);
+    }
+}
+
 TEST_F(FrameLoop, BlockingFrameDrawsAndFlipsWithoutCounting) {
     const int32_t start = dxlib_get_now_count();
     EXPECT_EQ(run_blocking_frame(), 0);
@@ -177,7 +219,9 @@ TEST_F(FrameLoop, ResetToAdventureMode) {
         system_word(w) = 9;
     system_word(S_SAVING_MODE) = 2;
     system_word(S_WINDOW_LAYOUT) = 2;
+    face_picture.text_shift = 40;  // a face moved the text
     reset_to_adventure_mode();
+    EXPECT_EQ(face_picture.text_shift, 0);
     EXPECT_EQ(frame_loop.game_mode, GAME_MODE_ADVENTURE);
     EXPECT_EQ(screen_state.overlay_screen, OVERLAY_NONE);
     EXPECT_EQ(script_state.wait_state, WAIT_NONE);
