@@ -149,6 +149,8 @@ TEST(Replay, RelativePathsAreTakenFromTheCurrentFolder) {
     EXPECT_TRUE(std::filesystem::exists(dir.file("shots/t.png")));
     EXPECT_NE(read_text(dir.file("vars.txt")).find("V1=3\n"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(game + "/vars.txt"));
+}
+
 // The start-up message box (here the notice of a Shift key held at start) waits for its key
 // on the input's frames: a key or click that is down when it appears does not close it.
 TEST(Replay, MessageBoxWaitsForAKeyFromTheInput) {
