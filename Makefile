@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo demo-assets play bench fuzz clean
+.PHONY: all deps build test demo demo-wady demo-assets play bench fuzz clean
 
 all: build
 
@@ -22,6 +22,10 @@ test: build
 # The demo game's folder, build/demo-game, from the sources in demo/ (not started).
 demo: build
 	$(BUILD)/vesk-mkgame demo $(BUILD)/demo-game
+
+# The same game with streamed WADY music (demo/wady) in place of the Ogg music.
+demo-wady: build
+	$(BUILD)/vesk-mkgame --without music demo $(BUILD)/demo-game-wady
 
 # Draws, synthesises and encodes the demo's pictures, sounds and movie again into demo/.
 demo-assets: deps $(BUILD)/CMakeCache.txt

@@ -28,6 +28,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "data/wady_writer.h"
 #include "ogg_fixture.h"
 
 namespace {
@@ -1084,50 +1085,91 @@ double pluck(double t, double hz, double len) {
                   0.1 * std::sin(6 * M_PI * hz * t));
 }
 
-// One piece: a melody over a looping chord progression, `bars` bars of four beats.
-void music(const std::string& name, int bpm, int bars, const std::vector<int>& melody,
-           const std::vector<std::vector<int>>& chords, double melody_octave = 12) {
-    const double beat = 60.0 / bpm;
-    const int frames = int(bars * 4 * beat * kRate);
-    std::vector<float> l(frames), r(frames);
+// One piece: a melody over a looping chord progression, `bars` bars of four beats at
+// `rate`, as left and right channels.
+struct Piece {
+    int bpm;
+    std::vector<int> melody;
+    std::vector<std::vector<int>> chords;
+};
+
+void render_piece(const Piece& p, int rate, int bars, std::vector<float>& l,
+                  std::vector<float>& r) {
+    const double beat = 60.0 / p.bpm;
+    const int frames = int(bars * 4 * beat * rate);
+    l.assign(frames, 0);
+    r.assign(frames, 0);
     for (int b = 0; b < bars * 4; ++b) {
-        const auto& chord = chords[size_t(b / 4) % chords.size()];
+        const auto& chord = p.chords[size_t(b / 4) % p.chords.size()];
         for (size_t k = 0; k < chord.size(); ++k) {
             const double start = (b + k * 0.25) * beat;
             const double hz = note_hz(chord[k] - 12);
-            for (int i = int(start * kRate); i < std::min(frames, int((start + 2 * beat) * kRate));
+            for (int i = int(start * rate); i < std::min(frames, int((start + 2 * beat) * rate));
                  ++i) {
-                const double v = 0.10 * pluck(i / double(kRate) - start, hz, 2 * beat);
+                const double v = 0.10 * pluck(i / double(rate) - start, hz, 2 * beat);
                 l[i] += float(v * (k % 2 ? 0.6 : 1.0));
                 r[i] += float(v * (k % 2 ? 1.0 : 0.6));
             }
         }
-        const int m = melody[size_t(b) % melody.size()];
+        const int m = p.melody[size_t(b) % p.melody.size()];
         if (m < 0) continue;
-        const double start = b * beat, hz = note_hz(m + int(melody_octave) - 12);
-        for (int i = int(start * kRate); i < std::min(frames, int((start + beat * 1.5) * kRate));
+        const double start = b * beat, hz = note_hz(m);
+        for (int i = int(start * rate); i < std::min(frames, int((start + beat * 1.5) * rate));
              ++i) {
-            const double v = 0.18 * pluck(i / double(kRate) - start, hz, beat * 1.5);
+            const double v = 0.18 * pluck(i / double(rate) - start, hz, beat * 1.5);
             l[i] += float(v);
             r[i] += float(v);
         }
     }
-    save_ogg("music", name, 2, frames, [&](int f, int c) { return c ? r[f] : l[f]; });
 }
 
-void all_music() {
+const Piece kPieces[4] = {
     // 1: the title, calm in F major.
-    music("1", 84, 8, {5, 9, 12, 9, 10, 9, 7, -1, 4, 7, 10, 7, 9, 5, 0, -1},
-          {{5, 9, 12}, {2, 5, 9}, {10, 14, 17}, {0, 4, 7}});
+    {84,
+     {5, 9, 12, 9, 10, 9, 7, -1, 4, 7, 10, 7, 9, 5, 0, -1},
+     {{5, 9, 12}, {2, 5, 9}, {10, 14, 17}, {0, 4, 7}}},
     // 2: morning, bright in C major.
-    music("2", 112, 8, {12, 11, 9, 7, 9, 12, 16, -1, 14, 12, 11, 9, 11, 7, 4, -1},
-          {{0, 4, 7}, {9, 12, 16}, {5, 9, 12}, {7, 11, 14}});
+    {112,
+     {12, 11, 9, 7, 9, 12, 16, -1, 14, 12, 11, 9, 11, 7, 4, -1},
+     {{0, 4, 7}, {9, 12, 16}, {5, 9, 12}, {7, 11, 14}}},
     // 3: dusk in the town, in A minor.
-    music("3", 96, 8, {9, 12, 16, 14, 12, 11, 9, -1, 8, 11, 14, 12, 11, 9, 8, -1},
-          {{9, 12, 16}, {5, 9, 12}, {2, 5, 9}, {4, 8, 11}});
+    {96,
+     {9, 12, 16, 14, 12, 11, 9, -1, 8, 11, 14, 12, 11, 9, 8, -1},
+     {{9, 12, 16}, {5, 9, 12}, {2, 5, 9}, {4, 8, 11}}},
     // 4: the night lighthouse and the ending, slow in E flat major.
-    music("4", 72, 8, {3, 7, 10, 15, 14, 10, 7, -1, 5, 8, 12, 10, 8, 7, 3, -1},
-          {{3, 7, 10}, {0, 3, 7}, {8, 12, 15}, {10, 14, 17}});
+    {72,
+     {3, 7, 10, 15, 14, 10, 7, -1, 5, 8, 12, 10, 8, 7, 3, -1},
+     {{3, 7, 10}, {0, 3, 7}, {8, 12, 15}, {10, 14, 17}}},
+};
+
+void all_music() {
+    for (int n = 0; n < 4; ++n) {
+        std::vector<float> l, r;
+        render_piece(kPieces[n], kRate, 8, l, r);
+        save_ogg("music", std::to_string(n + 1), 2, int(l.size()),
+                 [&](int f, int c) { return c ? r[f] : l[f]; });
+    }
+}
+
+// The same pieces as WADY sounds for the streamed-music variant of the demo (wady/), small:
+// mono at a quarter of the mix rate. A piece repeats every four bars (melody and chords
+// both), so its first four bars and three beats more are enough: the loop goes back to
+// beat 3, once the notes that the start of the next pass would still hear have rung out
+// (a chord note rings up to two and a half beats), and the seam cannot be heard.
+void wady_music() {
+    constexpr int kWadyRate = 11025;
+    for (int n = 0; n < 4; ++n) {
+        std::vector<float> l, r;
+        render_piece(kPieces[n], kWadyRate, 8, l, r);
+        const double beat = 60.0 / kPieces[n].bpm;
+        const size_t frames = size_t(19 * beat * kWadyRate);
+        const uint32_t loop = uint32_t(3 * beat * kWadyRate);
+        std::vector<int16_t> mono(frames);
+        for (size_t i = 0; i < frames; ++i)
+            mono[i] = int16_t(std::lround(std::clamp((l[i] + r[i]) * 0.5f, -1.0f, 1.0f) * 32767));
+        save_bytes("wady", std::to_string(n + 1) + ".wady",
+                   vesk::encode_wady(mono, 1, kWadyRate, loop));
+    }
 }
 
 // A "voice": syllables of vowel-like tones on a speaking pitch line. The formant peaks of
@@ -1387,6 +1429,7 @@ int main(int argc, char** argv) {
     course_select();
     map_screen();
     all_music();
+    wady_music();
     voices();
     sound_effects();
     movie();

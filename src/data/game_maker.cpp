@@ -16,6 +16,7 @@
 #include "platform/png_image.h"
 #include "platform/sjis.h"
 #include "platform/soft_image.h"
+#include "scene/wady_stream.h"
 #include "script/build_tool.h"
 #include "script/records.h"
 #include "shell/config.h"
@@ -127,6 +128,7 @@ struct Builder {
     std::string src;
     std::string out;
     std::vector<std::string>& errors;
+    std::vector<std::string> without;  // source folders left out
     std::vector<uint8_t> record = std::vector<uint8_t>(CONFIG_RECORD_SIZE, 0);
     uint32_t flag_base = 0;  // read-flag bases run on through every script archive
 
@@ -172,16 +174,33 @@ struct Builder {
         return true;
     }
 
-    // Music pieces are looked up as "BGM%02d": a file named by its number alone gets that name.
-    static std::string music_name(const std::string& file) {
+    // Music pieces are looked up by number ("BGM%02d" for Ogg, "M%02d" for WADY): a file
+    // named by its number alone gets that name.
+    static std::string music_name(const std::string& file, const char* format) {
         std::string s = stem(file);
         if (!s.empty() && s.size() < 6 &&
             std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             char buf[16];
-            std::snprintf(buf, sizeof buf, "BGM%02d", std::stoi(s));
+            std::snprintf(buf, sizeof buf, format, std::stoi(s));
             return buf;
         }
         return s;
+    }
+
+    bool wady(const std::string& path, ArchiveWriterEntry& e) {
+        if (!read_plain(path, e)) return false;
+        if (e.data.size() < WADY_HEADER_SIZE || std::memcmp(e.data.data(), "WADY", 4) != 0) {
+            fail(path, "not a WADY sound");
+            return false;
+        }
+        return true;
+    }
+
+    // A source folder, or the empty path (which holds nothing) when it is left out.
+    std::string folder(const std::string& name) const {
+        for (const std::string& w : without)
+            if (equals_ignore_case(w, name)) return "";
+        return path_in_folder(src, name);
     }
 
     // Every file of `folder` ending in `ext` becomes an entry through `make`.
@@ -213,11 +232,12 @@ struct Builder {
     }
 
     void copy_sounds(const std::string& from, const std::string& to) {
-        const auto names = files_with(path_in_folder(src, from), ".ogg");
+        const std::string from_folder = folder(from);
+        const auto names = files_with(from_folder, ".ogg");
         if (names.empty()) return;
         make_folder(path_in_folder(out, to));
         for (const std::string& n : names)
-            if (!copy_file(path_in_folder(path_in_folder(src, from), n),
+            if (!copy_file(path_in_folder(from_folder, n),
                            path_in_folder(path_in_folder(out, to), n)))
                 fail(n, "cannot copy");
     }
@@ -250,7 +270,7 @@ struct Builder {
             return read_plain(p, e);
         };
 
-        const std::string script_folder = path_in_folder(src, "scripts");
+        const std::string script_folder = folder("scripts");
         if (!files_with(script_folder, ".s").empty()) {
             // Script sources go through the build tool's own compile and packing.
             build_script_folder(script_folder, out, true, record, errors);
@@ -262,36 +282,43 @@ struct Builder {
         }
 
         std::vector<ArchiveWriterEntry> pictures;
-        collect(path_in_folder(src, "pictures"), ".png", 0, pictures, picture_fn);
+        collect(folder("pictures"), ".png", 0, pictures, picture_fn);
         write("vk_gra.vsk", ArchiveFamily::graphics, pictures);
 
         std::vector<ArchiveWriterEntry> jpegs;
         auto jpeg_fn = [this](const std::string& p, ArchiveWriterEntry& e) { return jpeg(p, e); };
-        collect(path_in_folder(src, "jpeg"), ".jpg", 0, jpegs, jpeg_fn);
-        collect(path_in_folder(src, "jpeg"), ".jpeg", 0, jpegs, jpeg_fn);
+        collect(folder("jpeg"), ".jpg", 0, jpegs, jpeg_fn);
+        collect(folder("jpeg"), ".jpeg", 0, jpegs, jpeg_fn);
         if (!jpegs.empty()) write("vk_jpg.vsk", ArchiveFamily::jpeg, jpegs);
 
         std::vector<ArchiveWriterEntry> music;
-        collect(path_in_folder(src, "music"), ".ogg", 0, music, plain_fn);
+        collect(folder("music"), ".ogg", 0, music, plain_fn);
         for (ArchiveWriterEntry& e : music)
-            e.name = music_name(e.name);
+            e.name = music_name(e.name, "BGM%02d");
         if (!music.empty()) write("vk_ogm.vsk", ArchiveFamily::media, music);
 
+        std::vector<ArchiveWriterEntry> streamed;
+        collect(folder("wady"), ".wady", 0, streamed,
+                [this](const std::string& p, ArchiveWriterEntry& e) { return wady(p, e); });
+        for (ArchiveWriterEntry& e : streamed)
+            e.name = music_name(e.name, "M%02d");
+        if (!streamed.empty()) write("vk_bgm.vsk", ArchiveFamily::media, streamed);
+
         std::vector<ArchiveWriterEntry> movies;
-        collect(path_in_folder(src, "movies"), ".mpg", 0, movies, plain_fn);
+        collect(folder("movies"), ".mpg", 0, movies, plain_fn);
         if (!movies.empty()) write("vk_anim.vsk", ArchiveFamily::media, movies);
 
         copy_sounds("voice", "vk_cv");
         copy_sounds("se", "vk_se");
 
         for (int i = 1; i <= 9; ++i) {
-            const std::string folder = path_in_folder(src, "append" + std::to_string(i));
-            if (!folder_exists(folder)) continue;
+            const std::string append = folder("append" + std::to_string(i));
+            if (!folder_exists(append)) continue;
             std::vector<ArchiveWriterEntry> entries;
-            collect(folder, ".cmp", APPEND_SCRIPT, entries, script_fn);
-            collect(folder, ".png", APPEND_IMAGE, entries, picture_fn);
-            collect(folder, ".ogg", APPEND_OGG, entries, plain_fn);
-            collect(folder, ".mpg", APPEND_MOVIE, entries, plain_fn);
+            collect(append, ".cmp", APPEND_SCRIPT, entries, script_fn);
+            collect(append, ".png", APPEND_IMAGE, entries, picture_fn);
+            collect(append, ".ogg", APPEND_OGG, entries, plain_fn);
+            collect(append, ".mpg", APPEND_MOVIE, entries, plain_fn);
             write("vk_apnd" + std::to_string(i) + ".vsk", ArchiveFamily::append, entries);
         }
     }
@@ -396,13 +423,13 @@ bool build_config_record(std::string_view text, std::vector<uint8_t>& record,
 }
 
 bool make_game_folder(std::string_view src, std::string_view out, std::vector<std::string>& errors,
-                      std::vector<std::string>* warnings) {
+                      std::vector<std::string>* warnings, const std::vector<std::string>& without) {
     const size_t before = errors.size();
     if (!folder_exists(src)) {
         errors.push_back(cp932_to_utf8(src) + ": no such folder");
         return false;
     }
-    Builder b{std::string(src), std::string(out), errors};
+    Builder b{std::string(src), std::string(out), errors, without};
     b.run();
     if (warnings != nullptr) *warnings = check_game_source(src, b.record);
     return errors.size() == before;
@@ -411,21 +438,28 @@ bool make_game_folder(std::string_view src, std::string_view out, std::vector<st
 int run_make_game(int argc, char** argv) {
     const bool help =
         argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
-    if (help || argc != 3) {
+    std::vector<std::string> without;
+    int first = 1;
+    while (first + 1 < argc && std::strcmp(argv[first], "--without") == 0) {
+        without.push_back(from_os_path(argv[first + 1]));
+        first += 2;
+    }
+    if (help || argc - first != 2) {
         std::fprintf(
             help ? stdout : stderr,
-            "usage: vesk-mkgame SOURCE-FOLDER GAME-FOLDER\n"
+            "usage: vesk-mkgame [--without FOLDER ...] SOURCE-FOLDER GAME-FOLDER\n"
             "Builds a game folder (configuration record and archives) from a game\n"
             "source folder: config.txt, scripts/*.S or *.CMP, pictures/*.png, jpeg/*.jpg,\n"
-            "music/*.ogg, movies/*.mpg, voice/*.ogg, se/*.ogg, append1-9/.\n"
+            "music/*.ogg, wady/*.wady, movies/*.mpg, voice/*.ogg, se/*.ogg, append1-9/.\n"
+            "--without leaves a folder of SOURCE out (--without music: no Ogg music).\n"
             "Warnings name what the game lacks for the system screens its scripts\n"
             "reach; they leave the exit status as it is. See docs/tools.md.\n");
         return help ? 0 : 2;
     }
     std::vector<std::string> errors;
     std::vector<std::string> warnings;
-    const bool ok =
-        make_game_folder(from_os_path(argv[1]), from_os_path(argv[2]), errors, &warnings);
+    const bool ok = make_game_folder(from_os_path(argv[first]), from_os_path(argv[first + 1]),
+                                     errors, &warnings, without);
     for (const std::string& e : errors)
         std::fprintf(stderr, "vesk-mkgame: %s\n", e.c_str());
     for (const std::string& w : warnings)

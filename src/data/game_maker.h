@@ -20,11 +20,14 @@ bool build_config_record(std::string_view text, std::vector<uint8_t>& record,
 
 // Builds the game folder `out` (created when missing) from the source folder `src`; the
 // layout is described in the README. Problems go to `errors`; false when there was any. What
-// the game lacks for its system screens goes to `warnings` when given (no failure).
+// the game lacks for its system screens goes to `warnings` when given (no failure). The
+// source folders named in `without` (scripts, music, append1 ...) are left out.
 bool make_game_folder(std::string_view src, std::string_view out, std::vector<std::string>& errors,
-                      std::vector<std::string>* warnings = nullptr);
+                      std::vector<std::string>* warnings = nullptr,
+                      const std::vector<std::string>& without = {});
 
-// vesk-mkgame's command line: `vesk-mkgame SOURCE-FOLDER GAME-FOLDER`. Exit status.
+// vesk-mkgame's command line: `vesk-mkgame [--without FOLDER ...] SOURCE-FOLDER GAME-FOLDER`.
+// Exit status.
 int run_make_game(int argc, char** argv);
 
 }  // namespace vesk

@@ -14,22 +14,16 @@ WadyStream wady_stream;
 
 namespace {
 
-constexpr int16_t kDeltaSteps[64] = {
-    0,   2,   4,   6,   8,   10,  12,  15,  18,  21,  24,  28,  32,  36,  40,  44,
-    49,  54,  59,  64,  70,  76,  82,  88,  95,  102, 109, 116, 124, 132, 140, 148,
-    160, 170, 180, 190, 200, 210, 220, 230, 240, 255, 270, 285, 300, 320, 340, 360,
-    380, 400, 425, 450, 475, 500, 525, 550, 580, 610, 650, 700, 750, 800, 900, 1000};
-
 // The buffers hold four seconds of 44.1 kHz stereo; a header asking for more is refused.
 constexpr int kMaxRate = 44100;
 
 void build_delta_table() {
     WadyStream& w = wady_stream;
     for (int i = 0; i < 64; ++i)
-        w.delta_table[i] = kDeltaSteps[i];
+        w.delta_table[i] = WADY_DELTA_STEPS[i];
     w.delta_table[64] = 0;
     for (int i = 1; i < 64; ++i)
-        w.delta_table[64 + i] = static_cast<int16_t>(-kDeltaSteps[i]);
+        w.delta_table[64 + i] = static_cast<int16_t>(-WADY_DELTA_STEPS[i]);
 }
 
 uint32_t le32(const uint8_t* p) {

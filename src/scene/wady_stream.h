@@ -15,6 +15,13 @@ constexpr int WADY_RAW_BUFFER_BYTES = 352800;      // four seconds of 44.1 kHz s
 constexpr int WADY_DECODED_BUFFER_BYTES = 705600;  // the same decoded to 16 bits
 constexpr int WADY_FADE_END = 1000;
 
+// The delta table's first half: entry i (0-63); entry 64 is 0 and 64 + i is -entry i.
+inline constexpr int16_t WADY_DELTA_STEPS[64] = {
+    0,   2,   4,   6,   8,   10,  12,  15,  18,  21,  24,  28,  32,  36,  40,  44,
+    49,  54,  59,  64,  70,  76,  82,  88,  95,  102, 109, 116, 124, 132, 140, 148,
+    160, 170, 180, 190, 200, 210, 220, 230, 240, 255, 270, 285, 300, 320, 340, 360,
+    380, 400, 425, 450, 475, 500, 525, 550, 580, 610, 650, 700, 750, 800, 900, 1000};
+
 enum WadyPlaying : int {
     WADY_STOPPED = 0,
     WADY_PLAYING = 1,

@@ -9,6 +9,7 @@
 #include "data/archive_images.h"
 #include "data/archives.h"
 #include "data/media.h"
+#include "data/wady_writer.h"
 #include "platform/files.h"
 #include "platform/jpeg.h"
 #include "platform/png_image.h"
@@ -215,6 +216,39 @@ TEST(MakeGame, CommandLine) {
     EXPECT_EQ(file_size(game.file("_CONFIG.VSK")), 4096);
     EXPECT_TRUE(file_exists(game.file("vk_scr.vsk")));
     EXPECT_TRUE(file_exists(game.file("vk_gra.vsk")));
+}
+
+// WADY files named by number become the streamed music archive; a folder left out on the
+// command line (here the Ogg music) is not built, so the streamed music is the one played.
+TEST(MakeGame, WadyMusicAndLeftOutFolders) {
+    test::TempDir src;
+    test::TempDir game{true};
+    ASSERT_TRUE(make_folder(src.file("music")));
+    ASSERT_TRUE(make_folder(src.file("wady")));
+    src.write("music/1.ogg", std::string("OggS music"));
+    const Bytes piece = encode_wady({0, 900, 1800, 900, 0, -900}, 2, 22050, 1);
+    src.write("wady/1.wady", piece);
+    src.write("wady/theme.WADY", piece);
+    const std::string tool = std::string(VESK_BINARY_DIR) + "/vesk-mkgame";
+    ASSERT_EQ(
+        std::system((tool + " --without music '" + src.path() + "' '" + game.path() + "'").c_str()),
+        0);
+    EXPECT_FALSE(file_exists(game.file("vk_ogm.vsk")));
+
+    archive_state = ArchiveState{};
+    ASSERT_EQ(open_archives(), 0);
+    EXPECT_EQ(archive_state.wady_music, 1);
+    EXPECT_EQ(archive_state.wady.names.items, (std::vector<std::string>{"M01", "THEME"}));
+    ArchiveEntry e{"vk_bgm.vsk", archive_state.wady.offsets[0], archive_state.wady.sizes[0]};
+    EXPECT_EQ(read_archive_entry(e), piece);
+
+    // Without --without both music archives are made; a file that is no WADY sound is refused.
+    src.write("wady/2.wady", std::string("RIFF...."));
+    std::vector<std::string> errors;
+    EXPECT_FALSE(make_game_folder(src.path(), game.path(), errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("not a WADY sound"), std::string::npos) << errors[0];
+    EXPECT_TRUE(file_exists(game.file("vk_ogm.vsk")));
 }
 
 // vesk-mkgame names what a made game lacks for the screens its player can reach, without
