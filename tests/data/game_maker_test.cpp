@@ -357,8 +357,12 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
         std::string all;
         for (const std::string& w : warnings)
             all += w + "\n";
-        if (c.warning != nullptr) EXPECT_NE(all.find(c.warning), std::string::npos) << all;
-        if (c.absent != nullptr) EXPECT_EQ(all.find(c.absent), std::string::npos) << all;
+        if (c.warning != nullptr) {
+            EXPECT_NE(all.find(c.warning), std::string::npos) << all;
+        }
+        if (c.absent != nullptr) {
+            EXPECT_EQ(all.find(c.absent), std::string::npos) << all;
+        }
     }
 }
 

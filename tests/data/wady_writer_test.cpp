@@ -83,7 +83,9 @@ TEST_F(WadyWriterTest, DecodesCloseToTheSourceAndLoopsSeamlessly) {
 
         ASSERT_EQ(w.size(), 48 + source.size());
         EXPECT_EQ(std::string(w.begin(), w.begin() + 4), "WADY");
-        if (c.multiplier != 0) EXPECT_EQ(w[5], c.multiplier);
+        if (c.multiplier != 0) {
+            EXPECT_EQ(w[5], c.multiplier);
+        }
         EXPECT_EQ(le16(w, 6), c.channels);
         EXPECT_EQ(le32(w, 8), static_cast<uint32_t>(c.rate));
         EXPECT_EQ(le32(w, 12), source.size());

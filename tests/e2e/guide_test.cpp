@@ -147,10 +147,11 @@ TEST(Guide, ExamplesInThePagesComeFromGamesThatArePlayed) {
                 continue;
             }
             if (line == "```" || line == "...") {
-                if (!run.empty())
+                if (!run.empty()) {
                     EXPECT_TRUE(quoted_in(run, kind == "vesk" ? scripts : configs))
                         << page << ":" << line_number << ": not in a played game:\n"
                         << run.front();
+                }
                 run.clear();
                 if (line == "```") kind.clear();
                 continue;
