@@ -43,6 +43,10 @@ struct KitWindow {
     int player_height = 0;
     Clock::time_point last_flip{};
     bool vsync = false;  // the renderer's present waits for the vertical blank
+    // The window must be presented again although the back buffer did not change (it was
+    // exposed or resized, the menu strip changed), and the whole texture must be filled.
+    bool must_present = true;
+    bool texture_stale = true;
 };
 KitWindow win;
 
@@ -164,6 +168,8 @@ bool make_texture(int w, int h) {
     win.texture = t;
     win.texture_width = w;
     win.texture_height = h;
+    win.texture_stale = true;
+    win.must_present = true;
     return true;
 }
 
@@ -206,13 +212,20 @@ void present_overlay() {
     SDL_DestroyTexture(t);
 }
 
-void present() {
+// `changed` is the back-buffer rectangle that changed since the last present.
+void present(const SDL_Rect& changed) {
     int sw = 0, sh = 0;
     dxlib_get_draw_screen_size(&sw, &sh);
     SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
     SDL_RenderClear(win.renderer);
     if (sw > 0 && make_texture(sw, sh)) {
-        SDL_UpdateTexture(win.texture, nullptr, draw_screen_pixels(), sw * 4);
+        if (win.texture_stale) {
+            SDL_UpdateTexture(win.texture, nullptr, draw_screen_pixels(), sw * 4);
+            win.texture_stale = false;
+        } else if (changed.w > 0) {
+            const uint8_t* first = draw_screen_pixels() + (changed.y * sw + changed.x) * 4;
+            SDL_UpdateTexture(win.texture, &changed, first, sw * 4);
+        }
         SDL_Rect dst = game_rect();
         SDL_RenderCopy(win.renderer, win.texture, nullptr, &dst);
     }
@@ -236,6 +249,13 @@ void handle_event(const SDL_Event& e) {
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     note_client_size(e.window.data1, e.window.data2);
+                    win.must_present = true;
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    win.must_present = true;
                     break;
                 case SDL_WINDOWEVENT_CLOSE:
                     kit_state.closed = true;
@@ -248,6 +268,11 @@ void handle_event(const SDL_Event& e) {
             // The textures went with the device; the back buffer and graphs live in memory.
             destroy_textures();
             signal_graphics_restored();
+            win.must_present = true;
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            win.texture_stale = true;
+            win.must_present = true;
             break;
         default:
             break;
@@ -447,6 +472,7 @@ int apply_window_cover(bool covered_before) {
 }  // namespace
 
 int dxlib_change_window_mode(int windowed) {
+    win.must_present = true;
     bool was_windowed = kit_state.windowed;
     bool covered = covers_desktop();
     kit_state.windowed = windowed != 0;
@@ -459,6 +485,7 @@ int dxlib_change_window_mode(int windowed) {
 }
 
 int dxlib_set_window_style_mode(int style) {
+    win.must_present = true;
     bool covered = covers_desktop();
     kit_state.window_style = style;
     if (has_window()) SDL_SetWindowBordered(win.window, style == 0 ? SDL_TRUE : SDL_FALSE);
@@ -578,12 +605,21 @@ int dxlib_process_messages() {
 int dxlib_screen_flip() {
     if (!kit_state.started) return -1;
     refresh_window_menu();
+    // A picture equal to the one on screen is neither composed nor presented; the frame
+    // limiter keeps the cadence all the same.
+    SDL_Rect changed = {0, 0, 0, 0};
+    const bool new_picture = take_screen_change(&changed.x, &changed.y, &changed.w, &changed.h);
     if (kit_state.headless) {
+        if (new_picture) ++kit_state.presented_frames;
         kit_state.virtual_now += 16;
         kit_state.clock_reads = 0;
         return 0;
     }
-    present();
+    if (new_picture || win.must_present) {
+        present(changed);
+        win.must_present = false;
+        ++kit_state.presented_frames;
+    }
     limit_frame_rate();
     // Devices are read live, as the input layer's callers expect even in loops that never
     // call the message pump (blocking animations): take the pending events here too. A
@@ -654,6 +690,7 @@ bool window_to_draw_screen(int window_x, int window_y, int* x, int* y) {
 
 int set_window_strip(int height, int soft_image) {
     if (height < 0 || height > 1024) return -1;
+    win.must_present = true;
     kit_state.strip_height = height;
     kit_state.strip_image = soft_image;
     apply_window_size();
@@ -661,6 +698,9 @@ int set_window_strip(int height, int soft_image) {
 }
 
 int set_window_overlay(int soft_image, int x, int y) {
+    if (soft_image != kit_state.overlay_image || x != kit_state.overlay_x ||
+        y != kit_state.overlay_y)
+        win.must_present = true;
     kit_state.overlay_image = soft_image;
     kit_state.overlay_x = x;
     kit_state.overlay_y = y;
@@ -672,6 +712,10 @@ void get_window_client_size(int* width, int* height) {
     client_size(&w, &h);
     if (width) *width = w;
     if (height) *height = h;
+}
+
+void invalidate_window() {
+    win.must_present = true;
 }
 
 void request_kit_close() {
