@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "platform/encoding.h"
@@ -282,9 +284,24 @@ void handle_event(const SDL_Event& e) {
     if (e.type == SDL_DROPFILE) SDL_free(e.drop.file);
 }
 
+// Whether the machine has a graphics device. Without one OpenGL runs on a software
+// rasteriser, which costs many times more for the one picture a frame than SDL's own software
+// renderer on the X11 shared-memory framebuffer, in time, threads and memory.
+bool has_graphics_device() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("card") || name.starts_with("renderD")) return true;
+    }
+    return false;
+}
+
 bool open_window() {
     if (!ensure_video()) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    const bool accelerated = has_graphics_device();
+    // The window's own framebuffer must not be drawn through OpenGL either.
+    if (!accelerated) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     window_mode_client_size(&win.asked_width, &win.asked_height);
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (kit_state.resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -295,8 +312,9 @@ bool open_window() {
     win.window = SDL_CreateWindow(cp932_to_utf8(kit_state.title).c_str(), x, y, win.asked_width,
                                   win.asked_height, flags);
     if (win.window == nullptr) return false;
-    win.renderer =
-        SDL_CreateRenderer(win.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (accelerated)
+        win.renderer = SDL_CreateRenderer(win.window, -1,
+                                          SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (win.renderer == nullptr)
         win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
     if (win.renderer == nullptr || !make_texture(kit_state.screen_width, kit_state.screen_height))
