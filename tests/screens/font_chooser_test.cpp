@@ -47,6 +47,7 @@ struct FontChooserTest : ::testing::Test {
         frame_state.game_height = 600;
         setting(SETTING_FONT_BOLD) = 0;
         setting(SETTING_FONT_SIZE_STEP) = 0;
+        debug_font = DebugFontState{};
         debug_font.atlas.assign(static_cast<size_t>(kDebugGlyphSlots) * kDebugGlyphBytes, 255);
         create_glyph_work_buffers();
         compute_glyph_cell();
