@@ -112,7 +112,7 @@ struct GraphStore {
     bool pending_from_black = false;  // pending begins with a draw that covers the screen
     std::vector<DrawOp> shown;
     bool shown_known = false;
-    std::vector<Box> damage;  // changed since the last take_screen_damage
+    std::vector<Box> damage;  // changed since the last take_screen_change
 };
 GraphStore store;
 
@@ -553,6 +553,9 @@ int record(DrawOp op) {
         store.pending_from_black = true;
     }
     store.pending.push_back(std::move(op));
+    // Drawing that is never flipped or read must not pile up without end.
+    constexpr size_t kMaxPending = 1 << 16;
+    if (store.pending.size() >= kMaxPending) carry_out_pending();
     return 0;
 }
 
