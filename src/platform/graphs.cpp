@@ -567,7 +567,16 @@ int record_rect(int x, int y, int sx, int sy, int w, int h, int handle, int tran
     int opacity = current_opacity();
     if (opacity <= 0 || !clip_draw(*g, x, y, sx, sy, w, h)) return 0;
     DrawOp op;
-    op.key = {OpKind::rect, x, y, sx, sy, w, h, trans != 0, opacity, 0, 0, 0, g->version, 0};
+    op.key = {.kind = OpKind::rect,
+              .x = x,
+              .y = y,
+              .sx = sx,
+              .sy = sy,
+              .w = w,
+              .h = h,
+              .trans = trans != 0,
+              .opacity = opacity,
+              .graph_version = g->version};
     op.bounds = {x, y, x + w, y + h};
     op.covers = opacity == 255 && (trans == 0 || g->opaque);
     op.graph = std::move(g);
@@ -723,8 +732,15 @@ int dxlib_draw_extend_graph(int x1, int y1, int x2, int y2, int graph, int trans
     if (w == g->width && h == g->height)
         return record_rect(x1, y1, 0, 0, g->width, g->height, graph, trans);
     DrawOp op;
-    op.key = {OpKind::extend,       x1, y1, x2,         y2, 0, 0, trans != 0, opacity,
-              draw_state.draw_mode, 0,  0,  g->version, 0};
+    op.key = {.kind = OpKind::extend,
+              .x = x1,
+              .y = y1,
+              .sx = x2,
+              .sy = y2,
+              .trans = trans != 0,
+              .opacity = opacity,
+              .filter = draw_state.draw_mode,
+              .graph_version = g->version};
     op.bounds = intersect({x1, y1, x2, y2}, screen_box());
     op.covers = opacity == 255 && (trans == 0 || g->opaque);
     op.graph = std::move(g);
@@ -741,8 +757,19 @@ int dxlib_draw_blend_graph(int x, int y, int graph, int trans, int blend_graph, 
     int sx = 0, sy = 0, w = g->width, h = g->height;
     if (opacity <= 0 || !clip_draw(*g, x, y, sx, sy, w, h)) return 0;
     DrawOp op;
-    op.key = {OpKind::rule, x,       y,      sx,    sy, w,          h,
-              trans != 0,   opacity, border, range, 0,  g->version, m->version};
+    op.key = {.kind = OpKind::rule,
+              .x = x,
+              .y = y,
+              .sx = sx,
+              .sy = sy,
+              .w = w,
+              .h = h,
+              .trans = trans != 0,
+              .opacity = opacity,
+              .filter = border,
+              .range = range,
+              .graph_version = g->version,
+              .mask_version = m->version};
     op.bounds = {x, y, x + w, y + h};
     op.graph = std::move(g);
     op.mask = std::move(m);
@@ -767,7 +794,14 @@ int dxlib_draw_box(int x1, int y1, int x2, int y2, uint32_t colour, int fill) {
     int opacity = current_opacity();
     if (x1 == x2 || y1 == y2 || opacity <= 0) return 0;
     DrawOp op;
-    op.key = {OpKind::box, x1, y1, x2, y2, 0, 0, 0, opacity, fill != 0, 0, colour & 0xFFFFFF, 0, 0};
+    op.key = {.kind = OpKind::box,
+              .x = x1,
+              .y = y1,
+              .sx = x2,
+              .sy = y2,
+              .opacity = opacity,
+              .filter = fill != 0,
+              .colour = colour & 0xFFFFFF};
     op.bounds = intersect({x1, y1, x2, y2}, screen_box());
     op.covers = fill != 0 && opacity == 255;
     return record(std::move(op));
