@@ -16,8 +16,12 @@ using vesk::bench::kFrameBytes;
 using vesk::bench::kH;
 using vesk::bench::kW;
 
+// Draws are carried out when the back buffer is read.
 void report(benchmark::State& state, auto&& draw) {
-    vesk::bench::report_frame_copies(state, draw);
+    vesk::bench::report_frame_copies(state, [&] {
+        draw();
+        draw_screen_pixels();
+    });
 }
 
 void start_kit() {
@@ -46,7 +50,9 @@ void run_draw(benchmark::State& state, int opacity, int trans, bool with_alpha) 
     start_kit();
     int g = frame_graph(with_alpha);
     dxlib_set_draw_blend_mode(kBlendAlpha, opacity);
-    report(state, [&] { dxlib_draw_graph(0, 0, g, trans); });
+    // A frame equal to the last one is not drawn at all: every other draw is a row lower.
+    int row = 0;
+    report(state, [&] { dxlib_draw_graph(0, row ^= 1, g, trans); });
     dxlib_delete_graph(g);
 }
 

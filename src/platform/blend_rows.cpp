@@ -49,6 +49,7 @@ __attribute__((target("avx2"))) void blend_avx2(uint32_t* dst, int dst_stride, c
         _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
                          6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
     const bool scale = opacity < 255;
+    const __m256i alpha_bits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     for (int y = 0; y < h; ++y) {
         const uint32_t* s = src + static_cast<ptrdiff_t>(y) * src_stride;
         uint32_t* d = dst + static_cast<ptrdiff_t>(y) * dst_stride;
@@ -56,6 +57,11 @@ __attribute__((target("avx2"))) void blend_avx2(uint32_t* dst, int dst_stride, c
         for (; x + 8 <= w; x += 8) {
             __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
             if (_mm256_testz_si256(sv, sv)) continue;  // fully transparent: nothing changes
+            // Fully opaque at full opacity: the blend gives the source itself.
+            if (!scale && _mm256_testc_si256(sv, alpha_bits)) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), sv);
+                continue;
+            }
             __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
             __m256i lo = blend_half(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero),
                                     m, alpha_shuffle, scale);

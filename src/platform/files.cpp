@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -112,6 +114,71 @@ File& File::operator=(File&& other) noexcept {
         other.fd_ = -1;
     }
     return *this;
+}
+
+ByteBuffer::~ByteBuffer() {
+    unmap();
+}
+
+ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
+    : owned_(std::move(other.owned_)),
+      mapped_(other.mapped_),
+      mapped_skip_(other.mapped_skip_),
+      mapped_size_(other.mapped_size_) {
+    other.mapped_ = nullptr;
+    other.mapped_size_ = 0;
+}
+
+ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
+    if (this != &other) {
+        unmap();
+        owned_ = std::move(other.owned_);
+        mapped_ = other.mapped_;
+        mapped_skip_ = other.mapped_skip_;
+        mapped_size_ = other.mapped_size_;
+        other.mapped_ = nullptr;
+        other.mapped_size_ = 0;
+    }
+    return *this;
+}
+
+void ByteBuffer::unmap() {
+    if (mapped_ != nullptr) munmap(mapped_, mapped_skip_ + mapped_size_);
+    mapped_ = nullptr;
+    mapped_skip_ = mapped_size_ = 0;
+}
+
+bool ByteBuffer::map(const File& file, int64_t offset, size_t size) {
+    if (!file.is_open() || offset < 0 || size == 0 || file.size() - offset < 0 ||
+        static_cast<uint64_t>(file.size() - offset) < size)
+        return false;
+    const int64_t page = sysconf(_SC_PAGESIZE);
+    const int64_t start = offset / page * page;
+    const size_t skip = static_cast<size_t>(offset - start);
+    void* p =
+        mmap(nullptr, skip + size, PROT_READ | PROT_WRITE, MAP_PRIVATE, file.descriptor(), start);
+    if (p == MAP_FAILED) return false;
+    unmap();
+    owned_.clear();
+    owned_.shrink_to_fit();
+    mapped_ = static_cast<uint8_t*>(p);
+    mapped_skip_ = skip;
+    mapped_size_ = size;
+    return true;
+}
+
+void ByteBuffer::assign(size_t count, uint8_t value) {
+    unmap();
+    owned_.assign(count, value);
+}
+
+void ByteBuffer::clear() {
+    unmap();
+    owned_.clear();
+}
+
+bool ByteBuffer::operator==(const std::vector<uint8_t>& other) const {
+    return size() == other.size() && std::equal(begin(), end(), other.begin());
 }
 
 File File::try_open(std::string_view path, FileMode mode) {

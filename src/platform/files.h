@@ -46,10 +46,52 @@ class File {
     int64_t position() const;
     int64_t size() const;
     void close();
+    int descriptor() const { return fd_; }
 
   private:
     int fd_ = -1;
     std::string name_;
+};
+
+// Bytes that are either the buffer's own memory or a copy-on-write mapping of part of a
+// file: its pages are read when first touched and writes to them stay private, so a large
+// file read whole but used a little at a time costs neither the time to read it nor memory
+// for the untouched part.
+class ByteBuffer {
+  public:
+    ByteBuffer() = default;
+    ByteBuffer(std::vector<uint8_t> bytes) : owned_(std::move(bytes)) {}
+    ~ByteBuffer();
+    ByteBuffer(ByteBuffer&& other) noexcept;
+    ByteBuffer& operator=(ByteBuffer&& other) noexcept;
+    ByteBuffer(const ByteBuffer&) = delete;
+    ByteBuffer& operator=(const ByteBuffer&) = delete;
+
+    // `size` bytes of the file from `offset` (which the file must hold); false, and the
+    // buffer left as it was, when they cannot be mapped.
+    bool map(const File& file, int64_t offset, size_t size);
+
+    uint8_t* data() { return mapped_ ? mapped_ + mapped_skip_ : owned_.data(); }
+    const uint8_t* data() const { return mapped_ ? mapped_ + mapped_skip_ : owned_.data(); }
+    size_t size() const { return mapped_ ? mapped_size_ : owned_.size(); }
+    bool empty() const { return size() == 0; }
+    uint8_t& operator[](size_t i) { return data()[i]; }
+    uint8_t* begin() { return data(); }
+    uint8_t* end() { return data() + size(); }
+    const uint8_t* begin() const { return data(); }
+    const uint8_t* end() const { return data() + size(); }
+    void assign(size_t count, uint8_t value);
+    void clear();
+    void shrink_to_fit() { owned_.shrink_to_fit(); }
+    operator std::vector<uint8_t>() const { return {begin(), end()}; }
+    bool operator==(const std::vector<uint8_t>& other) const;
+
+  private:
+    void unmap();
+    std::vector<uint8_t> owned_;
+    uint8_t* mapped_ = nullptr;  // the mapping, from a page boundary
+    size_t mapped_skip_ = 0;     // bytes before the offset asked for
+    size_t mapped_size_ = 0;
 };
 
 bool file_exists(std::string_view path);

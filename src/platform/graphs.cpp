@@ -23,6 +23,7 @@ namespace {
 // Pixels are 32-bit words 0xAARRGGBB, which on this little-endian machine are the bytes
 // B, G, R, A of the soft images and pixman's a8r8g8b8 / x8r8g8b8.
 struct Graph {
+    uint64_t version = 0;  // new for every picture a handle holds: drawn frames compare it
     int width = 0;
     int height = 0;
     bool is_mask = false;
@@ -48,14 +49,70 @@ struct Graph {
     }
 };
 
+using GraphPtr = std::shared_ptr<Graph>;
+
+// A rectangle x1 <= x < x2, y1 <= y < y2 of the back buffer.
+struct Box {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool empty() const { return x2 <= x1 || y2 <= y1; }
+    bool contains(const Box& b) const {
+        return b.x1 >= x1 && b.y1 >= y1 && b.x2 <= x2 && b.y2 <= y2;
+    }
+    friend bool operator==(const Box&, const Box&) = default;
+};
+
+Box intersect(const Box& a, const Box& b) {
+    return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
+}
+
+Box unite(const Box& a, const Box& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
+}
+
+enum class OpKind : int32_t { clear, rect, extend, rule, box };
+
+// Everything that decides what one draw puts into the back buffer; two draws with equal
+// keys put the same pixels into the same place.
+struct OpKey {
+    OpKind kind = OpKind::clear;
+    int32_t x = 0, y = 0;    // rect, rule: clipped destination; extend, box: x1, y1
+    int32_t sx = 0, sy = 0;  // rect, rule: source position; extend, box: x2, y2
+    int32_t w = 0, h = 0;    // rect, rule: clipped size
+    int32_t trans = 0, opacity = 255;
+    int32_t filter = 0;  // extend: draw mode; rule: border; box: fill
+    int32_t range = 0;   // rule
+    uint32_t colour = 0;
+    uint64_t graph_version = 0, mask_version = 0;
+    friend bool operator==(const OpKey&, const OpKey&) = default;
+};
+
+// A draw waiting for the back buffer, or one that made the picture on it.
+struct DrawOp {
+    OpKey key;
+    Box bounds;            // the back-buffer pixels it may change
+    bool covers = false;   // it replaces every pixel of its bounds
+    GraphPtr graph, mask;  // kept alive until the draw is carried out
+};
+
 struct GraphStore {
-    std::unordered_map<int, std::unique_ptr<Graph>> graphs;
+    std::unordered_map<int, GraphPtr> graphs;
     int next_handle = 1;  // never reused
     std::vector<uint32_t> screen;
     int screen_width = 0;
     int screen_height = 0;
     pixman_image_t* screen_image = nullptr;
     std::vector<uint8_t> rule_scratch;  // a8 mask of one rule blend
+    uint64_t next_version = 1;
+    // Draws are recorded and carried out when the back buffer is read or flipped. `pending`
+    // are the draws since then; `shown` the draws whose result the back buffer holds (their
+    // pictures let go), `shown_known` false when that is not known.
+    std::vector<DrawOp> pending;
+    bool pending_from_black = false;  // pending begins with a draw that covers the screen
+    std::vector<DrawOp> shown;
+    bool shown_known = false;
+    std::vector<Box> damage;  // changed since the last take_screen_change
 };
 GraphStore store;
 
@@ -64,11 +121,39 @@ Graph* find(int handle) {
     return it == store.graphs.end() ? nullptr : it->second.get();
 }
 
+GraphPtr find_shared(int handle) {
+    auto it = store.graphs.find(handle);
+    return it == store.graphs.end() ? nullptr : it->second;
+}
+
+uint64_t new_version() {
+    return store.next_version++;
+}
+
+// The graph for a change of its pixels: a picture still waiting to be drawn is left as it is
+// and the handle gets a copy. Its version changes either way.
+Graph& writable(int handle) {
+    GraphPtr& g = store.graphs[handle];
+    if (g.use_count() > 1) {
+        auto copy = std::make_shared<Graph>();
+        copy->width = g->width;
+        copy->height = g->height;
+        copy->is_mask = g->is_mask;
+        copy->opaque = g->opaque;
+        copy->pixels = g->pixels;
+        copy->mask = g->mask;
+        g = std::move(copy);
+    }
+    g->version = new_version();
+    return *g;
+}
+
 bool valid_size(int w, int h) {
     return w >= 1 && h >= 1 && w <= kMaxImageSide && h <= kMaxImageSide;
 }
 
-int add_graph(std::unique_ptr<Graph> g) {
+int add_graph(GraphPtr g) {
+    g->version = new_version();
     int handle = store.next_handle++;
     store.graphs.emplace(handle, std::move(g));
     return handle;
@@ -198,27 +283,304 @@ bool clip_draw(const Graph& g, int& x, int& y, int& sx, int& sy, int& w, int& h)
     return true;
 }
 
-int draw_rect(int x, int y, int sx, int sy, int w, int h, int handle, int trans) {
-    Graph* g = find(handle);
+uint8_t grey_of(uint32_t p) {
+    return static_cast<uint8_t>((((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3);
+}
+
+Box screen_box() {
+    return {0, 0, store.screen_width, store.screen_height};
+}
+
+// --- carrying out one recorded draw inside the part `c` of its bounds ---
+
+// The part of a rect or rule draw that falls into `c`: destination and source moved alike.
+void clip_to(const OpKey& k, const Box& c, int& x, int& y, int& sx, int& sy, int& w, int& h) {
+    x = c.x1;
+    y = c.y1;
+    sx = k.sx + (c.x1 - k.x);
+    sy = k.sy + (c.y1 - k.y);
+    w = c.x2 - c.x1;
+    h = c.y2 - c.y1;
+}
+
+void run_rect(const DrawOp& op, const Box& c) {
+    const OpKey& k = op.key;
+    Graph& g = *op.graph;
+    int x, y, sx, sy, w, h;
+    clip_to(k, c, x, y, sx, sy, w, h);
+    if (k.trans != 0 && !g.opaque) {
+        premul_image(g);
+        if (blend_premultiplied_rows(
+                &store.screen[static_cast<size_t>(y) * store.screen_width + x], store.screen_width,
+                &g.premul[static_cast<size_t>(sy) * g.width + sx], g.width, w, h, k.opacity))
+            return;
+    }
+    DrawSetup s = setup_draw(g, k.trans, k.opacity, false);
+    pixman_image_composite32(s.op, s.source, s.mask, store.screen_image, sx, sy, 0, 0, x, y, w, h);
+    finish_draw(s);
+}
+
+void run_extend(const DrawOp& op, const Box& c) {
+    const OpKey& k = op.key;
+    Graph& g = *op.graph;
+    const int64_t w = static_cast<int64_t>(k.sx) - k.x, h = static_cast<int64_t>(k.sy) - k.y;
+    DrawSetup s = setup_draw(g, k.trans, k.opacity, true);
+    pixman_transform_t t;
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(static_cast<double>(g.width) / w),
+                                pixman_double_to_fixed(static_cast<double>(g.height) / h));
+    pixman_image_set_transform(s.source, &t);
+    bool bilinear = k.filter == kDrawModeBilinear;
+    pixman_image_set_filter(s.source, bilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
+                            nullptr, 0);
+    // Edge pixels are stretched, not faded into nothing.
+    pixman_image_set_repeat(s.source, PIXMAN_REPEAT_PAD);
+    pixman_image_composite32(s.op, s.source, s.mask, store.screen_image, c.x1 - k.x, c.y1 - k.y, 0,
+                             0, c.x1, c.y1, c.x2 - c.x1, c.y2 - c.y1);
+    pixman_image_set_transform(s.source, nullptr);
+    pixman_image_set_filter(s.source, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    pixman_image_set_repeat(s.source, PIXMAN_REPEAT_NONE);
+    finish_draw(s);
+}
+
+void run_rule(const DrawOp& op, const Box& c) {
+    const OpKey& k = op.key;
+    Graph& g = *op.graph;
+    const Graph& m = *op.mask;
+    int x, y, sx, sy, w, h;
+    clip_to(k, c, x, y, sx, sy, w, h);
+    // Level -> coverage: 0 up to the border, rising over range + 1 levels above it.
+    uint8_t level_alpha[256];
+    int steps = std::max(k.range, 0) + 1;
+    for (int v = 0; v < 256; ++v) {
+        int64_t t = static_cast<int64_t>(v) - k.filter;
+        int a = t <= 0 ? 0 : static_cast<int>(std::min<int64_t>(255, t * 255 / steps));
+        level_alpha[v] = static_cast<uint8_t>(mul255(a, k.opacity));
+    }
+    const int stride = (w + 3) & ~3;
+    store.rule_scratch.assign(static_cast<size_t>(stride) * h, 0);
+    for (int j = 0; j < h; ++j) {
+        int my = sy + j;
+        if (my >= m.height) break;
+        uint8_t* out = &store.rule_scratch[static_cast<size_t>(j) * stride];
+        int n = std::min(w, m.width - sx);
+        if (m.is_mask) {
+            const uint8_t* in = m.mask.data() + static_cast<size_t>(my) * m.width + sx;
+            for (int i = 0; i < n; ++i)
+                out[i] = level_alpha[in[i]];
+        } else {  // a picture graph used as a rule: its grey level
+            const uint32_t* in = m.pixels.data() + static_cast<size_t>(my) * m.width + sx;
+            for (int i = 0; i < n; ++i)
+                out[i] = level_alpha[grey_of(in[i])];
+        }
+    }
+    pixman_image_t* mask = pixman_image_create_bits(
+        PIXMAN_a8, w, h, reinterpret_cast<uint32_t*>(store.rule_scratch.data()), stride);
+    bool alpha = k.trans != 0 && !g.opaque;
+    pixman_image_composite32(PIXMAN_OP_OVER, alpha ? premul_image(g) : straight_image(g), mask,
+                             store.screen_image, sx, sy, 0, 0, x, y, w, h);
+    pixman_image_unref(mask);
+}
+
+void run_box(const DrawOp& op, const Box& c) {
+    const OpKey& k = op.key;
+    const int x1 = k.x, y1 = k.y, x2 = k.sx, y2 = k.sy;
+    Box boxes[4];
+    int n = 0;
+    if (k.filter != 0) {
+        boxes[n++] = {x1, y1, x2, y2};
+    } else {
+        boxes[n++] = {x1, y1, x2, y1 + 1};
+        if (y2 - 1 > y1) boxes[n++] = {x1, y2 - 1, x2, y2};
+        if (y2 - y1 > 2) {
+            boxes[n++] = {x1, y1 + 1, x1 + 1, y2 - 1};
+            if (x2 - 1 > x1) boxes[n++] = {x2 - 1, y1 + 1, x2, y2 - 1};
+        }
+    }
+    pixman_box32_t kept[4];
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        const Box b = intersect(boxes[i], c);
+        if (!b.empty()) kept[count++] = {b.x1, b.y1, b.x2, b.y2};
+    }
+    if (count == 0) return;
+    auto channel = [&](int shift) {
+        return static_cast<uint16_t>(mul255((k.colour >> shift) & 0xFF, k.opacity) * 257);
+    };
+    pixman_color_t colour = {channel(16), channel(8), channel(0),
+                             static_cast<uint16_t>(k.opacity * 257)};
+    pixman_image_fill_boxes(k.opacity == 255 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, store.screen_image,
+                            &colour, count, kept);
+}
+
+void run_op(const DrawOp& op, const Box& c) {
+    switch (op.key.kind) {
+        case OpKind::clear:
+            for (int y = c.y1; y < c.y2; ++y)
+                std::fill_n(&store.screen[static_cast<size_t>(y) * store.screen_width + c.x1],
+                            c.x2 - c.x1, 0xFF000000u);
+            break;
+        case OpKind::rect:
+            run_rect(op, c);
+            break;
+        case OpKind::extend:
+            run_extend(op, c);
+            break;
+        case OpKind::rule:
+            run_rule(op, c);
+            break;
+        case OpKind::box:
+            run_box(op, c);
+            break;
+    }
+}
+
+// --- the recorded frame ---
+
+// Adds `b` to a short list of rectangles, merging those it overlaps; too many become one.
+void add_box(std::vector<Box>& boxes, Box b) {
+    if (b.empty()) return;
+    for (size_t i = 0; i < boxes.size();) {
+        if (intersect(boxes[i], b).empty()) {
+            ++i;
+            continue;
+        }
+        b = unite(b, boxes[i]);
+        boxes.erase(boxes.begin() + static_cast<ptrdiff_t>(i));
+        i = 0;
+    }
+    boxes.push_back(b);
+    constexpr size_t kMaxBoxes = 8;
+    if (boxes.size() > kMaxBoxes) {
+        Box all;
+        for (const Box& e : boxes)
+            all = unite(all, e);
+        boxes.assign(1, all);
+    }
+}
+
+// Where the picture of `now` can differ from that of `before`: the bounds of the draws
+// between their common beginning and common end.
+std::vector<Box> changed_boxes(const std::vector<DrawOp>& before, const std::vector<DrawOp>& now) {
+    size_t head = 0;
+    while (head < before.size() && head < now.size() && before[head].key == now[head].key)
+        ++head;
+    size_t tail = 0;
+    while (tail < before.size() - head && tail < now.size() - head &&
+           before[before.size() - 1 - tail].key == now[now.size() - 1 - tail].key)
+        ++tail;
+    std::vector<Box> boxes;
+    for (size_t i = head; i < before.size() - tail; ++i)
+        add_box(boxes, before[i].bounds);
+    for (size_t i = head; i < now.size() - tail; ++i)
+        add_box(boxes, now[i].bounds);
+    // A stretched draw samples by its whole destination: it is drawn whole or not at all.
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (const DrawOp& op : now) {
+            if (op.key.kind != OpKind::extend) continue;
+            for (const Box& b : boxes) {
+                if (intersect(b, op.bounds).empty() || b.contains(op.bounds)) continue;
+                add_box(boxes, op.bounds);
+                grown = true;
+                break;
+            }
+        }
+    }
+    return boxes;
+}
+
+// Draws `ops`, which begin with a draw covering the screen, inside `c`: from the last draw
+// that covers all of `c` on.
+void compose(const std::vector<DrawOp>& ops, const Box& c) {
+    size_t first = ops.size();
+    while (first > 0 && !(ops[first - 1].covers && ops[first - 1].bounds.contains(c)))
+        --first;
+    for (size_t i = first > 0 ? first - 1 : 0; i < ops.size(); ++i) {
+        const Box part = intersect(ops[i].bounds, c);
+        if (!part.empty()) run_op(ops[i], part);
+    }
+    add_box(store.damage, c);
+}
+
+// Lets go of the pictures of draws that were carried out.
+void keep_as_shown(std::vector<DrawOp>& ops) {
+    for (DrawOp& op : ops) {
+        op.graph.reset();
+        op.mask.reset();
+    }
+}
+
+// Carries out the recorded draws, so that the back buffer holds what they draw. A frame
+// whose draws equal those already on screen over unchanged pictures changes nothing;
+// otherwise only where they differ is drawn again.
+void carry_out_pending() {
+    if (store.pending.empty()) return;
+    if (store.pending_from_black) {
+        std::vector<Box> boxes;
+        if (store.shown_known)
+            boxes = changed_boxes(store.shown, store.pending);
+        else
+            boxes.push_back(screen_box());
+        for (const Box& b : boxes)
+            compose(store.pending, b);
+        keep_as_shown(store.pending);
+        store.shown.swap(store.pending);
+        store.shown_known = true;
+    } else {
+        // Draws over the last picture: carried out as they come.
+        for (const DrawOp& op : store.pending) {
+            run_op(op, op.bounds);
+            add_box(store.damage, op.bounds);
+        }
+        keep_as_shown(store.pending);
+        constexpr size_t kMaxShown = 4096;
+        if (store.shown_known && store.shown.size() + store.pending.size() <= kMaxShown) {
+            store.shown.insert(store.shown.end(), store.pending.begin(), store.pending.end());
+        } else {
+            store.shown.clear();
+            store.shown_known = false;
+        }
+    }
+    store.pending.clear();
+    store.pending_from_black = false;
+}
+
+// Records a draw; one that covers the whole screen makes every earlier one moot.
+int record(DrawOp op) {
+    if (op.bounds.empty()) return 0;
+    if (op.covers && op.bounds == screen_box()) {
+        store.pending.clear();
+        store.pending_from_black = true;
+    }
+    store.pending.push_back(std::move(op));
+    // Drawing that is never flipped or read must not pile up without end.
+    constexpr size_t kMaxPending = 1 << 16;
+    if (store.pending.size() >= kMaxPending) carry_out_pending();
+    return 0;
+}
+
+// A draw of the rectangle (sx, sy, w, h) of graph `handle` at (x, y).
+int record_rect(int x, int y, int sx, int sy, int w, int h, int handle, int trans) {
+    GraphPtr g = find_shared(handle);
     if (g == nullptr) return -1;
     if (store.screen_image == nullptr) return 0;
     int opacity = current_opacity();
     if (opacity <= 0 || !clip_draw(*g, x, y, sx, sy, w, h)) return 0;
-    if (trans != 0 && !g->opaque) {
-        premul_image(*g);
-        if (blend_premultiplied_rows(
-                &store.screen[static_cast<size_t>(y) * store.screen_width + x], store.screen_width,
-                &g->premul[static_cast<size_t>(sy) * g->width + sx], g->width, w, h, opacity))
-            return 0;
-    }
-    DrawSetup s = setup_draw(*g, trans, opacity, false);
-    pixman_image_composite32(s.op, s.source, s.mask, store.screen_image, sx, sy, 0, 0, x, y, w, h);
-    finish_draw(s);
-    return 0;
-}
-
-uint8_t grey_of(uint32_t p) {
-    return static_cast<uint8_t>((((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3);
+    DrawOp op;
+    op.key = {.kind = OpKind::rect,
+              .x = x,
+              .y = y,
+              .sx = sx,
+              .sy = sy,
+              .w = w,
+              .h = h,
+              .trans = trans != 0,
+              .opacity = opacity,
+              .graph_version = g->version};
+    op.bounds = {x, y, x + w, y + h};
+    op.covers = opacity == 255 && (trans == 0 || g->opaque);
+    op.graph = std::move(g);
+    return record(std::move(op));
 }
 
 }  // namespace
@@ -230,7 +592,7 @@ int dxlib_create_graph_from_soft_image(int soft_image) {
     if (format != static_cast<int>(PixelFormat::bgra) &&
         format != static_cast<int>(PixelFormat::xrgb))
         return -1;
-    auto g = std::make_unique<Graph>();
+    auto g = std::make_shared<Graph>();
     dxlib_get_soft_image_size(soft_image, &g->width, &g->height);
     const uint8_t* src = dxlib_get_soft_image_pixels(soft_image);
     g->pixels.resize(static_cast<size_t>(g->width) * g->height);
@@ -248,7 +610,7 @@ int dxlib_create_graph_from_soft_image(int soft_image) {
 int dxlib_create_blend_graph_from_soft_image(int soft_image) {
     int format = dxlib_get_soft_image_format(soft_image);
     if (format < 0) return -1;
-    auto g = std::make_unique<Graph>();
+    auto g = std::make_shared<Graph>();
     g->is_mask = true;
     dxlib_get_soft_image_size(soft_image, &g->width, &g->height);
     const uint8_t* src = dxlib_get_soft_image_pixels(soft_image);
@@ -266,7 +628,7 @@ int dxlib_create_blend_graph_from_soft_image(int soft_image) {
 
 int dxlib_make_graph(int width, int height) {
     if (!valid_size(width, height)) return -1;
-    auto g = std::make_unique<Graph>();
+    auto g = std::make_shared<Graph>();
     g->width = width;
     g->height = height;
     g->pixels.assign(static_cast<size_t>(width) * height, 0);
@@ -283,11 +645,12 @@ int dxlib_update_graph_from_soft_image(int graph, int soft_image) {
         (format != static_cast<int>(PixelFormat::bgra) &&
          format != static_cast<int>(PixelFormat::xrgb)))
         return -1;
-    std::memcpy(g->pixels.data(), dxlib_get_soft_image_pixels(soft_image), g->pixels.size() * 4);
+    Graph& out = writable(graph);
+    std::memcpy(out.pixels.data(), dxlib_get_soft_image_pixels(soft_image), out.pixels.size() * 4);
     if (format == static_cast<int>(PixelFormat::xrgb))
-        for (uint32_t& p : g->pixels)
+        for (uint32_t& p : out.pixels)
             p |= 0xFF000000u;
-    pixels_changed(*g);
+    pixels_changed(out);
     return 0;
 }
 
@@ -339,22 +702,25 @@ int dxlib_set_draw_screen(int screen) {
 // --- drawing ---
 
 int dxlib_clear_draw_screen() {
-    std::fill(store.screen.begin(), store.screen.end(), 0xFF000000u);
-    return 0;
+    if (store.screen_image == nullptr) return 0;
+    DrawOp op;
+    op.bounds = screen_box();
+    op.covers = true;
+    return record(std::move(op));
 }
 
 int dxlib_draw_graph(int x, int y, int graph, int trans) {
     const Graph* g = find(graph);
     if (g == nullptr) return -1;
-    return draw_rect(x, y, 0, 0, g->width, g->height, graph, trans);
+    return record_rect(x, y, 0, 0, g->width, g->height, graph, trans);
 }
 
 int dxlib_draw_rect_graph(int x, int y, int sx, int sy, int w, int h, int graph, int trans) {
-    return draw_rect(x, y, sx, sy, w, h, graph, trans);
+    return record_rect(x, y, sx, sy, w, h, graph, trans);
 }
 
 int dxlib_draw_extend_graph(int x1, int y1, int x2, int y2, int graph, int trans) {
-    Graph* g = find(graph);
+    GraphPtr g = find_shared(graph);
     if (g == nullptr) return -1;
     if (store.screen_image == nullptr) return 0;
     int64_t w = static_cast<int64_t>(x2) - x1, h = static_cast<int64_t>(y2) - y1;
@@ -364,75 +730,50 @@ int dxlib_draw_extend_graph(int x1, int y1, int x2, int y2, int graph, int trans
     constexpr int kFar = 1 << 24;
     if (w > kFar || h > kFar || x1 < -kFar || y1 < -kFar) return 0;
     if (w == g->width && h == g->height)
-        return draw_rect(x1, y1, 0, 0, g->width, g->height, graph, trans);
-    // Visible part of the destination rectangle.
-    int cx1 = std::max(x1, 0), cy1 = std::max(y1, 0);
-    int cx2 = std::min(x2, store.screen_width), cy2 = std::min(y2, store.screen_height);
-    if (cx2 <= cx1 || cy2 <= cy1) return 0;
-
-    DrawSetup s = setup_draw(*g, trans, opacity, true);
-    pixman_transform_t t;
-    pixman_transform_init_scale(&t, pixman_double_to_fixed(static_cast<double>(g->width) / w),
-                                pixman_double_to_fixed(static_cast<double>(g->height) / h));
-    pixman_image_set_transform(s.source, &t);
-    bool bilinear = draw_state.draw_mode == kDrawModeBilinear;
-    pixman_image_set_filter(s.source, bilinear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
-                            nullptr, 0);
-    // Edge pixels are stretched, not faded into nothing.
-    pixman_image_set_repeat(s.source, PIXMAN_REPEAT_PAD);
-    pixman_image_composite32(s.op, s.source, s.mask, store.screen_image, cx1 - x1, cy1 - y1, 0, 0,
-                             cx1, cy1, cx2 - cx1, cy2 - cy1);
-    pixman_image_set_transform(s.source, nullptr);
-    pixman_image_set_filter(s.source, PIXMAN_FILTER_NEAREST, nullptr, 0);
-    pixman_image_set_repeat(s.source, PIXMAN_REPEAT_NONE);
-    finish_draw(s);
-    return 0;
+        return record_rect(x1, y1, 0, 0, g->width, g->height, graph, trans);
+    DrawOp op;
+    op.key = {.kind = OpKind::extend,
+              .x = x1,
+              .y = y1,
+              .sx = x2,
+              .sy = y2,
+              .trans = trans != 0,
+              .opacity = opacity,
+              .filter = draw_state.draw_mode,
+              .graph_version = g->version};
+    op.bounds = intersect({x1, y1, x2, y2}, screen_box());
+    op.covers = opacity == 255 && (trans == 0 || g->opaque);
+    op.graph = std::move(g);
+    return record(std::move(op));
 }
 
 int dxlib_draw_blend_graph(int x, int y, int graph, int trans, int blend_graph, int border,
                            int range) {
-    Graph* g = find(graph);
-    Graph* m = find(blend_graph);
+    GraphPtr g = find_shared(graph);
+    GraphPtr m = find_shared(blend_graph);
     if (g == nullptr || m == nullptr) return -1;
     if (store.screen_image == nullptr) return 0;
     int opacity = current_opacity();
     int sx = 0, sy = 0, w = g->width, h = g->height;
     if (opacity <= 0 || !clip_draw(*g, x, y, sx, sy, w, h)) return 0;
-
-    // Level -> coverage: 0 up to the border, rising over range + 1 levels above it.
-    uint8_t level_alpha[256];
-    int steps = std::max(range, 0) + 1;
-    for (int v = 0; v < 256; ++v) {
-        int64_t t = static_cast<int64_t>(v) - border;
-        int a = t <= 0 ? 0 : static_cast<int>(std::min<int64_t>(255, t * 255 / steps));
-        level_alpha[v] = static_cast<uint8_t>(mul255(a, opacity));
-    }
-    std::vector<uint8_t> mask_levels;
-    const uint8_t* levels = m->mask.data();
-    if (!m->is_mask) {  // a picture graph used as a rule: its grey level
-        mask_levels.resize(m->pixels.size());
-        for (size_t i = 0; i < m->pixels.size(); ++i)
-            mask_levels[i] = grey_of(m->pixels[i]);
-        levels = mask_levels.data();
-    }
-    const int stride = (w + 3) & ~3;
-    store.rule_scratch.assign(static_cast<size_t>(stride) * h, 0);
-    for (int j = 0; j < h; ++j) {
-        int my = sy + j;
-        if (my >= m->height) break;
-        uint8_t* out = &store.rule_scratch[static_cast<size_t>(j) * stride];
-        const uint8_t* in = levels + static_cast<size_t>(my) * m->width;
-        int n = std::min(w, m->width - sx);
-        for (int i = 0; i < n; ++i)
-            out[i] = level_alpha[in[sx + i]];
-    }
-    pixman_image_t* mask = pixman_image_create_bits(
-        PIXMAN_a8, w, h, reinterpret_cast<uint32_t*>(store.rule_scratch.data()), stride);
-    bool alpha = trans != 0 && !g->opaque;
-    pixman_image_composite32(PIXMAN_OP_OVER, alpha ? premul_image(*g) : straight_image(*g), mask,
-                             store.screen_image, sx, sy, 0, 0, x, y, w, h);
-    pixman_image_unref(mask);
-    return 0;
+    DrawOp op;
+    op.key = {.kind = OpKind::rule,
+              .x = x,
+              .y = y,
+              .sx = sx,
+              .sy = sy,
+              .w = w,
+              .h = h,
+              .trans = trans != 0,
+              .opacity = opacity,
+              .filter = border,
+              .range = range,
+              .graph_version = g->version,
+              .mask_version = m->version};
+    op.bounds = {x, y, x + w, y + h};
+    op.graph = std::move(g);
+    op.mask = std::move(m);
+    return record(std::move(op));
 }
 
 uint32_t dxlib_get_color(int r, int g, int b) {
@@ -445,60 +786,46 @@ int dxlib_draw_box(int x1, int y1, int x2, int y2, uint32_t colour, int fill) {
     if (store.screen_image == nullptr) return 0;
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
-    // Edges beyond the back buffer stay beyond it; this keeps the sums below in range.
+    // Edges beyond the back buffer stay beyond it; this keeps the sums in range.
     x1 = std::clamp(x1, -1, store.screen_width + 1);
     x2 = std::clamp(x2, -1, store.screen_width + 1);
     y1 = std::clamp(y1, -1, store.screen_height + 1);
     y2 = std::clamp(y2, -1, store.screen_height + 1);
     int opacity = current_opacity();
     if (x1 == x2 || y1 == y2 || opacity <= 0) return 0;
-    pixman_box32_t boxes[4];
-    int n = 0;
-    if (fill) {
-        boxes[n++] = {x1, y1, x2, y2};
-    } else {
-        boxes[n++] = {x1, y1, x2, y1 + 1};
-        if (y2 - 1 > y1) boxes[n++] = {x1, y2 - 1, x2, y2};
-        if (y2 - y1 > 2) {
-            boxes[n++] = {x1, y1 + 1, x1 + 1, y2 - 1};
-            if (x2 - 1 > x1) boxes[n++] = {x2 - 1, y1 + 1, x2, y2 - 1};
-        }
-    }
-    int kept = 0;
-    for (int i = 0; i < n; ++i) {
-        pixman_box32_t b = boxes[i];
-        b.x1 = std::max(b.x1, 0);
-        b.y1 = std::max(b.y1, 0);
-        b.x2 = std::min(b.x2, store.screen_width);
-        b.y2 = std::min(b.y2, store.screen_height);
-        if (b.x1 < b.x2 && b.y1 < b.y2) boxes[kept++] = b;
-    }
-    if (kept == 0) return 0;
-    auto channel = [&](int shift) {
-        return static_cast<uint16_t>(mul255((colour >> shift) & 0xFF, opacity) * 257);
-    };
-    pixman_color_t c = {channel(16), channel(8), channel(0), static_cast<uint16_t>(opacity * 257)};
-    pixman_image_fill_boxes(opacity == 255 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, store.screen_image, &c,
-                            kept, boxes);
-    return 0;
+    DrawOp op;
+    op.key = {.kind = OpKind::box,
+              .x = x1,
+              .y = y1,
+              .sx = x2,
+              .sy = y2,
+              .opacity = opacity,
+              .filter = fill != 0,
+              .colour = colour & 0xFFFFFF};
+    op.bounds = intersect({x1, y1, x2, y2}, screen_box());
+    op.covers = fill != 0 && opacity == 255;
+    return record(std::move(op));
 }
 
 int dxlib_get_draw_screen_graph(int x1, int y1, int x2, int y2, int graph) {
-    Graph* g = find(graph);
-    if (g == nullptr || g->is_mask) return -1;
+    const Graph* found = find(graph);
+    if (found == nullptr || found->is_mask) return -1;
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
     // The far edge in 64 bits: a corner near the largest int must not overflow.
-    x2 = static_cast<int>(std::min<int64_t>({x2, store.screen_width, int64_t{x1} + g->width}));
-    y2 = static_cast<int>(std::min<int64_t>({y2, store.screen_height, int64_t{y1} + g->height}));
+    x2 = static_cast<int>(std::min<int64_t>({x2, store.screen_width, int64_t{x1} + found->width}));
+    y2 =
+        static_cast<int>(std::min<int64_t>({y2, store.screen_height, int64_t{y1} + found->height}));
     if (x2 <= x1 || y2 <= y1) return -1;
+    carry_out_pending();
+    Graph& g = writable(graph);
     for (int y = y1; y < y2; ++y) {
         const uint32_t* src = &store.screen[static_cast<size_t>(y) * store.screen_width + x1];
-        uint32_t* dst = &g->pixels[static_cast<size_t>(y - y1) * g->width];
+        uint32_t* dst = &g.pixels[static_cast<size_t>(y - y1) * g.width];
         for (int x = 0; x < x2 - x1; ++x)
             dst[x] = src[x] | 0xFF000000u;
     }
-    pixels_changed(*g);
+    pixels_changed(g);
     return 0;
 }
 
@@ -511,7 +838,21 @@ int dxlib_get_draw_screen_size(int* width, int* height) {
 }
 
 const uint8_t* draw_screen_pixels() {
+    carry_out_pending();
     return reinterpret_cast<const uint8_t*>(store.screen.data());
+}
+
+bool take_screen_change(int* x, int* y, int* width, int* height) {
+    carry_out_pending();
+    Box all;
+    for (const Box& b : store.damage)
+        all = unite(all, b);
+    store.damage.clear();
+    if (x) *x = all.x1;
+    if (y) *y = all.y1;
+    if (width) *width = all.x2 - all.x1;
+    if (height) *height = all.y2 - all.y1;
+    return !all.empty();
 }
 
 bool resize_draw_screen(int width, int height) {
@@ -522,6 +863,14 @@ bool resize_draw_screen(int width, int height) {
     store.screen_height = height;
     store.screen_image =
         pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, store.screen.data(), width * 4);
+    // A black screen is what a clear draws.
+    store.pending.clear();
+    store.pending_from_black = false;
+    store.shown.assign(1, DrawOp{});
+    store.shown.front().bounds = screen_box();
+    store.shown.front().covers = true;
+    store.shown_known = true;
+    store.damage.assign(1, screen_box());
     return true;
 }
 
@@ -531,6 +880,10 @@ void release_draw_screen() {
     store.screen.clear();
     store.screen.shrink_to_fit();
     store.screen_width = store.screen_height = 0;
+    store.pending.clear();
+    store.shown.clear();
+    store.shown_known = false;
+    store.damage.clear();
     store.graphs.clear();
 }
 
@@ -540,6 +893,7 @@ void signal_graphics_restored() {
 
 int dxlib_save_draw_screen_png(std::string_view os_path) {
     if (store.screen_image == nullptr) return -1;
+    carry_out_pending();
     std::string path(os_path);
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return -1;

@@ -96,7 +96,12 @@ int dxlib_get_draw_screen_graph(int x1, int y1, int x2, int y2, int graph);
 // Size of the back buffer; 0 x 0 before the kit starts.
 int dxlib_get_draw_screen_size(int* width, int* height);
 // Pixels of the back buffer: bytes B, G, R, x (the fourth byte is unused), pitch width x 4.
+// Draws are carried out when the back buffer is read (here, by a capture or a PNG) or
+// flipped; a frame that draws what is already there changes no pixel.
 const uint8_t* draw_screen_pixels();
+// Whether the back buffer changed since the last call, and the rectangle holding the change
+// (the kit presents with it).
+bool take_screen_change(int* x, int* y, int* width, int* height);
 // Writes the back buffer as an RGB PNG file (operating-system path). 0 or -1.
 int dxlib_save_draw_screen_png(std::string_view os_path);
 

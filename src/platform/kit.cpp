@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "platform/encoding.h"
@@ -43,6 +45,10 @@ struct KitWindow {
     int player_height = 0;
     Clock::time_point last_flip{};
     bool vsync = false;  // the renderer's present waits for the vertical blank
+    // The window must be presented again although the back buffer did not change (it was
+    // exposed or resized, the menu strip changed), and the whole texture must be filled.
+    bool must_present = true;
+    bool texture_stale = true;
 };
 KitWindow win;
 
@@ -164,6 +170,8 @@ bool make_texture(int w, int h) {
     win.texture = t;
     win.texture_width = w;
     win.texture_height = h;
+    win.texture_stale = true;
+    win.must_present = true;
     return true;
 }
 
@@ -206,13 +214,20 @@ void present_overlay() {
     SDL_DestroyTexture(t);
 }
 
-void present() {
+// `changed` is the back-buffer rectangle that changed since the last present.
+void present(const SDL_Rect& changed) {
     int sw = 0, sh = 0;
     dxlib_get_draw_screen_size(&sw, &sh);
     SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
     SDL_RenderClear(win.renderer);
     if (sw > 0 && make_texture(sw, sh)) {
-        SDL_UpdateTexture(win.texture, nullptr, draw_screen_pixels(), sw * 4);
+        if (win.texture_stale) {
+            SDL_UpdateTexture(win.texture, nullptr, draw_screen_pixels(), sw * 4);
+            win.texture_stale = false;
+        } else if (changed.w > 0) {
+            const uint8_t* first = draw_screen_pixels() + (changed.y * sw + changed.x) * 4;
+            SDL_UpdateTexture(win.texture, &changed, first, sw * 4);
+        }
         SDL_Rect dst = game_rect();
         SDL_RenderCopy(win.renderer, win.texture, nullptr, &dst);
     }
@@ -236,6 +251,13 @@ void handle_event(const SDL_Event& e) {
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     note_client_size(e.window.data1, e.window.data2);
+                    win.must_present = true;
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    win.must_present = true;
                     break;
                 case SDL_WINDOWEVENT_CLOSE:
                     kit_state.closed = true;
@@ -248,6 +270,11 @@ void handle_event(const SDL_Event& e) {
             // The textures went with the device; the back buffer and graphs live in memory.
             destroy_textures();
             signal_graphics_restored();
+            win.must_present = true;
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            win.texture_stale = true;
+            win.must_present = true;
             break;
         default:
             break;
@@ -257,9 +284,24 @@ void handle_event(const SDL_Event& e) {
     if (e.type == SDL_DROPFILE) SDL_free(e.drop.file);
 }
 
+// Whether the machine has a graphics device. Without one OpenGL runs on a software
+// rasteriser, which costs many times more for the one picture a frame than SDL's own software
+// renderer on the X11 shared-memory framebuffer, in time, threads and memory.
+bool has_graphics_device() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("card") || name.starts_with("renderD")) return true;
+    }
+    return false;
+}
+
 bool open_window() {
     if (!ensure_video()) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    const bool accelerated = has_graphics_device();
+    // The window's own framebuffer must not be drawn through OpenGL either.
+    if (!accelerated) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     window_mode_client_size(&win.asked_width, &win.asked_height);
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (kit_state.resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -270,8 +312,9 @@ bool open_window() {
     win.window = SDL_CreateWindow(cp932_to_utf8(kit_state.title).c_str(), x, y, win.asked_width,
                                   win.asked_height, flags);
     if (win.window == nullptr) return false;
-    win.renderer =
-        SDL_CreateRenderer(win.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (accelerated)
+        win.renderer = SDL_CreateRenderer(win.window, -1,
+                                          SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (win.renderer == nullptr)
         win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
     if (win.renderer == nullptr || !make_texture(kit_state.screen_width, kit_state.screen_height))
@@ -447,6 +490,7 @@ int apply_window_cover(bool covered_before) {
 }  // namespace
 
 int dxlib_change_window_mode(int windowed) {
+    win.must_present = true;
     bool was_windowed = kit_state.windowed;
     bool covered = covers_desktop();
     kit_state.windowed = windowed != 0;
@@ -459,6 +503,7 @@ int dxlib_change_window_mode(int windowed) {
 }
 
 int dxlib_set_window_style_mode(int style) {
+    win.must_present = true;
     bool covered = covers_desktop();
     kit_state.window_style = style;
     if (has_window()) SDL_SetWindowBordered(win.window, style == 0 ? SDL_TRUE : SDL_FALSE);
@@ -578,11 +623,20 @@ int dxlib_process_messages() {
 int dxlib_screen_flip() {
     if (!kit_state.started) return -1;
     refresh_window_menu();
+    // A picture equal to the one on screen is neither composed nor presented; the frame
+    // limiter keeps the cadence all the same.
+    SDL_Rect changed = {0, 0, 0, 0};
+    const bool new_picture = take_screen_change(&changed.x, &changed.y, &changed.w, &changed.h);
     if (kit_state.headless) {
+        if (new_picture) ++kit_state.presented_frames;
         kit_state.virtual_now += 16;
         kit_state.clock_reads = 0;
     } else {
-        present();
+        if (new_picture || win.must_present) {
+            present(changed);
+            win.must_present = false;
+            ++kit_state.presented_frames;
+        }
         limit_frame_rate();
         // Devices are read live, as the input layer's callers expect even in loops that
         // never call the message pump (blocking animations): take the pending events here
@@ -659,6 +713,7 @@ bool window_to_draw_screen(int window_x, int window_y, int* x, int* y) {
 
 int set_window_strip(int height, int soft_image) {
     if (height < 0 || height > 1024) return -1;
+    win.must_present = true;
     kit_state.strip_height = height;
     kit_state.strip_image = soft_image;
     apply_window_size();
@@ -666,6 +721,9 @@ int set_window_strip(int height, int soft_image) {
 }
 
 int set_window_overlay(int soft_image, int x, int y) {
+    if (soft_image != kit_state.overlay_image || x != kit_state.overlay_x ||
+        y != kit_state.overlay_y)
+        win.must_present = true;
     kit_state.overlay_image = soft_image;
     kit_state.overlay_x = x;
     kit_state.overlay_y = y;
@@ -677,6 +735,10 @@ void get_window_client_size(int* width, int* height) {
     client_size(&w, &h);
     if (width) *width = w;
     if (height) *height = h;
+}
+
+void invalidate_window() {
+    win.must_present = true;
 }
 
 void request_kit_close() {

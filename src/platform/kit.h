@@ -53,6 +53,9 @@ struct KitState {
     int overlay_y = 0;
     uint32_t virtual_now = 0;  // headless clock in milliseconds
     uint32_t clock_reads = 0;  // headless clock reads since the last flip
+    // Flips that presented a new picture (headless: that would have); a flip whose picture
+    // equals the one on screen presents nothing.
+    uint64_t presented_frames = 0;
     // Headless display: desktop, work area and display modes.
     int headless_desktop_width = 1920;
     int headless_desktop_height = 1080;
@@ -122,7 +125,8 @@ int dxlib_get_dpi();
 // Handles pending window events; 0, or -1 once the window is closed.
 int dxlib_process_messages();
 // Presents the back buffer (its contents stay) and waits for the vertical blank; without
-// vsync a frame limiter holds the display rate. Headless: the clock advances 16 ms.
+// vsync, or when the picture did not change and nothing is presented, a frame limiter holds
+// the display rate. Headless: the clock advances 16 ms.
 int dxlib_screen_flip();
 
 // --- clock ---
@@ -151,6 +155,9 @@ int set_window_strip(int height, int soft_image);
 int set_window_overlay(int soft_image, int x, int y);
 // The window's client size (headless: the size the window would have).
 void get_window_client_size(int* width, int* height);
+// The next flip presents even when the back buffer did not change (the window's own
+// pictures, such as the menu strip, changed).
+void invalidate_window();
 // Makes the pump report the window as closed (headless runs, tests).
 void request_kit_close();
 // Headless: as if the player had resized the window client area to w x h.

@@ -141,6 +141,7 @@ void draw_strip(int width) {
         text(m.strip_image, m.items[s.index], s.x + kItemPadding, 0, kMenuStripHeight);
     }
     m.drawn_width = width;
+    invalidate_window();
 }
 
 void draw_drop(const DropLayout& d) {
@@ -156,6 +157,7 @@ void draw_drop(const DropLayout& d) {
         text(m.drop_image, m.items[i], kDropLeft, y, kMenuRowHeight);
         y += kMenuRowHeight;
     }
+    invalidate_window();
 }
 
 void changed() {

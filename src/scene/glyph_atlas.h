@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/fonts.h"
 
 namespace vesk {
@@ -18,8 +19,9 @@ struct GlyphAtlasState {
     std::vector<uint8_t> outline_buffer;
     std::vector<uint8_t> blur_plane;
     std::vector<uint8_t> sized_cell;
-    // kGlyphAtlasCells cells of glyph cell bytes each; empty until read or built.
-    std::vector<uint8_t> atlas;
+    // kGlyphAtlasCells cells of glyph cell bytes each; empty until read or built. Read from
+    // the cache file it is a mapping of the file: only the cells drawn are ever read.
+    ByteBuffer atlas;
 };
 extern GlyphAtlasState glyph_atlas;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/fonts.h"
 #include "platform/sjis.h"
@@ -61,10 +62,9 @@ bool drawable(uint32_t code) {
 }
 
 void draw_debug_glyph(uint32_t code, uint32_t colour, int x, const Target& t, int y) {
-    if (!drawable(code) || debug_font.atlas.empty()) return;
-    int slot = debug_glyph_slot(code);
-    if (slot < 0) return;
-    const uint8_t* glyph = debug_font.atlas.data() + static_cast<size_t>(slot) * kDebugGlyphBytes;
+    if (!drawable(code)) return;
+    const uint8_t* glyph = debug_glyph(code);
+    if (glyph == nullptr) return;
     for (int r = 0; r < kDebugGlyphSide; ++r)
         for (int c = 0; c < kDebugGlyphSide; ++c)
             if (uint8_t v = glyph[r * kDebugGlyphSide + c]) put_pixel(t, x + c, y + r, v, colour);
@@ -103,42 +103,56 @@ int debug_glyph_slot(uint32_t code) {
 }
 
 void build_debug_font() {
-    debug_font.atlas.assign(static_cast<size_t>(kDebugGlyphSlots) * kDebugGlyphBytes, 0);
+    DebugFontState& f = debug_font;
+    f.atlas.assign(static_cast<size_t>(kDebugGlyphSlots) * kDebugGlyphBytes, 0);
+    f.unrendered.clear();
     Canvas& canvas = glyph_atlas.work_bitmap;
     if (canvas.width < kDebugGlyphSide || canvas.height < kDebugGlyphSide) return;
     canvas.font_name = kDebugFace;
     canvas_set_font_size(canvas, kDebugFontPoints);
     set_canvas_colours(canvas);
+    // Rendering every character takes a fifth of a second: each is rendered when first
+    // drawn, in the font of this moment.
+    f.font_height = canvas.font_height;
+    f.bold = canvas.font_bold;
+    f.unrendered.assign(kDebugGlyphSlots, true);
+}
 
-    auto render = [&](uint32_t code) {
-        char bytes[2];
-        std::string_view ch;
-        if (code > 0xFF) {
-            bytes[0] = static_cast<char>(code >> 8);
-            bytes[1] = static_cast<char>(code);
-            ch = std::string_view(bytes, 2);
-        } else {
-            bytes[0] = static_cast<char>(code);
-            ch = std::string_view(bytes, 1);
-        }
-        canvas_fill_rect(canvas, 0, 0, kDebugGlyphSide, kDebugGlyphSide);
-        canvas_text_out(canvas, 0, 0, ch);
-        uint8_t* slot = debug_font.atlas.data() +
-                        static_cast<size_t>(debug_glyph_slot(code)) * kDebugGlyphBytes;
-        for (int r = 0; r < kDebugGlyphSide; ++r)
-            for (int c = 0; c < kDebugGlyphSide; ++c)
-                slot[r * kDebugGlyphSide + c] =
-                    canvas.pixels[(static_cast<size_t>(r) * canvas.width + c) * 4];
-    };
-    for (uint32_t c = 0x20; c <= 0x7E; ++c)
-        render(c);
-    for (uint32_t c = 0xA1; c <= 0xDF; ++c)
-        render(c);
-    for (uint32_t lead = 0x81; lead <= 0xEF; ++lead) {
-        if (lead == 0xA0) lead = 0xE0;
-        for (uint32_t trail = 0x40; trail <= 0xFC; ++trail)
-            if (trail != 0x7F) render(lead << 8 | trail);
-    }
+const uint8_t* debug_glyph(uint32_t code) {
+    DebugFontState& f = debug_font;
+    const int slot = debug_glyph_slot(code);
+    if (slot < 0 || f.atlas.size() < static_cast<size_t>(kDebugGlyphSlots) * kDebugGlyphBytes)
+        return nullptr;
+    uint8_t* glyph = f.atlas.data() + static_cast<size_t>(slot) * kDebugGlyphBytes;
+    if (static_cast<size_t>(slot) >= f.unrendered.size() || !f.unrendered[slot]) return glyph;
+    f.unrendered[slot] = false;
+    // 0x7F, 0xA0 and the trail byte 0x7F stay blank.
+    if (code == 0x7F || code == 0xA0 || (code > 0xFF && (code & 0xFF) == 0x7F)) return glyph;
+    // The canvas's own font and colours are the message text's: they are put back.
+    Canvas& canvas = glyph_atlas.work_bitmap;
+    const std::string name = canvas.font_name;
+    const int height = canvas.font_height;
+    const bool bold = canvas.font_bold;
+    const uint32_t font_colour = canvas.font_colour, brush_colour = canvas.brush_colour;
+    canvas.font_name = kDebugFace;
+    canvas.font_height = f.font_height;
+    canvas.font_bold = f.bold;
+    set_canvas_colours(canvas);
+    char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code)};
+    const std::string_view ch =
+        code > 0xFF ? std::string_view(bytes, 2) : std::string_view(bytes + 1, 1);
+    canvas_fill_rect(canvas, 0, 0, kDebugGlyphSide, kDebugGlyphSide);
+    canvas_text_out(canvas, 0, 0, ch);
+    for (int r = 0; r < kDebugGlyphSide; ++r)
+        for (int c = 0; c < kDebugGlyphSide; ++c)
+            glyph[r * kDebugGlyphSide + c] =
+                canvas.pixels[(static_cast<size_t>(r) * canvas.width + c) * 4];
+    canvas.font_name = name;
+    canvas.font_height = height;
+    canvas.font_bold = bold;
+    canvas.font_colour = font_colour;
+    canvas.brush_colour = brush_colour;
+    return glyph;
 }
 
 void draw_debug_text(std::string_view text, int x, int y, int image, uint32_t colour, int width) {

@@ -74,6 +74,8 @@ bool read_font_atlas_cache() {
         if (header[0] != w || header[1] != h) return false;
         std::string_view stored(reinterpret_cast<const char*>(header + 2), kFontCacheNameBytes);
         if (header_name(stored) != header_name(config.font_face_name)) return false;
+        if (glyph_atlas.atlas.map(file, kFontCacheHeaderBytes, static_cast<size_t>(atlas_bytes)))
+            return true;
         std::vector<uint8_t> atlas(static_cast<size_t>(atlas_bytes));
         file.read_exact(atlas.data(), atlas.size());
         glyph_atlas.atlas = std::move(atlas);

@@ -75,5 +75,29 @@ TEST(Files, AtomicWritesAndRenamesThatNeverOverwrite) {
     EXPECT_EQ(contents("b.sav"), "newer");
 }
 
+TEST(Files, MappedBytesAreTheFilesOwnAndWritesStayPrivate) {
+    test::TempDir dir(true);
+    std::vector<uint8_t> bytes(10000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7);
+    dir.write("big.bin", bytes);
+    File file = File::open("big.bin", FileMode::read);
+    ByteBuffer buffer = std::vector<uint8_t>{1, 2};
+    // Past the end of the file: refused, the buffer keeps its bytes.
+    EXPECT_FALSE(buffer.map(file, 9000, 1001));
+    EXPECT_TRUE(buffer == (std::vector<uint8_t>{1, 2}));
+    ASSERT_TRUE(buffer.map(file, 4099, 5000));
+    EXPECT_TRUE(buffer == std::vector<uint8_t>(bytes.begin() + 4099, bytes.begin() + 9099));
+    buffer[0] = 0xEE;
+    ByteBuffer moved = std::move(buffer);
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_EQ(moved.data()[0], 0xEE);
+    std::vector<uint8_t> on_disk;
+    ASSERT_TRUE(read_whole_file("big.bin", on_disk));
+    EXPECT_EQ(on_disk, bytes);
+    moved.assign(3, 9);
+    EXPECT_TRUE(moved == (std::vector<uint8_t>{9, 9, 9}));
+}
+
 }  // namespace
 }  // namespace vesk

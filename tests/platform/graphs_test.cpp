@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/graphs.h"
@@ -378,6 +380,187 @@ TEST_F(Compositor, BackBufferSurvivesFlipAndSavesAsPng) {
             ASSERT_EQ(q[3], 255);
         }
     EXPECT_EQ(dxlib_save_draw_screen_png("/nonexistent-folder/x.png"), -1);
+}
+
+// A frame of a background, a translucent sprite and a glyph-like patch, as the renderer
+// draws one: clear first.
+struct SceneGraphs {
+    int background, sprite, patch;
+};
+
+void draw_scene(const SceneGraphs& g, int sprite_x, int opacity) {
+    dxlib_set_draw_blend_mode(kBlendAlpha, 255);
+    dxlib_clear_draw_screen();
+    dxlib_draw_graph(0, 0, g.background, 0);
+    dxlib_set_draw_blend_mode(kBlendAlpha, opacity);
+    dxlib_draw_graph(sprite_x, 1, g.sprite, 1);
+    dxlib_set_draw_blend_mode(kBlendAlpha, 255);
+    dxlib_draw_graph(10, 4, g.patch, 1);
+}
+
+TEST_F(Compositor, UnchangedFrameIsNotPresentedYetEveryReadSeesThePicture) {
+    const SceneGraphs g = {
+        graph(kW, kH, [](int x, int y) { return 0xFF000000u | x * 15 << 16 | y * 30 << 8; }),
+        graph(5, 5,
+              [](int x, int y) { return static_cast<uint32_t>(x * 50 << 24 | y * 40 | 0x800000); }),
+        solid(3, 2, 0xC0FFFFFF)};
+    draw_scene(g, 2, 200);
+    ASSERT_EQ(dxlib_screen_flip(), 0);
+    uint64_t presented = kit_state.presented_frames;
+    const std::vector<uint8_t> picture(draw_screen_pixels(), draw_screen_pixels() + kW * kH * 4);
+
+    for (int frame = 0; frame < 3; ++frame) {
+        draw_scene(g, 2, 200);
+        ASSERT_EQ(dxlib_screen_flip(), 0);
+    }
+    EXPECT_EQ(kit_state.presented_frames, presented);
+    // The clear and draws of an unchanged frame were never carried out, yet a capture, the
+    // pixels and a PNG shot all hold the whole picture.
+    draw_scene(g, 2, 200);
+    const int capture = dxlib_make_graph(kW, kH);
+    ASSERT_EQ(dxlib_get_draw_screen_graph(0, 0, kW, kH, capture), 0);
+    EXPECT_EQ(std::memcmp(draw_screen_pixels(), picture.data(), picture.size()), 0);
+    const std::string path = ::testing::TempDir() + "vesk_unchanged_frame.png";
+    ASSERT_EQ(dxlib_save_draw_screen_png(path), 0);
+    const int shot = load_png_soft_image(path);
+    std::remove(path.c_str());
+    ASSERT_GE(shot, 0);
+    dxlib_clear_draw_screen();
+    dxlib_draw_graph(0, 0, capture, 0);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            uint32_t want, got;
+            std::memcpy(&want, &picture[(y * kW + x) * 4], 4);
+            std::memcpy(&got, dxlib_get_soft_image_pixels(shot) + (y * kW + x) * 4, 4);
+            ASSERT_EQ(at(x, y), want & 0xFFFFFF) << x << "," << y;
+            ASSERT_EQ(got & 0xFFFFFF, want & 0xFFFFFF) << x << "," << y;
+        }
+
+    // A new picture in a drawn graph is a change, as is a move.
+    draw_scene(g, 2, 200);
+    ASSERT_EQ(dxlib_screen_flip(), 0);
+    presented = kit_state.presented_frames;
+    const int si = dxlib_make_soft_image(3, 2);
+    dxlib_fill_soft_image(si, 0, 255, 0, 255);
+    ASSERT_EQ(dxlib_update_graph_from_soft_image(g.patch, si), 0);
+    draw_scene(g, 2, 200);
+    ASSERT_EQ(dxlib_screen_flip(), 0);
+    EXPECT_EQ(kit_state.presented_frames, presented + 1);
+    EXPECT_EQ(at(11, 5), 0x00FF00u);
+    draw_scene(g, 3, 200);
+    ASSERT_EQ(dxlib_screen_flip(), 0);
+    EXPECT_EQ(kit_state.presented_frames, presented + 2);
+}
+
+// Frames drawn one after the other, each composed only where it differs from the one
+// before, must leave the pixels that the last frame alone draws on a fresh back buffer.
+TEST_F(Compositor, FramesComposedWhereTheyChangeEqualFramesComposedWhole) {
+    struct Graphs {
+        int background, sprite, stretch, rule, moving;
+    };
+    auto make = [&] {
+        Graphs g;
+        g.background =
+            graph(kW, kH, [](int x, int y) { return 0xFF102030u + x * 0x0B0700 + y * 9; });
+        g.sprite = graph(6, 6, [](int x, int y) {
+            return static_cast<uint32_t>((x + y) * 40 << 24 | 0xC08040);
+        });
+        g.stretch = graph(3, 2, [](int x, int y) { return 0xFF000000u | x * 120 << 8 | y * 200; });
+        const int mask = dxlib_make_grey_soft_image(kW, kH);
+        for (int i = 0; i < kW * kH; ++i)
+            dxlib_get_soft_image_pixels(mask)[i] = static_cast<uint8_t>(i % kW * 16);
+        g.rule = dxlib_create_blend_graph_from_soft_image(mask);
+        dxlib_delete_soft_image(mask);
+        g.moving = solid(2, 2, 0x80FFFFFF);
+        return g;
+    };
+    using Frame = std::function<void(const Graphs&, int)>;
+    struct Case {
+        const char* name;
+        Frame frame;
+        bool piles = false;  // frames draw over each other: the reference draws them all
+    };
+    const Case cases[] = {
+        {"sprite moves over a background",
+         [](const Graphs& g, int i) {
+             dxlib_clear_draw_screen();
+             dxlib_draw_graph(0, 0, g.background, 0);
+             dxlib_draw_graph(i, 1, g.sprite, 1);
+         }},
+        {"text grows at a fading opacity",
+         [](const Graphs& g, int i) {
+             dxlib_clear_draw_screen();
+             dxlib_draw_graph(0, 0, g.background, 0);
+             dxlib_set_draw_blend_mode(kBlendAlpha, 255 - i * 40);
+             for (int k = 0; k <= i; ++k)
+                 dxlib_draw_graph(k * 3, 5, g.moving, 1);
+             dxlib_set_draw_blend_mode(kBlendAlpha, 255);
+         }},
+        {"a change under part of a stretched draw",
+         [](const Graphs& g, int i) {
+             dxlib_set_draw_mode(kDrawModeBilinear);
+             dxlib_clear_draw_screen();
+             dxlib_draw_extend_graph(1, 0, 14, 7, g.stretch, 0);
+             dxlib_draw_graph(i * 2, 3, g.moving, 1);
+         }},
+        {"a rule wipe over a scene",
+         [](const Graphs& g, int i) {
+             dxlib_clear_draw_screen();
+             dxlib_draw_graph(0, 0, g.background, 0);
+             dxlib_draw_graph(4, 1, g.sprite, 1);
+             dxlib_draw_blend_graph(0, 0, g.stretch, 0, g.rule, i * 50, 64);
+         }},
+        {"draws without a clear pile up",
+         [](const Graphs& g, int i) {
+             if (i == 0) dxlib_draw_graph(0, 0, g.background, 0);
+             dxlib_draw_graph(i, i, g.moving, 1);
+         },
+         true},
+        {"letterbox boxes and a covering box",
+         [](const Graphs& g, int i) {
+             dxlib_draw_box(0, 0, kW, kH, 0x204060, 1);
+             dxlib_draw_graph(i, 0, g.sprite, 1);
+             dxlib_draw_box(0, 0, 2, kH, 0, 1);
+             dxlib_draw_box(3, 2, 9 - i, 6, 0xFF0000, 0);
+         }},
+    };
+    constexpr int kFrames = 4;
+    for (const Case& c : cases) {
+        SetUp();
+        Graphs g = make();
+        for (int i = 0; i < kFrames; ++i) {
+            c.frame(g, i);
+            ASSERT_EQ(dxlib_screen_flip(), 0);
+        }
+        const std::vector<uint8_t> stepwise(draw_screen_pixels(),
+                                            draw_screen_pixels() + kW * kH * 4);
+        SetUp();
+        g = make();
+        for (int i = c.piles ? 0 : kFrames - 1; i < kFrames; ++i)
+            c.frame(g, i);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                ASSERT_EQ(std::memcmp(&stepwise[(y * kW + x) * 4],
+                                      draw_screen_pixels() + (y * kW + x) * 4, 3),
+                          0)
+                    << c.name << " at " << x << "," << y;
+        dxlib_set_draw_mode(kDrawModeNearest);
+    }
+}
+
+// A graph changed after a draw of it and before the frame is carried out: the draw shows
+// the picture the graph held when it was drawn.
+TEST_F(Compositor, DrawsShowTheGraphAsItWasWhenDrawn) {
+    const int g = solid(2, 2, 0xFFFF0000);
+    dxlib_clear_draw_screen();
+    dxlib_draw_graph(0, 0, g, 0);
+    const int si = dxlib_make_soft_image(2, 2);
+    dxlib_fill_soft_image(si, 0, 0, 255, 255);
+    ASSERT_EQ(dxlib_update_graph_from_soft_image(g, si), 0);
+    dxlib_draw_graph(4, 0, g, 0);
+    ASSERT_EQ(dxlib_delete_graph(g), 0);
+    EXPECT_EQ(at(1, 1), 0xFF0000u);
+    EXPECT_EQ(at(5, 1), 0x0000FFu);
 }
 
 TEST_F(Compositor, RestoreCallbackRunsAfterDeviceLoss) {

@@ -47,10 +47,11 @@ struct FontChooserTest : ::testing::Test {
         frame_state.game_height = 600;
         setting(SETTING_FONT_BOLD) = 0;
         setting(SETTING_FONT_SIZE_STEP) = 0;
+        debug_font = DebugFontState{};
         debug_font.atlas.assign(static_cast<size_t>(kDebugGlyphSlots) * kDebugGlyphBytes, 255);
         create_glyph_work_buffers();
         compute_glyph_cell();
-        glyph_atlas.atlas = {1, 2, 3};  // a marker the rebuild replaces
+        glyph_atlas.atlas = std::vector<uint8_t>{1, 2, 3};  // a marker the rebuild replaces
     }
     void TearDown() override {
         font_chooser.open = 1;
@@ -205,7 +206,7 @@ TEST_F(FontChooserTest, ChoosingApplyingAndCancelling) {
         font_setup.font_list.add(kIpaGothic);
         config.font_face_name = "F0";
         set_size(c.start_step);
-        glyph_atlas.atlas = {1, 2, 3};
+        glyph_atlas.atlas = std::vector<uint8_t>{1, 2, 3};
         open_font_chooser();
         for (const Click& k : c.clicks)
             click_at(k.dx, k.dy, k.right ? kMouseRight : kMouseLeft);

@@ -492,6 +492,7 @@ TEST_F(SaveScreenTest, PreviewAndCaptionLines) {
     close_save_load_screen();
 
     // Title lines split at "\N" and wrapped at 2 bytes without halving a character.
+    debug_font = DebugFontState{};
     debug_font.atlas.assign(kDebugGlyphSlots * kDebugGlyphBytes, 255);
     ConfigSlots& c = config.config_slots;
     c[111] = 160, c[112] = 120, c[173] = 0, c[176] = 1, c[177] = 1;

@@ -43,7 +43,7 @@ TEST(DebugFont, BuiltGlyphs) {
     build_debug_font();
     ASSERT_EQ(debug_font.atlas.size(), 9264u * 256u);
     auto ink = [](uint32_t code) {
-        const uint8_t* g = debug_font.atlas.data() + debug_glyph_slot(code) * 256;
+        const uint8_t* g = debug_glyph(code);
         int sum = 0, full = 0;
         for (int i = 0; i < 256; ++i) {
             sum += g[i];
@@ -58,11 +58,26 @@ TEST(DebugFont, BuiltGlyphs) {
     for (uint32_t code : {0x20u, 0x7Fu, 0xA0u, 0x817Fu, 0x8140u}) {
         EXPECT_EQ(ink(code).first, 0) << std::hex << code;
     }
+    // Glyphs render on first use in the font of the build, whatever the canvas holds since,
+    // and leave the canvas as they found it.
+    Canvas& canvas = glyph_atlas.work_bitmap;
+    const std::vector<uint8_t> a(debug_glyph(0x41), debug_glyph(0x41) + 256);
+    canvas.font_name = "other";
+    canvas_set_font_size(canvas, 30);
+    canvas.font_colour = 0x123456;
+    const std::vector<uint8_t> ka(debug_glyph(0x82A9), debug_glyph(0x82A9) + 256);
+    EXPECT_EQ(canvas.font_name, "other");
+    EXPECT_EQ(canvas.font_height, font_height_for_points(30));
+    EXPECT_EQ(canvas.font_colour, 0x123456u);
+    build_debug_font();
+    EXPECT_EQ(std::vector<uint8_t>(debug_glyph(0x41), debug_glyph(0x41) + 256), a);
+    EXPECT_EQ(std::vector<uint8_t>(debug_glyph(0x82A9), debug_glyph(0x82A9) + 256), ka);
 }
 
 // Every slot of a rendered code holds one full pixel at its top-left: positions show where
 // glyphs land.
 void dot_atlas() {
+    debug_font = DebugFontState{};
     debug_font.atlas.assign(9264 * 256, 0);
     for (int s = 0; s < 9264; ++s) {
         bool unrendered =
