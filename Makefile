@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo demo-wady demo-assets play bench fuzz clean
+.PHONY: all deps build test demo demo-wady demo-assets play bench fuzz fuzz-seeds clean
 
 all: build
 
@@ -46,6 +46,11 @@ fuzz: deps
 	  $$s apt-get update -q && $$s apt-get install -y -q --no-install-recommends clang; }
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DVESK_FUZZ=ON -DVESK_TESTS=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+# Writes the fuzz targets' seed corpora into fuzz/corpus/ again with our own writers.
+fuzz-seeds: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target fuzz_seed_writers
+	@for w in $(BUILD)/seeds_*; do [ -x "$$w" ] && "$$w" fuzz/corpus || exit 1; done
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)
