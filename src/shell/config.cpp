@@ -8,6 +8,7 @@
 #include "platform/registry.h"
 #include "platform/sjis.h"
 #include "script/variables.h"
+#include "shell/diagnostics.h"
 #include "shell/frame_state.h"
 
 namespace vesk {
@@ -443,6 +444,12 @@ void decode_config_record(std::span<const uint8_t> input) {
     c.ui_rects[72].kind = 1;
 
     ConfigSlots& s = c.config_slots;
+    if (s[16] > MAX_MESSAGE_GLYPH_SIZE) {
+        report_script_error(report_runtime, "_CONFIG.VSK: message glyph size " +
+                                                std::to_string(s[16]) + " held to " +
+                                                std::to_string(MAX_MESSAGE_GLYPH_SIZE));
+        s[16] = MAX_MESSAGE_GLYPH_SIZE;
+    }
     if (s[176] == 0) s[176] = 2;
     if (s[177] == 0) s[177] = 5;
     s[95] = 0;

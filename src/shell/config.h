@@ -17,6 +17,13 @@ constexpr int CONFIG_SLOT_COUNT = 257;
 constexpr int CONFIG_TEXT_SLOTS = 14;  // slots 0-13 are texts, 14-256 integers
 constexpr int UI_RECT_COUNT = 300;
 
+// The largest message glyph size a record may ask for (config slot 16). At 96 pixels the
+// widest screen a game is made for, 1920, holds just 20 full-width characters a line, fewer
+// than any message window is laid out for; it is also the largest size games of 640 x 480
+// used (32) scaled to 1920. A larger size only comes from damaged data, and would make
+// start-up build an atlas and cache file of over a gigabyte; it is held here, with a report.
+constexpr int32_t MAX_MESSAGE_GLYPH_SIZE = 96;
+
 // A button rectangle in game coordinates, right and bottom exclusive. kind: 0 none,
 // 1 button, 2 slider.
 struct UiRect {

@@ -9,6 +9,7 @@
 
 #include "platform/registry.h"
 #include "script/variables.h"
+#include "shell/diagnostics.h"
 #include "shell/frame_state.h"
 #include "test_support.h"
 
@@ -207,6 +208,25 @@ TEST_F(ConfigTest, FieldWidthsSignsAndSlots) {
     EXPECT_EQ(s[188], static_cast<int32_t>(0xFF808080u));
     EXPECT_EQ(config.key_lock_flags[5], 1);
     EXPECT_EQ(s[240], 200);
+}
+
+TEST_F(ConfigTest, GlyphSizeIsHeldToTheLimitWithAReport) {
+    std::vector<std::string> reports;
+    set_report_observer([&reports](int, std::string_view m) { reports.emplace_back(m); });
+    const struct {
+        int stored, read;
+    } cases[] = {{0, 0}, {24, 24}, {96, 96}, {97, 96}, {233, 96}, {255, 96}};
+    for (const auto& c : cases) {
+        Record r(CONFIG_RECORD_SIZE, 0);
+        put8(r, 0x206, c.stored);
+        reports.clear();
+        decode_config_record(r);
+        EXPECT_EQ(config.config_slots[16], c.read) << c.stored;
+        EXPECT_EQ(reports.size(), c.stored > 96 ? 1u : 0u) << c.stored;
+        if (!reports.empty())
+            EXPECT_NE(reports[0].find(std::to_string(c.stored)), std::string::npos);
+    }
+    set_report_observer(nullptr);
 }
 
 TEST_F(ConfigTest, ShortAndLongFiles) {
