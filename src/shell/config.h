@@ -18,10 +18,11 @@ constexpr int CONFIG_TEXT_SLOTS = 14;  // slots 0-13 are texts, 14-256 integers
 constexpr int UI_RECT_COUNT = 300;
 
 // The largest message glyph size a record may ask for (config slot 16). At 96 pixels the
-// widest screen a game is made for, 1920, holds just 20 full-width characters a line, fewer
-// than any message window is laid out for; it is also the largest size games of 640 x 480
-// used (32) scaled to 1920. A larger size only comes from damaged data, and would make
-// start-up build an atlas and cache file of over a gigabyte; it is held here, with a report.
+// widest screen a game is made for (1920) holds just 20 full-width characters a line, fewer
+// than any message window is laid out for; 96 is also 32, a large message size on a
+// 640 x 480 screen, scaled by three to 1920. A larger size only comes from damaged data and
+// would make start-up build an atlas and cache file of up to 1.4 GB (at 96, with the larger
+// size step and the Meiryo pixel, they are 245 MB); it is held here, with a report.
 constexpr int32_t MAX_MESSAGE_GLYPH_SIZE = 96;
 
 // A button rectangle in game coordinates, right and bottom exclusive. kind: 0 none,

@@ -223,8 +223,9 @@ TEST_F(ConfigTest, GlyphSizeIsHeldToTheLimitWithAReport) {
         decode_config_record(r);
         EXPECT_EQ(config.config_slots[16], c.read) << c.stored;
         EXPECT_EQ(reports.size(), c.stored > 96 ? 1u : 0u) << c.stored;
-        if (!reports.empty())
+        if (!reports.empty()) {
             EXPECT_NE(reports[0].find(std::to_string(c.stored)), std::string::npos);
+        }
     }
     set_report_observer(nullptr);
 }
