@@ -2,7 +2,6 @@
 // by the engine's own writers: configuration records by the game maker, save files by the
 // save writer while a small game plays, glyph-atlas caches by the atlas writer, BMP files
 // by the picture exporter, archives by the archive writer, packed pictures by the encoder.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
