@@ -1,7 +1,8 @@
 // Any bytes as _CONFIG.VSK, read as start-up reads it: the record, the registry values
 // beside it, the message face and the glyph cell. The glyph atlas start-up builds from that
 // cell must stay within what the largest allowed glyph size makes (building it for every
-// input would take a second each; tests/shell/startup_test.cpp builds one).
+// input would take a second each; tests/shell/startup_test.cpp builds one), and the game
+// screen within the largest allowed side.
 #include <unistd.h>
 
 #include <cstddef>
@@ -48,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     compute_glyph_cell();
     const int64_t atlas = int64_t{kGlyphAtlasCells} * font_setup.glyph_cell_bytes;
     if (atlas > kLargestAtlas) __builtin_trap();
-    if (frame_state.game_width < 1 || frame_state.game_height < 1) __builtin_trap();
+    if (frame_state.game_width < 1 || frame_state.game_height < 1 ||
+        frame_state.game_width > MAX_GAME_SIDE || frame_state.game_height > MAX_GAME_SIDE)
+        __builtin_trap();
     return 0;
 }

@@ -414,6 +414,12 @@ void decode_config_record(std::span<const uint8_t> input) {
         ctx.width = kSizes[ctx.size_selector][0];
         ctx.height = kSizes[ctx.size_selector][1];
     }
+    if (ctx.width > MAX_GAME_SIDE || ctx.height > MAX_GAME_SIDE) {
+        report_script_error(report_runtime, "_CONFIG.VSK: game size " + std::to_string(ctx.width) +
+                                                " x " + std::to_string(ctx.height) +
+                                                " is no screen's; 640 x 480 used");
+        ctx.width = ctx.height = 0;
+    }
     // Everything sized from the game screen divides by it.
     if (ctx.width < 1 || ctx.height < 1) {
         ctx.width = 640;

@@ -25,6 +25,11 @@ constexpr int UI_RECT_COUNT = 300;
 // size step and the Meiryo pixel, they are 245 MB); it is held here, with a report.
 constexpr int32_t MAX_MESSAGE_GLYPH_SIZE = 96;
 
+// The largest side of a game screen a record may ask for: twice the widest screen a game is
+// made for. A larger size only comes from damaged data (at 16384 a side the frame buffers
+// alone take over 2 GB) and counts as absent, as a side below 1 does: 640 x 480.
+constexpr int32_t MAX_GAME_SIDE = 4096;
+
 // A button rectangle in game coordinates, right and bottom exclusive. kind: 0 none,
 // 1 button, 2 slider.
 struct UiRect {
