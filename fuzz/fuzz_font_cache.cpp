@@ -83,8 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ftruncate(fd, length) != 0)
         __builtin_trap();
 
-    // Start-up's read, then text drawn from the first and last cells and one rendered anew
-    // into its cell (writes stay in memory).
+    // Start-up's read, then text drawn from the first and last cells, one rendered anew into
+    // its cell (writes stay in memory), and the atlas's last byte: a mapping past the file's
+    // end would fault there.
     if (chdir(cache.folder.c_str()) != 0) __builtin_trap();
     config.glyph_size = kCacheGlyphSizes[data[0] & 3];
     config.font_face_name = kCacheFace;
@@ -92,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (read_font_atlas_cache()) {
         draw_text_into_image(" \x81\x40\xEF\xFC", 0, 0, setup.text_image, 16);
         rasterize_glyph(0x82A0, 0);
+        const volatile uint8_t* last = glyph_atlas.atlas.data() + glyph_atlas.atlas.size() - 1;
+        (void)*last;
     }
     // The mapping must not outlive the file the next input changes.
     glyph_atlas.atlas.clear();
