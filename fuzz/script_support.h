@@ -1,0 +1,444 @@
+// Shared by the script-group fuzz targets: a small headless game started once per process,
+// compiled entries built around fuzzed parts, the story run for a bounded number of frames,
+// and the reset that brings the engine back to its start state between inputs.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "data/archive_writer.h"
+#include "data/archives.h"
+#include "data/game_maker.h"
+#include "data/saves.h"
+#include "platform/files.h"
+#include "platform/graphs.h"
+#include "platform/input.h"
+#include "platform/kit.h"
+#include "platform/launch.h"
+#include "platform/png_image.h"
+#include "platform/process.h"
+#include "platform/random.h"
+#include "platform/registry.h"
+#include "platform/soft_image.h"
+#include "scene/choices.h"
+#include "scene/layers.h"
+#include "scene/message_pages.h"
+#include "scene/message_text.h"
+#include "scene/message_window.h"
+#include "scene/objects.h"
+#include "scene/renderer.h"
+#include "scene/rule_sets.h"
+#include "scene/sprites.h"
+#include "scene/transitions.h"
+#include "screens/backlog.h"
+#include "screens/cg_registry.h"
+#include "screens/dictionary.h"
+#include "screens/gallery_viewer.h"
+#include "screens/map_screen.h"
+#include "screens/panels.h"
+#include "screens/save_load.h"
+#include "screens/staff_roll.h"
+#include "screens/system_definitions.h"
+#include "screens/system_menu.h"
+#include "screens/view_definition.h"
+#include "script/calls.h"
+#include "script/interpreter.h"
+#include "script/records.h"
+#include "script/slots.h"
+#include "script/variables.h"
+#include "shell/config.h"
+#include "shell/diagnostics.h"
+#include "shell/frame_loop.h"
+#include "shell/frame_state.h"
+#include "shell/startup.h"
+
+namespace vesk::fuzz {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void put_u16(Bytes& b, uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void put_u32(Bytes& b, uint32_t v) {
+    put_u16(b, v);
+    put_u16(b, v >> 16);
+}
+
+struct Label {
+    std::string name;
+    uint16_t offset = 0;
+};
+
+// A compiled entry in the layout the loader reads: header, code, label offsets, pool texts
+// and label names. Counts and sizes are those of the parts given.
+inline Bytes build_entry(const Bytes& code, const std::vector<std::string>& pool,
+                         const std::vector<Label>& labels) {
+    Bytes tail;
+    for (const Label& l : labels)
+        put_u16(tail, l.offset);
+    for (const std::string& s : pool) {
+        tail.insert(tail.end(), s.begin(), s.end());
+        tail.push_back(0);
+    }
+    for (const Label& l : labels) {
+        tail.insert(tail.end(), l.name.begin(), l.name.end());
+        tail.push_back(0);
+    }
+    Bytes b;
+    put_u32(b, static_cast<uint32_t>(code.size() + tail.size()));
+    put_u32(b, static_cast<uint32_t>(code.size()));
+    put_u16(b, static_cast<uint16_t>(pool.size()));
+    put_u16(b, static_cast<uint16_t>(labels.size()));
+    put_u16(b, 0);
+    put_u16(b, 0);
+    b.insert(b.end(), code.begin(), code.end());
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+}
+
+// Zero-separated texts (a last one without its zero counts too).
+inline std::vector<std::string> split_texts(std::string_view s) {
+    std::vector<std::string> out;
+    while (!s.empty()) {
+        const size_t end = s.find('\0');
+        out.emplace_back(s.substr(0, end));
+        if (end == std::string_view::npos) break;
+        s.remove_prefix(end + 1);
+    }
+    return out;
+}
+
+// The story input: code, then optionally "#POOL" and zero-separated pool texts, then
+// optionally "#LABL" and labels (uint16 offset, name, zero). Markers let mutations change
+// each part's length without breaking the others.
+constexpr std::string_view kPoolMarker = "#POOL";
+constexpr std::string_view kLabelMarker = "#LABL";
+
+inline Bytes story_entry_from_input(const uint8_t* data, size_t size) {
+    const std::string_view in(reinterpret_cast<const char*>(data), size);
+    const size_t pool_at = in.find(kPoolMarker);
+    const std::string_view code = in.substr(0, pool_at);
+    std::string_view pool_part, label_part;
+    if (pool_at != std::string_view::npos) {
+        std::string_view rest = in.substr(pool_at + kPoolMarker.size());
+        const size_t labels_at = rest.find(kLabelMarker);
+        pool_part = rest.substr(0, labels_at);
+        if (labels_at != std::string_view::npos)
+            label_part = rest.substr(labels_at + kLabelMarker.size());
+    }
+    std::vector<Label> labels;
+    while (label_part.size() >= 2 && labels.size() < MAX_LABELS) {
+        Label l;
+        l.offset = static_cast<uint16_t>(static_cast<uint8_t>(label_part[0]) |
+                                         static_cast<uint8_t>(label_part[1]) << 8);
+        label_part.remove_prefix(2);
+        const size_t end = label_part.find('\0');
+        l.name = std::string(label_part.substr(0, end));
+        labels.push_back(std::move(l));
+        label_part.remove_prefix(end == std::string_view::npos ? label_part.size() : end + 1);
+    }
+    // Past the pool's zero-ended texts a stray byte stays part of the last text.
+    const std::vector<std::string> pool = split_texts(pool_part);
+    return build_entry(Bytes(code.begin(), code.end()), pool, labels);
+}
+
+// The inverse, for the seed writer: a story input from compiled parts.
+inline Bytes story_input(const Bytes& code, const std::vector<std::string>& pool,
+                         const std::vector<Label>& labels) {
+    Bytes b(code);
+    b.insert(b.end(), kPoolMarker.begin(), kPoolMarker.end());
+    for (size_t i = 0; i < pool.size(); ++i) {
+        b.insert(b.end(), pool[i].begin(), pool[i].end());
+        if (i + 1 < pool.size()) b.push_back(0);
+    }
+    if (!labels.empty()) {
+        b.insert(b.end(), kLabelMarker.begin(), kLabelMarker.end());
+        for (const Label& l : labels) {
+            put_u16(b, l.offset);
+            b.insert(b.end(), l.name.begin(), l.name.end());
+            b.push_back(0);
+        }
+    }
+    return b;
+}
+
+// ---- The game ----
+
+// The fuzz game's scripts (UTF-8 here; ASCII only, so the same bytes in Shift-JIS).
+// The story under test is put in beside them as FUZZ.
+constexpr const char* kFuzzStoryName = "FUZZ";
+
+inline const std::vector<std::pair<std::string, std::string>>& helper_scripts() {
+    static const std::vector<std::pair<std::string, std::string>> scripts = {
+        {"_DEF", "; macros\n#HERO\tAki\n"},
+        {"_start", "@STOP\n"},
+        {"SUB",
+         "; a subroutine with labels\n!V900=V900+1\n:L1\n!V901=V901+1\n@RETURN\n:L2\n"
+         "@IF V900>3 @RETURN\n@CALL SUB:L1\n@RETURN\n"},
+        {"LOOPER", ":TOP\n!V902=V902+1\n@IF V902<5 @JMP LOOPER:TOP\n@JMP FUZZ\n"},
+        {"_SPRSET", "#A_1\nSPR_A\n#A_2\nSPR_A,4,4\nOBJ_A,1,1\n#END\n"},
+        {"_BGSET", "#BG_X\nBG_A\nOBJ_A,10,10\n#END\n"},
+    };
+    return scripts;
+}
+
+constexpr int kGameWidth = 160;
+constexpr int kGameHeight = 120;
+
+inline std::string fuzz_config_text() {
+    return "game_title = \"Fuzz\"\n"
+           "window_title = \"Fuzz\"\n"
+           "settings_registry_key = \"VeskFuzz\"\n"
+           "settings_registry_section = \"FUZZ\"\n"
+           "game_width = 160\n"
+           "game_height = 120\n"
+           "screen_size_selector = 255\n"
+           "message_glyph_size = 12\n"
+           "window0_x = 4\nwindow0_y = 80\nwindow0_width = 152\nwindow0_height = 36\n"
+           "window0_char_width = 12\nwindow0_line_height = 14\n"
+           "window0_text_x = 4\nwindow0_text_y = 4\n"
+           "window0_text_width = 144\nwindow0_text_height = 28\n"
+           "window1_char_width = 12\nwindow1_line_height = 14\n"
+           "window1_text_x = 8\nwindow1_text_y = 8\n"
+           "window1_text_width = 144\nwindow1_text_height = 100\n"
+           "name_plate_x = 4\nname_plate_y = -16\nname_plate_width = 60\nname_plate_height = 14\n"
+           "click_mark_cells = 2\nclick_mark_frames = 2\nclick_mark_x = 140\nclick_mark_y = 20\n"
+           "save_thumbnail_width = 16\nsave_thumbnail_height = 12\n"
+           "save_columns = 2\nsave_rows = 2\nsave_pages = 2\n"
+           "default_character_name[0] = Aki\n"
+           "default_text_speed = 0\n";
+}
+
+// Small pictures of the names the scripts and screens ask for.
+struct PictureSpec {
+    const char* name;
+    int width, height;
+    int r, g, b, a;
+};
+constexpr PictureSpec kPictures[] = {
+    {"BG_A", 160, 120, 40, 80, 160, 255},       {"BG_B", 160, 120, 160, 80, 40, 255},
+    {"SPR_A", 24, 60, 200, 200, 200, 255},      {"OBJ_A", 8, 8, 255, 0, 0, 200},
+    {"FACE_A", 16, 16, 0, 255, 0, 255},         {"MASK_A", 160, 120, 128, 128, 128, 255},
+    {"sys_tw", 152, 36, 0, 0, 0, 160},          {"sys_np", 60, 14, 0, 0, 80, 200},
+    {"sys_clickw", 32, 8, 255, 255, 255, 255},  {"sys_panel", 100, 50, 30, 30, 30, 230},
+    {"sys_sel", 100, 14, 60, 60, 60, 230},      {"map_base1", 160, 120, 20, 60, 20, 255},
+    {"sys_mp_base", 160, 120, 20, 20, 60, 255},
+};
+
+struct FuzzGame {
+    std::string os_folder;  // the game folder
+    std::string outside;    // the folder the process started in (libFuzzer's paths)
+    std::vector<ArchiveWriterEntry> helper_entries;  // the compiled helper scripts
+    // Start-up state that runs change and the reset puts back.
+    VariableTables vars;
+    ConfigState config;
+    SystemDefinitions definitions;
+    RuleSets rule_sets;
+    SlotState slots;
+    CgRegistry cg;
+    MessagePagesState pages;
+    FrameState frame;
+    SaveState save;
+    ViewDefinition view;  // restored by the targets that open the gallery
+    MessageTextState text;
+};
+
+inline FuzzGame& game() {
+    static FuzzGame g;
+    return g;
+}
+
+inline void die(const char* what) {
+    std::fprintf(stderr, "fuzz game: %s\n", what);
+    std::abort();
+}
+
+// Makes the game folder from a source folder written here, enters it and starts the engine
+// headless, once per process.
+inline void start_fuzz_game() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    FuzzGame& g = game();
+    namespace fs = std::filesystem;
+    const char* shm = "/dev/shm";
+    const fs::path base = fs::exists(shm) ? fs::path(shm) : fs::temp_directory_path();
+    std::string tmpl = (base / "vesk-fuzz-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) die("mkdtemp failed");
+    const fs::path root = tmpl;
+    fs::create_directories(root / "src" / "scripts");
+    fs::create_directories(root / "src" / "pictures");
+    const auto write = [](const fs::path& p, const std::string& text) {
+        if (!write_os_file_atomic(p.string(), text.data(), text.size())) die("cannot write");
+    };
+    write(root / "src" / "config.txt", fuzz_config_text());
+    for (const auto& [name, text] : helper_scripts())
+        write(root / "src" / "scripts" / (name + ".S"), text);
+    for (const PictureSpec& p : kPictures) {
+        const int image = dxlib_make_soft_image(p.width, p.height);
+        dxlib_fill_soft_image(image, p.r, p.g, p.b, p.a);
+        const std::string path =
+            (root / "src" / "pictures" / (std::string(p.name) + ".png")).string();
+        if (save_soft_image_png(from_os_path(path), image) != 0) die("cannot write a picture");
+        dxlib_delete_soft_image(image);
+    }
+    std::vector<std::string> errors;
+    g.os_folder = (root / "game").string();
+    if (!make_game_folder((root / "src").string(), g.os_folder, errors)) {
+        for (const std::string& e : errors)
+            std::fprintf(stderr, "%s\n", e.c_str());
+        die("cannot make the game");
+    }
+    fs::remove_all(root / "src");
+
+    ArchiveIndex index;
+    if (!read_archive_index(from_os_path(g.os_folder + "/vk_scr.vsk"), ArchiveFamily::script,
+                            index))
+        die("no script archive");
+    g.outside = current_folder();
+    set_current_folder(from_os_path(g.os_folder));
+    for (int i = 0; i < index.names.count(); ++i) {
+        ArchiveEntry e;
+        find_archive_entry(index, index.names.at(i), e);
+        g.helper_entries.push_back({index.names.at(i), read_archive_entry(e), e.flag_base, 0});
+    }
+
+    dxlib_set_headless(true);
+    reset_input();
+    const std::string temp = make_temp_folder();
+    set_registry_file(process_state.temp_os_path + "/registry.ini");
+    process_state.lock_path_override = process_state.temp_os_path + "/vesk.lock";
+    shell.save_folder_override = from_os_path(g.os_folder + "/save");
+    set_report_observer([](int, std::string_view) {});
+    if (enter_program("") != EntryResult::run || shell.quit_requested != 0)
+        die("the game did not start");
+    seed_random(1);
+
+    g.vars = vars;
+    g.config = config;
+    g.definitions = system_definitions;
+    g.rule_sets = rule_sets;
+    g.slots = slot_state;
+    g.cg = cg_registry;
+    g.pages = message_pages;
+    g.frame = frame_state;
+    g.save = save_state;
+    g.view = view_definition;
+    g.text = message_text;
+    set_current_folder(g.outside);
+}
+
+// The engine finds its files from the game folder; libFuzzer's corpus paths may be relative
+// to the folder it started in. An input runs inside the game folder.
+struct InGameFolder {
+    InGameFolder() {
+        start_fuzz_game();
+        set_current_folder(from_os_path(game().os_folder));
+    }
+    ~InGameFolder() { set_current_folder(game().outside); }
+};
+
+// Writes the script archive again: the helpers and `entry` named `name` (in place of a
+// helper of that name), and reads its index back.
+inline void put_script(const std::string& name, Bytes entry) {
+    FuzzGame& g = game();
+    std::vector<ArchiveWriterEntry> entries;
+    entries.push_back({name, std::move(entry), 0, 0});
+    for (const ArchiveWriterEntry& e : g.helper_entries)
+        if (e.name != name) entries.push_back(e);
+    if (!write_archive("vk_scr.vsk", ArchiveFamily::script, entries)) die("cannot write archive");
+    archive_state.script[0] = ArchiveIndex{};
+    if (!read_archive_index("vk_scr.vsk", ArchiveFamily::script, archive_state.script[0]))
+        die("cannot read the archive back");
+}
+
+// Runs frames of the main loop, a left click every fourth frame at places that cycle over
+// the screen. Stops early when the game asks to quit or an engine error ends it.
+inline void run_frames(int frames) {
+    static constexpr int kClicks[][2] = {{80, 100},  {20, 20}, {140, 60}, {60, 40},
+                                         {100, 110}, {10, 90}, {150, 10}, {80, 60}};
+    int held = 0;
+    try {
+        for (int f = 0; f < frames && shell.quit_requested == 0; ++f) {
+            if (held != 0) inject_mouse_button(kMouseLeft, false);
+            held = 0;
+            if (f % 4 == 3) {
+                const auto& c = kClicks[(f / 4) % 8];
+                inject_mouse_move(c[0], c[1]);
+                inject_mouse_button(kMouseLeft, true);
+                held = 1;
+            }
+            if (run_frame_loop_pass() != 0) break;
+        }
+    } catch (const std::exception&) {
+        // The program would show the error and end; the run ends here likewise.
+    }
+    if (held != 0) inject_mouse_button(kMouseLeft, false);
+}
+
+// Brings the engine back to the state start-up left: screens and modes closed, the scene,
+// sounds and text cleared, variables, slots and definitions as they were, saves removed.
+inline void reset_fuzz_game() {
+    FuzzGame& g = game();
+    // Nothing below needs a transition: skipping makes every one a cut, without the
+    // screen capture each would take.
+    system_word(S_FULL_EFFECTS) = 0;
+    message_text.skip_active = 1;
+    try {
+        if (panel_state.panel_kind != 0) close_system_panel();
+        if (screen_state.system_menu_open != 0) close_system_menu();
+        if (frame_loop.game_mode == GAME_MODE_ROLL) end_staff_roll();
+        if (screen_state.overlay_screen == OVERLAY_PANIC_PICTURE)
+            screen_state.overlay_screen = OVERLAY_NONE;
+        reset_to_adventure_mode();
+        if (layers.overlay.graph != -1 || !layers.overlay.overlay_name.empty())
+            set_overlay_layer("", 0);
+        if (transitions.effect_running != 0) end_transition();
+        if (renderer.movie_graph != -1) {
+            dxlib_delete_graph(renderer.movie_graph);
+            renderer.movie_graph = -1;
+        }
+        end_message_page();
+        flush_picture_cache(0);
+    } catch (const std::exception&) {
+    }
+    transitions.effect_running = 0;
+    window_fade = WindowFade{};
+    quake = QuakeState{};
+    frame_loop = FrameLoopState{};
+    frame_loop.game_mode = GAME_MODE_ADVENTURE;
+    script_state = ScriptState{};
+    command_state = CommandState{};
+    call_stack = CallStack{};
+    vars = g.vars;
+    config = g.config;
+    system_definitions = g.definitions;
+    rule_sets = g.rule_sets;
+    slot_state = g.slots;
+    cg_registry = g.cg;
+    message_pages = g.pages;
+    save_state = g.save;
+    free_glyph_sprites();
+    message_text = g.text;
+    launch_state = LaunchState{};
+    shell.quit_requested = 0;
+    kit_state.closed = false;
+    const int32_t width = g.frame.game_width, height = g.frame.game_height;
+    frame_state.game_width = width;
+    frame_state.game_height = height;
+    reset_input();
+    seed_random(1);
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(g.os_folder + "/save", ec))
+        std::filesystem::remove_all(e.path(), ec);
+}
+
+}  // namespace vesk::fuzz
