@@ -31,6 +31,8 @@ void open_settings(int) {
 }
 
 void open_gallery(int view) {
+    // Only the gallery reads and writes the view definition (a large copy, so only here).
+    view_definition = fuzz::game().view;
     open_viewer(view % 12);
 }
 
@@ -81,13 +83,9 @@ constexpr Definition kDefinitions[] = {
     {"_BGSET", open_bgset},        {"_SPRSET", open_sprset},
 };
 constexpr int kDefinitionCount = sizeof kDefinitions / sizeof kDefinitions[0];
-constexpr int kFrames = 16;
+constexpr int kFrames = 8;
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2) return 0;
-    const fuzz::InGameFolder in_game;
+void run_definition(const uint8_t* data, size_t size) {
     const Definition& d = kDefinitions[data[0] % kDefinitionCount];
     const std::string_view texts(reinterpret_cast<const char*>(data + 2), size - 2);
     fuzz::put_script(d.name, fuzz::build_entry({0}, fuzz::split_texts(texts), {}));
@@ -97,7 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // An error the program would end with; the run ends here likewise.
     }
     fuzz::run_frames(kFrames);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    const fuzz::InGameFolder in_game;
+    fuzz::check_reproducible(data, size, run_definition);
     fuzz::reset_fuzz_game();
-    view_definition = fuzz::game().view;
     return 0;
 }

@@ -11,16 +11,20 @@ namespace {
 
 constexpr int kFrames = 32;
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+void run_story(const uint8_t* data, size_t size) {
     using namespace vesk;
-    const fuzz::InGameFolder in_game;
     fuzz::put_script(fuzz::kFuzzStoryName, fuzz::story_entry_from_input(data, size));
     if (load_script_slot(fuzz::kFuzzStoryName, 0) == 0) {
         slot_state.read_flag_base = 0;
         fuzz::run_frames(kFrames);
     }
-    fuzz::reset_fuzz_game();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const vesk::fuzz::InGameFolder in_game;
+    vesk::fuzz::check_reproducible(data, size, run_story);
+    vesk::fuzz::reset_fuzz_game();
     return 0;
 }

@@ -190,28 +190,25 @@ inline const std::vector<std::pair<std::string, std::string>>& helper_scripts() 
     return scripts;
 }
 
-constexpr int kGameWidth = 160;
-constexpr int kGameHeight = 120;
-
 inline std::string fuzz_config_text() {
     return "game_title = \"Fuzz\"\n"
            "window_title = \"Fuzz\"\n"
            "settings_registry_key = \"VeskFuzz\"\n"
            "settings_registry_section = \"FUZZ\"\n"
-           "game_width = 160\n"
-           "game_height = 120\n"
+           "game_width = 80\n"
+           "game_height = 60\n"
            "screen_size_selector = 255\n"
-           "message_glyph_size = 12\n"
-           "window0_x = 4\nwindow0_y = 80\nwindow0_width = 152\nwindow0_height = 36\n"
-           "window0_char_width = 12\nwindow0_line_height = 14\n"
-           "window0_text_x = 4\nwindow0_text_y = 4\n"
-           "window0_text_width = 144\nwindow0_text_height = 28\n"
-           "window1_char_width = 12\nwindow1_line_height = 14\n"
-           "window1_text_x = 8\nwindow1_text_y = 8\n"
-           "window1_text_width = 144\nwindow1_text_height = 100\n"
-           "name_plate_x = 4\nname_plate_y = -16\nname_plate_width = 60\nname_plate_height = 14\n"
-           "click_mark_cells = 2\nclick_mark_frames = 2\nclick_mark_x = 140\nclick_mark_y = 20\n"
-           "save_thumbnail_width = 16\nsave_thumbnail_height = 12\n"
+           "message_glyph_size = 8\n"
+           "window0_x = 2\nwindow0_y = 36\nwindow0_width = 76\nwindow0_height = 22\n"
+           "window0_char_width = 8\nwindow0_line_height = 10\n"
+           "window0_text_x = 2\nwindow0_text_y = 1\n"
+           "window0_text_width = 72\nwindow0_text_height = 20\n"
+           "window1_char_width = 8\nwindow1_line_height = 10\n"
+           "window1_text_x = 4\nwindow1_text_y = 4\n"
+           "window1_text_width = 72\nwindow1_text_height = 52\n"
+           "name_plate_x = 2\nname_plate_y = -10\nname_plate_width = 30\nname_plate_height = 9\n"
+           "click_mark_cells = 2\nclick_mark_frames = 2\nclick_mark_x = 70\nclick_mark_y = 12\n"
+           "save_thumbnail_width = 8\nsave_thumbnail_height = 6\n"
            "save_columns = 2\nsave_rows = 2\nsave_pages = 2\n"
            "default_character_name[0] = Aki\n"
            "default_text_speed = 0\n";
@@ -224,14 +221,19 @@ struct PictureSpec {
     int r, g, b, a;
 };
 constexpr PictureSpec kPictures[] = {
-    {"BG_A", 160, 120, 40, 80, 160, 255},       {"BG_B", 160, 120, 160, 80, 40, 255},
-    {"SPR_A", 24, 60, 200, 200, 200, 255},      {"OBJ_A", 8, 8, 255, 0, 0, 200},
-    {"FACE_A", 16, 16, 0, 255, 0, 255},         {"MASK_A", 160, 120, 128, 128, 128, 255},
-    {"sys_tw", 152, 36, 0, 0, 0, 160},          {"sys_np", 60, 14, 0, 0, 80, 200},
-    {"sys_clickw", 32, 8, 255, 255, 255, 255},  {"sys_panel", 100, 50, 30, 30, 30, 230},
-    {"sys_sel", 100, 14, 60, 60, 60, 230},      {"map_base1", 160, 120, 20, 60, 20, 255},
-    {"sys_mp_base", 160, 120, 20, 20, 60, 255},
+    {"BG_A", 80, 60, 40, 80, 160, 255},        {"BG_B", 80, 60, 160, 80, 40, 255},
+    {"SPR_A", 12, 30, 200, 200, 200, 255},     {"OBJ_A", 4, 4, 255, 0, 0, 200},
+    {"FACE_A", 8, 8, 0, 255, 0, 255},          {"MASK_A", 80, 60, 128, 128, 128, 255},
+    {"sys_tw", 76, 22, 0, 0, 0, 160},          {"sys_np", 30, 9, 0, 0, 80, 200},
+    {"sys_clickw", 16, 4, 255, 255, 255, 255}, {"sys_panel", 50, 25, 30, 30, 30, 230},
+    {"sys_sel", 50, 9, 60, 60, 60, 230},       {"map_base1", 80, 60, 20, 60, 20, 255},
+    {"sys_mp_base", 80, 60, 20, 20, 60, 255},
 };
+
+// A frame's script slice ends after 10 ms of the headless clock: at this many clock reads
+// a millisecond it runs some hundred records at most, so that a script that jumps in a
+// loop without yielding (each jump rebuilds the graphs) keeps an input's frames short.
+constexpr uint32_t kFuzzReadsPerMs = 1;
 
 struct FuzzGame {
     std::string os_folder;  // the game folder
@@ -247,8 +249,9 @@ struct FuzzGame {
     MessagePagesState pages;
     FrameState frame;
     SaveState save;
-    ViewDefinition view;  // restored by the targets that open the gallery
+    ViewDefinition view;  // put back by the target that opens the gallery
     MessageTextState text;
+    uint32_t clock = 0;
 };
 
 inline FuzzGame& game() {
@@ -321,6 +324,7 @@ inline void start_fuzz_game() {
     if (enter_program("") != EntryResult::run || shell.quit_requested != 0)
         die("the game did not start");
     seed_random(1);
+    kit_state.headless_reads_per_ms = kFuzzReadsPerMs;
 
     g.vars = vars;
     g.config = config;
@@ -333,6 +337,7 @@ inline void start_fuzz_game() {
     g.save = save_state;
     g.view = view_definition;
     g.text = message_text;
+    g.clock = kit_state.virtual_now;
     set_current_folder(g.outside);
 }
 
@@ -360,11 +365,20 @@ inline void put_script(const std::string& name, Bytes entry) {
         die("cannot read the archive back");
 }
 
+// The interpreter has stopped and nothing on screen moves or waits: the frames left would
+// only draw the same picture again.
+inline bool nothing_left_to_run() {
+    return frame_loop.game_mode == GAME_MODE_STOPPED && transitions.effect_running == 0 &&
+           screen_state.overlay_screen == OVERLAY_NONE && panel_state.panel_kind == 0 &&
+           window_fade.frames_left == 0 && frame_loop.wait_timer_ms == 0 &&
+           message_text.output_state == OUTPUT_IDLE;
+}
+
 // Runs frames of the main loop, a left click every fourth frame at places that cycle over
 // the screen. Stops early when the game asks to quit or an engine error ends it.
 inline void run_frames(int frames) {
-    static constexpr int kClicks[][2] = {{80, 100},  {20, 20}, {140, 60}, {60, 40},
-                                         {100, 110}, {10, 90}, {150, 10}, {80, 60}};
+    static constexpr int kClicks[][2] = {{40, 50}, {10, 10}, {70, 30}, {30, 20},
+                                         {50, 55}, {5, 45},  {75, 5},  {40, 30}};
     int held = 0;
     try {
         for (int f = 0; f < frames && shell.quit_requested == 0; ++f) {
@@ -377,6 +391,7 @@ inline void run_frames(int frames) {
                 held = 1;
             }
             if (run_frame_loop_pass() != 0) break;
+            if (nothing_left_to_run()) break;
         }
     } catch (const std::exception&) {
         // The program would show the error and end; the run ends here likewise.
@@ -431,6 +446,8 @@ inline void reset_fuzz_game() {
     launch_state = LaunchState{};
     shell.quit_requested = 0;
     kit_state.closed = false;
+    kit_state.virtual_now = g.clock;
+    kit_state.clock_reads = 0;
     const int32_t width = g.frame.game_width, height = g.frame.game_height;
     frame_state.game_width = width;
     frame_state.game_height = height;
@@ -439,6 +456,45 @@ inline void reset_fuzz_game() {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(g.os_folder + "/save", ec))
         std::filesystem::remove_all(e.path(), ec);
+}
+
+// With VESK_FUZZ_REPRO set, each input runs again after the one before it, and the
+// outcomes must agree: a check of the reset for the harness's developer, off in fuzzing.
+inline uint64_t outcome_digest() {
+    uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](const void* p, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+    };
+    mix(&vars, sizeof vars);
+    const int32_t words[] = {
+        frame_loop.game_mode,  script_state.wait_state,     slot_state.script_slots[0].position,
+        call_stack.call_depth, screen_state.overlay_screen, panel_state.panel_kind};
+    mix(words, sizeof words);
+    for (const std::string& line : message_text.page_lines.items)
+        mix(line.data(), line.size());
+    mix(layers.background.bg_name.data(), layers.background.bg_name.size());
+    return h;
+}
+
+inline void check_reproducible(const uint8_t* data, size_t size,
+                               void (*run)(const uint8_t*, size_t)) {
+    static const bool on = std::getenv("VESK_FUZZ_REPRO") != nullptr;
+    static Bytes previous;
+    run(data, size);
+    if (!on) return;
+    const uint64_t first = outcome_digest();
+    reset_fuzz_game();
+    if (!previous.empty()) {
+        run(previous.data(), previous.size());
+        reset_fuzz_game();
+    }
+    run(data, size);
+    if (outcome_digest() != first) {
+        std::fprintf(stderr, "fuzz game: the input ran differently after another one\n");
+        std::abort();
+    }
+    previous.assign(data, data + size);
 }
 
 }  // namespace vesk::fuzz
