@@ -2,7 +2,8 @@
 // second is a parameter (the view to open), the rest are the texts of the entry's string
 // pool, zero-separated as the compiled entry holds them. The entry is put into the game's
 // script archive under the definition's name, and the screen that reads it opens and runs a
-// few frames with clicks.
+// few frames with clicks. The dictionary has a target of its own (fuzz_dictionary): its
+// text drawing is slow enough to hold the others back.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,10 +16,7 @@ namespace {
 
 using namespace vesk;
 
-struct Definition {
-    const char* name;
-    void (*open)(int parameter);
-};
+using fuzz::Definition;
 
 void open_exit_panel(int) {
     load_system_definitions();
@@ -44,11 +42,6 @@ void open_title_map(int) {
     open_click_map("TITLE");
 }
 
-void open_dictionary_screen(int entry) {
-    dictionary_command(entry % 4);
-    dictionary_command(0);
-}
-
 // The start-up's reading of a rule set, then a few of its definitions shown.
 void show_rule_set(bool sprites) {
     if (load_script_slot(sprites ? "_sprset" : "_bgset", 1) != 0) return;
@@ -60,7 +53,7 @@ void show_rule_set(bool sprites) {
         const std::string& line = rules.at(i);
         if (line.empty() || line[0] != '#' || line == "#END") continue;
         if (sprites) {
-            place_character_sprite(shown, line, 40 + 30 * shown, 0);
+            place_character_sprite(shown, line, 20 + 20 * shown, 0);
             set_face_picture(line, 0);
         } else {
             set_background(line, 0);
@@ -79,22 +72,14 @@ void open_sprset(int) {
 
 constexpr Definition kDefinitions[] = {
     {"_SYS_MES", open_exit_panel}, {"_SYSTEM", open_settings}, {"_VIEW", open_gallery},
-    {"MAPCTRL", open_map},         {"_MAP", open_title_map},   {"MON_DIC", open_dictionary_screen},
-    {"_BGSET", open_bgset},        {"_SPRSET", open_sprset},
+    {"MAPCTRL", open_map},         {"_MAP", open_title_map},   {"_BGSET", open_bgset},
+    {"_SPRSET", open_sprset},
 };
 constexpr int kDefinitionCount = sizeof kDefinitions / sizeof kDefinitions[0];
-constexpr int kFrames = 8;
 
-void run_definition(const uint8_t* data, size_t size) {
-    const Definition& d = kDefinitions[data[0] % kDefinitionCount];
-    const std::string_view texts(reinterpret_cast<const char*>(data + 2), size - 2);
-    fuzz::put_script(d.name, fuzz::build_entry({0}, fuzz::split_texts(texts), {}));
-    try {
-        d.open(data[1]);
-    } catch (const std::exception&) {
-        // An error the program would end with; the run ends here likewise.
-    }
-    fuzz::run_frames(kFrames);
+void run_input(const uint8_t* data, size_t size) {
+    fuzz::run_definition(kDefinitions[data[0] % kDefinitionCount], data[1],
+                         std::string_view(reinterpret_cast<const char*>(data + 2), size - 2));
 }
 
 }  // namespace
@@ -102,7 +87,7 @@ void run_definition(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const fuzz::InGameFolder in_game;
-    fuzz::check_reproducible(data, size, run_definition);
+    fuzz::check_reproducible(data, size, run_input);
     fuzz::reset_fuzz_game();
     return 0;
 }

@@ -458,6 +458,26 @@ inline void reset_fuzz_game() {
         std::filesystem::remove_all(e.path(), ec);
 }
 
+// A definition text and the screen that reads it: the texts become the string pool of an
+// entry put into the script archive under `name`, `open` opens the screen with a parameter
+// of the input, and a few frames run.
+struct Definition {
+    const char* name;
+    void (*open)(int parameter);
+};
+
+constexpr int kDefinitionFrames = 8;
+
+inline void run_definition(const Definition& d, int parameter, std::string_view texts) {
+    put_script(d.name, build_entry({0}, split_texts(texts), {}));
+    try {
+        d.open(parameter);
+    } catch (const std::exception&) {
+        // An error the program would end with; the run ends here likewise.
+    }
+    run_frames(kDefinitionFrames);
+}
+
 // With VESK_FUZZ_REPRO set, each input runs again after the one before it, and the
 // outcomes must agree: a check of the reset for the harness's developer, off in fuzzing.
 inline uint64_t outcome_digest() {

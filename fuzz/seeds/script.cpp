@@ -217,14 +217,18 @@ int main(int argc, char** argv) {
         int selector, parameter;
     };
     const DefinitionSeed definitions[] = {
-        {"_SYS_MES.S", 0, 0}, {"_SYSTEM.S", 1, 0}, {"_VIEW.S", 2, 0}, {"_VIEW.S", 2, 1},
-        {"_VIEW.S", 2, 4},    {"MAPCTRL.S", 3, 0}, {"_MAP.S", 4, 0},  {"MON_DIC.S", 5, 1},
-        {"_BGSET.S", 6, 0},   {"_SPRSET.S", 7, 0},
+        {"_SYS_MES.S", 0, 0}, {"_SYSTEM.S", 1, 0}, {"_VIEW.S", 2, 0},
+        {"_VIEW.S", 2, 1},    {"_VIEW.S", 2, 4},   {"MAPCTRL.S", 3, 0},
+        {"_MAP.S", 4, 0},     {"_BGSET.S", 5, 0},  {"_SPRSET.S", 6, 0},
     };
     for (const DefinitionSeed& d : definitions) {
         const std::string name = std::string(d.file).substr(0, std::string(d.file).size() - 2);
         write(out / "definitions" / (name + "_" + std::to_string(d.parameter)),
               definition_seed(d.selector, d.parameter, read_text(demo / d.file)));
     }
+    // The dictionary's target takes no selector byte.
+    Bytes dictionary = definition_seed(0, 1, read_text(demo / "MON_DIC.S"));
+    dictionary.erase(dictionary.begin());
+    write(out / "dictionary" / "MON_DIC_1", dictionary);
     return 0;
 }
