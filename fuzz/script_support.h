@@ -3,6 +3,7 @@
 // and the reset that brings the engine back to its start state between inputs.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,7 @@
 #include "scene/objects.h"
 #include "scene/renderer.h"
 #include "scene/rule_sets.h"
+#include "scene/sound.h"
 #include "scene/sprites.h"
 #include "scene/transitions.h"
 #include "screens/backlog.h"
@@ -252,6 +254,10 @@ struct FuzzGame {
     ViewDefinition view;  // put back by the target that opens the gallery
     MessageTextState text;
     uint32_t clock = 0;
+    SaveScreenState save_screen;
+    int32_t viewer_pages[VIEWER_VIEW_MEMORY] = {};
+    int32_t mask_image = -1;
+    int32_t rule_graph = -1;
 };
 
 inline FuzzGame& game() {
@@ -338,6 +344,10 @@ inline void start_fuzz_game() {
     g.view = view_definition;
     g.text = message_text;
     g.clock = kit_state.virtual_now;
+    g.save_screen = save_screen;
+    std::copy(std::begin(viewer.last_page), std::end(viewer.last_page), g.viewer_pages);
+    g.mask_image = transitions.mask_soft_image;
+    g.rule_graph = transitions.rule_graph;
     set_current_folder(g.outside);
 }
 
@@ -399,35 +409,9 @@ inline void run_frames(int frames) {
     if (held != 0) inject_mouse_button(kMouseLeft, false);
 }
 
-// Brings the engine back to the state start-up left: screens and modes closed, the scene,
-// sounds and text cleared, variables, slots and definitions as they were, saves removed.
-inline void reset_fuzz_game() {
+// The plain state a run may change, as start-up left it.
+inline void restore_plain_state() {
     FuzzGame& g = game();
-    // Nothing below needs a transition: skipping makes every one a cut, without the
-    // screen capture each would take.
-    system_word(S_FULL_EFFECTS) = 0;
-    message_text.skip_active = 1;
-    try {
-        if (panel_state.panel_kind != 0) close_system_panel();
-        if (screen_state.system_menu_open != 0) close_system_menu();
-        if (frame_loop.game_mode == GAME_MODE_ROLL) end_staff_roll();
-        if (screen_state.overlay_screen == OVERLAY_PANIC_PICTURE)
-            screen_state.overlay_screen = OVERLAY_NONE;
-        reset_to_adventure_mode();
-        if (layers.overlay.graph != -1 || !layers.overlay.overlay_name.empty())
-            set_overlay_layer("", 0);
-        if (transitions.effect_running != 0) end_transition();
-        if (renderer.movie_graph != -1) {
-            dxlib_delete_graph(renderer.movie_graph);
-            renderer.movie_graph = -1;
-        }
-        end_message_page();
-        flush_picture_cache(0);
-    } catch (const std::exception&) {
-    }
-    transitions.effect_running = 0;
-    window_fade = WindowFade{};
-    quake = QuakeState{};
     frame_loop = FrameLoopState{};
     frame_loop.game_mode = GAME_MODE_ADVENTURE;
     script_state = ScriptState{};
@@ -441,6 +425,73 @@ inline void reset_fuzz_game() {
     cg_registry = g.cg;
     message_pages = g.pages;
     save_state = g.save;
+    frame_state.game_width = g.frame.game_width;
+    frame_state.game_height = g.frame.game_height;
+    std::copy(std::begin(g.viewer_pages), std::end(g.viewer_pages), viewer.last_page);
+    // The save screen's memory of pages and slots (its pictures are its own to free).
+    SaveScreenState& ss = save_screen;
+    const SaveScreenState& s0 = g.save_screen;
+    ss.page = s0.page;
+    ss.mode = s0.mode;
+    ss.source_slot = s0.source_slot;
+    ss.remembered_save_page = s0.remembered_save_page;
+    ss.remembered_load_page = s0.remembered_load_page;
+    ss.latest_slot = s0.latest_slot;
+    ss.slots_per_page = s0.slots_per_page;
+    ss.total_slots = s0.total_slots;
+    std::copy(std::begin(s0.slot_used), std::end(s0.slot_used), ss.slot_used);
+    std::copy(std::begin(s0.slot_captions), std::end(s0.slot_captions), ss.slot_captions);
+}
+
+// Brings the engine back to the state start-up left: screens and modes closed, the scene,
+// sounds and text cleared, variables, slots and definitions as they were, saves removed.
+inline void reset_fuzz_game() {
+    FuzzGame& g = game();
+    // Nothing below needs a transition: skipping makes every one a cut, without the
+    // screen capture each would take.
+    const auto skip_transitions = [] {
+        system_word(S_FULL_EFFECTS) = 0;
+        message_text.skip_active = 1;
+    };
+    skip_transitions();
+    try {
+        if (panel_state.panel_kind != 0) close_system_panel();
+        if (screen_state.system_menu_open != 0) close_system_menu();
+        if (frame_loop.game_mode == GAME_MODE_ROLL) end_staff_roll();
+        if (screen_state.overlay_screen == OVERLAY_PANIC_PICTURE)
+            screen_state.overlay_screen = OVERLAY_NONE;
+        // The scene is rebuilt from the start-up's variables and window settings, not from
+        // those the run left.
+        vars = g.vars;
+        config = g.config;
+        command_state = CommandState{};
+        skip_transitions();
+        reset_to_adventure_mode();
+        if (layers.overlay.graph != -1 || !layers.overlay.overlay_name.empty())
+            set_overlay_layer("", 0);
+        if (transitions.effect_running != 0) end_transition();
+        if (renderer.movie_graph != -1) {
+            dxlib_delete_graph(renderer.movie_graph);
+            renderer.movie_graph = -1;
+        }
+        end_message_page();
+        flush_picture_cache(0);
+    } catch (const std::exception&) {
+    }
+    // The rule mask a MASK record left would shape the next run's transitions.
+    if (transitions.mask_soft_image != g.mask_image) {
+        dxlib_delete_soft_image(transitions.mask_soft_image);
+        transitions.mask_soft_image = g.mask_image;
+    }
+    if (transitions.rule_graph != g.rule_graph) {
+        dxlib_delete_graph(transitions.rule_graph);
+        transitions.rule_graph = g.rule_graph;
+    }
+    transitions.effect_running = 0;
+    transitions.kind = 0;
+    window_fade = WindowFade{};
+    quake = QuakeState{};
+    restore_plain_state();
     free_glyph_sprites();
     message_text = g.text;
     launch_state = LaunchState{};
@@ -448,9 +499,6 @@ inline void reset_fuzz_game() {
     kit_state.closed = false;
     kit_state.virtual_now = g.clock;
     kit_state.clock_reads = 0;
-    const int32_t width = g.frame.game_width, height = g.frame.game_height;
-    frame_state.game_width = width;
-    frame_state.game_height = height;
     reset_input();
     seed_random(1);
     std::error_code ec;
@@ -493,7 +541,15 @@ inline uint64_t outcome_digest() {
     mix(words, sizeof words);
     for (const std::string& line : message_text.page_lines.items)
         mix(line.data(), line.size());
-    mix(layers.background.bg_name.data(), layers.background.bg_name.size());
+    std::vector<std::string> names = {layers.background.bg_name, layers.overlay.overlay_name,
+                                      message_text.speaker_name, face_picture.face_name,
+                                      sound_channels.loop_se_name};
+    for (const SpriteSlot& sprite : sprites.sprite_slots)
+        names.push_back(sprite.name);
+    for (const std::string& name : scene_objects.names)
+        names.push_back(name);
+    for (const std::string& name : names)
+        mix(name.data(), name.size() + 1);
     return h;
 }
 
