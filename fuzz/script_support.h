@@ -61,6 +61,13 @@
 #include "shell/frame_state.h"
 #include "shell/startup.h"
 
+// Fontconfig keeps some of what it allocates when start-up first loads its configuration,
+// whatever FcFini frees at exit; a leak check during an input would count that as the
+// input's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace vesk::fuzz {
 
 using Bytes = std::vector<uint8_t>;
@@ -384,29 +391,34 @@ inline bool nothing_left_to_run() {
            message_text.output_state == OUTPUT_IDLE;
 }
 
-// Runs frames of the main loop, a left click every fourth frame at places that cycle over
-// the screen. Stops early when the game asks to quit or an engine error ends it.
+// Runs frames of the main loop with input: a left click every fourth frame at places that
+// cycle over the screen, a right click on frame 10 (the system menu or a hidden window), the
+// wheel on frame 18 (the backlog) and Ctrl held from frame 22 to 26 (skipping). Stops early
+// when the game asks to quit, an engine error ends it, or nothing is left to run.
 inline void run_frames(int frames) {
     static constexpr int kClicks[][2] = {{40, 50}, {10, 10}, {70, 30}, {30, 20},
                                          {50, 55}, {5, 45},  {75, 5},  {40, 30}};
     int held = 0;
     try {
         for (int f = 0; f < frames && shell.quit_requested == 0; ++f) {
-            if (held != 0) inject_mouse_button(kMouseLeft, false);
+            if (held != 0) inject_mouse_button(held, false);
             held = 0;
             if (f % 4 == 3) {
                 const auto& c = kClicks[(f / 4) % 8];
                 inject_mouse_move(c[0], c[1]);
-                inject_mouse_button(kMouseLeft, true);
-                held = 1;
+                held = kMouseLeft;
             }
+            if (f == 10) held = kMouseRight;
+            if (held != 0) inject_mouse_button(held, true);
+            if (f == 18) inject_mouse_wheel(1);
+            if (f == 22 || f == 26) inject_key(kKeyLeftControl, f == 22);
             if (run_frame_loop_pass() != 0) break;
             if (nothing_left_to_run()) break;
         }
     } catch (const std::exception&) {
         // The program would show the error and end; the run ends here likewise.
     }
-    if (held != 0) inject_mouse_button(kMouseLeft, false);
+    if (held != 0) inject_mouse_button(held, false);
 }
 
 // The plain state a run may change, as start-up left it.
