@@ -1,6 +1,6 @@
 // A definition text as the screens read it. The first byte chooses the definition, the
 // second is a parameter (the view to open), the rest are the texts of the entry's string
-// pool, zero-separated as the compiled entry holds them. The entry is put into the game's
+// pool, zero-ended as the compiled entry holds them. The entry is put into the game's
 // script archive under the definition's name, and the screen that reads it opens and runs a
 // few frames with clicks. The dictionary has a target of its own (fuzz_dictionary): its
 // text drawing is slow enough to hold the others back.

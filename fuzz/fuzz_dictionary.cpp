@@ -1,6 +1,6 @@
 // The dictionary script as the dictionary screen reads it: the first byte is the entry the
 // DICT command marks and shows, the rest are the texts of the entry's string pool,
-// zero-separated as the compiled entry holds them (see fuzz_definitions for the others).
+// zero-ended as the compiled entry holds them (see fuzz_definitions for the others).
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

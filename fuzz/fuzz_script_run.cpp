@@ -14,10 +14,7 @@ constexpr int kFrames = 32;
 void run_story(const uint8_t* data, size_t size) {
     using namespace vesk;
     fuzz::put_script(fuzz::kFuzzStoryName, fuzz::story_entry_from_input(data, size));
-    if (load_script_slot(fuzz::kFuzzStoryName, 0) == 0) {
-        slot_state.read_flag_base = 0;
-        fuzz::run_frames(kFrames);
-    }
+    if (load_script_slot(fuzz::kFuzzStoryName, 0) == 0) fuzz::run_frames(kFrames);
 }
 
 }  // namespace

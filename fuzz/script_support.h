@@ -113,7 +113,7 @@ inline Bytes build_entry(const Bytes& code, const std::vector<std::string>& pool
     return b;
 }
 
-// Zero-separated texts (a last one without its zero counts too).
+// Zero-ended texts; bytes after the last zero make one more text.
 inline std::vector<std::string> split_texts(std::string_view s) {
     std::vector<std::string> out;
     while (!s.empty()) {
@@ -125,7 +125,7 @@ inline std::vector<std::string> split_texts(std::string_view s) {
     return out;
 }
 
-// The story input: code, then optionally "#POOL" and zero-separated pool texts, then
+// The story input: code, then optionally "#POOL" and zero-ended pool texts, then
 // optionally "#LABL" and labels (uint16 offset, name, zero). Markers let mutations change
 // each part's length without breaking the others.
 constexpr std::string_view kPoolMarker = "#POOL";
@@ -154,7 +154,6 @@ inline Bytes story_entry_from_input(const uint8_t* data, size_t size) {
         labels.push_back(std::move(l));
         label_part.remove_prefix(end == std::string_view::npos ? label_part.size() : end + 1);
     }
-    // Past the pool's zero-ended texts a stray byte stays part of the last text.
     const std::vector<std::string> pool = split_texts(pool_part);
     return build_entry(Bytes(code.begin(), code.end()), pool, labels);
 }
@@ -164,9 +163,9 @@ inline Bytes story_input(const Bytes& code, const std::vector<std::string>& pool
                          const std::vector<Label>& labels) {
     Bytes b(code);
     b.insert(b.end(), kPoolMarker.begin(), kPoolMarker.end());
-    for (size_t i = 0; i < pool.size(); ++i) {
-        b.insert(b.end(), pool[i].begin(), pool[i].end());
-        if (i + 1 < pool.size()) b.push_back(0);
+    for (const std::string& text : pool) {
+        b.insert(b.end(), text.begin(), text.end());
+        b.push_back(0);
     }
     if (!labels.empty()) {
         b.insert(b.end(), kLabelMarker.begin(), kLabelMarker.end());

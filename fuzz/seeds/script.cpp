@@ -60,10 +60,9 @@ Bytes definition_seed(int selector, int parameter, const std::string& source) {
         std::exit(1);
     }
     Bytes b = {static_cast<uint8_t>(selector), static_cast<uint8_t>(parameter)};
-    const auto& pool = vesk::compiler_state.string_pool.entries.items;
-    for (size_t i = 0; i < pool.size(); ++i) {
-        b.insert(b.end(), pool[i].begin(), pool[i].end());
-        if (i + 1 < pool.size()) b.push_back(0);
+    for (const std::string& text : vesk::compiler_state.string_pool.entries.items) {
+        b.insert(b.end(), text.begin(), text.end());
+        b.push_back(0);
     }
     return b;
 }
