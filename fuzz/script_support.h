@@ -328,7 +328,7 @@ inline void start_fuzz_game() {
 
     dxlib_set_headless(true);
     reset_input();
-    const std::string temp = make_temp_folder();
+    make_temp_folder();
     set_registry_file(process_state.temp_os_path + "/registry.ini");
     process_state.lock_path_override = process_state.temp_os_path + "/vesk.lock";
     shell.save_folder_override = from_os_path(g.os_folder + "/save");
