@@ -59,6 +59,7 @@
 #include "shell/diagnostics.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
+#include "shell/input.h"
 #include "shell/startup.h"
 
 // Fontconfig keeps some of what it allocates when start-up first loads its configuration,
@@ -264,6 +265,7 @@ struct FuzzGame {
     int32_t viewer_pages[VIEWER_VIEW_MEMORY] = {};
     int32_t mask_image = -1;
     int32_t rule_graph = -1;
+    InputPollState input_poll;
 };
 
 inline FuzzGame& game() {
@@ -353,6 +355,7 @@ inline void start_fuzz_game() {
     g.save_screen = save_screen;
     std::copy(std::begin(viewer.last_page), std::end(viewer.last_page), g.viewer_pages);
     g.mask_image = transitions.mask_soft_image;
+    g.input_poll = input_poll;
     g.rule_graph = transitions.rule_graph;
     set_current_folder(g.outside);
 }
@@ -436,8 +439,9 @@ inline void restore_plain_state() {
     cg_registry = g.cg;
     message_pages = g.pages;
     save_state = g.save;
-    frame_state.game_width = g.frame.game_width;
-    frame_state.game_height = g.frame.game_height;
+    frame_state = g.frame;
+    // The keyboard of the last poll: a key the run left down would read as released.
+    input_poll = g.input_poll;
     std::copy(std::begin(g.viewer_pages), std::end(g.viewer_pages), viewer.last_page);
     // The save screen's memory of pages and slots (its pictures are its own to free).
     SaveScreenState& ss = save_screen;
