@@ -24,6 +24,12 @@ void set_up() {
     const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
     std::string tmpl = (base / "vesk-fuzz-compiler-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+    static std::string folder;
+    folder = tmpl;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    });
     const std::string def = vesk::from_os_path(tmpl + "/_DEF.S");
     const std::string macros = "; macros\n#HERO\tAki\n#WAIT\t@SLEEP 100\n#SUBCALL\t@CALL SUB\n";
     if (!vesk::write_file_atomic(def, macros.data(), macros.size())) std::abort();

@@ -240,8 +240,9 @@ constexpr PictureSpec kPictures[] = {
 };
 
 // A frame's script slice ends after 10 ms of the headless clock: at this many clock reads
-// a millisecond it runs some hundred records at most, so that a script that jumps in a
-// loop without yielding (each jump rebuilds the graphs) keeps an input's frames short.
+// a millisecond it runs about ten records (and the records they ask to run at once), so
+// that a script that jumps in a loop without yielding (each jump rebuilds the graphs)
+// keeps an input's frames short.
 constexpr uint32_t kFuzzReadsPerMs = 1;
 
 struct FuzzGame {
@@ -290,7 +291,12 @@ inline void start_fuzz_game() {
     const fs::path base = fs::exists(shm) ? fs::path(shm) : fs::temp_directory_path();
     std::string tmpl = (base / "vesk-fuzz-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) die("mkdtemp failed");
-    const fs::path root = tmpl;
+    static fs::path root;
+    root = tmpl;
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    });
     fs::create_directories(root / "src" / "scripts");
     fs::create_directories(root / "src" / "pictures");
     const auto write = [](const fs::path& p, const std::string& text) {
