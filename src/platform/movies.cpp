@@ -30,6 +30,10 @@ constexpr int kSoundBufferBytes = kSoundBytesPerSecond;    // one second of ring
 constexpr int kSoundLowBytes = kSoundBytesPerSecond / 10;  // silence is padded below this
 constexpr size_t kSoundAheadBytes = kSoundBytesPerSecond / 2;
 constexpr size_t kMaxQueuedPackets = 512;
+// A movie's pictures are held as large as pictures may be (a soft image and a graph each): a
+// movie of a larger size is refused, and its decoder refuses larger pictures.
+constexpr int64_t kMaxMoviePixelBytes = 256LL << 20;
+constexpr int64_t kMaxMoviePixels = kMaxMoviePixelBytes / 4;
 
 struct Movie {
     AVFormatContext* format = nullptr;
@@ -119,6 +123,7 @@ AVCodecContext* open_decoder(AVStream* stream) {
     if (codec == nullptr) return nullptr;
     AVCodecContext* c = avcodec_alloc_context3(codec);
     if (c == nullptr) return nullptr;
+    c->max_pixels = kMaxMoviePixels;
     if (avcodec_parameters_to_context(c, stream->codecpar) < 0 ||
         avcodec_open2(c, codec, nullptr) < 0) {
         avcodec_free_context(&c);
@@ -335,7 +340,8 @@ int dxlib_open_movie_to_graph(std::string_view path) {
         m.width = vs->codecpar->width;
         m.height = vs->codecpar->height;
         ok = m.video != nullptr && m.width >= 1 && m.height >= 1 && m.width <= kMaxImageSide &&
-             m.height <= kMaxImageSide;
+             m.height <= kMaxImageSide &&
+             static_cast<int64_t>(m.width) * m.height <= kMaxMoviePixels;
         if (ok && vs->start_time != AV_NOPTS_VALUE) m.start_pts = vs->start_time;
         if (ok && vs->avg_frame_rate.num > 0 && vs->avg_frame_rate.den > 0)
             m.frame_ms = std::max<int64_t>(
