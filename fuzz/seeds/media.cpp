@@ -142,9 +142,10 @@ void write_ogg_seeds() {
 
 // --- movies ---
 
-Bytes movie(int w, int h, bool tone) {
+Bytes movie(int w, int h, bool tone, AVCodecID video = AV_CODEC_ID_MPEG1VIDEO,
+            const char* format = "mpeg") {
     const std::string path = (root / "movie.tmp").string();
-    vesk::test::write_movie(path, w, h, tone);
+    vesk::test::write_movie(path, w, h, tone, video, format);
     std::ifstream in(path, std::ios::binary);
     Bytes b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     fs::remove(path);
@@ -156,6 +157,10 @@ void write_movie_seeds() {
     write_seed("movie", "picture_only", movie(16, 16, false));
     write_seed("movie", "with_sound", movie(16, 16, true));
     write_seed("movie", "wide", movie(48, 16, false));
+    write_seed("movie", "mpeg2", movie(16, 16, false, AV_CODEC_ID_MPEG2VIDEO));
+    write_seed("movie", "transport", movie(16, 16, true, AV_CODEC_ID_MPEG1VIDEO, "mpegts"));
+    write_seed("movie", "bare_pictures",
+               movie(16, 32, false, AV_CODEC_ID_MPEG1VIDEO, "mpeg1video"));
 }
 
 }  // namespace
