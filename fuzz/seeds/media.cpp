@@ -131,9 +131,10 @@ void write_jpeg_seeds() {
 void write_ogg_seeds() {
     using vesk::test::encode_ogg;
     using vesk::test::tone_ogg;
-    // Options: bit 0 loops, bits 1-7 the loop point in tens of milliseconds.
+    // Options: bit 0 loops, bit 1 keeps the page checksums, bits 2-7 the loop point in 20 ms
+    // steps.
     write_seed("ogg_sound", "mono_once", with_options(0x00, tone_ogg(150)));
-    write_seed("ogg_sound", "stereo_loop", with_options(0x0B, tone_ogg(100, 22050, 2)));
+    write_seed("ogg_sound", "stereo_loop", with_options(0x0D, tone_ogg(100, 22050, 2)));
     write_seed("ogg_sound", "noise_loop",
                with_options(0x01, encode_ogg(1, 11025, 1500, [](int f, int) {
                                 return static_cast<float>((f * 7919) % 200 - 100) / 150.0f;
