@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo demo-wady demo-assets play bench fuzz fuzz-seeds clean
+.PHONY: all deps build test demo demo-wady demo-assets play bench fuzz fuzz-run fuzz-seeds clean
 
 all: build
 
@@ -39,13 +39,20 @@ bench: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
-# libFuzzer targets (clang), apart from the normal build.
+# libFuzzer targets (clang), apart from the normal build. `make fuzz SECONDS=N` also runs
+# them, as `make fuzz-run` does: each target N seconds (60 unless given) on a scratch copy
+# of its corpus, FUZZ_PARALLEL at a time, then a table of executions and failures.
 FUZZ_BUILD ?= build-fuzz
+FUZZ_PARALLEL ?= $(shell echo $$(( $(JOBS) / 2 )))
 fuzz: deps
 	@command -v clang++ >/dev/null || { s=; [ "$$(id -u)" -ne 0 ] && s=sudo; \
 	  $$s apt-get update -q && $$s apt-get install -y -q --no-install-recommends clang; }
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DVESK_FUZZ=ON -DVESK_TESTS=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	$(if $(SECONDS),@bash scripts/fuzz-run $(FUZZ_BUILD) $(SECONDS) $(FUZZ_PARALLEL))
+
+fuzz-run:
+	@bash scripts/fuzz-run $(FUZZ_BUILD) $(or $(SECONDS),60) $(FUZZ_PARALLEL)
 
 # Writes the fuzz targets' seed corpora into fuzz/corpus/ again with our own writers.
 fuzz-seeds: deps $(BUILD)/CMakeCache.txt

@@ -476,11 +476,16 @@ std::string take_header_strings(const Bytes& file) {
     log.backlog_texts.clear();
     int16_t count = 0;
     std::memcpy(&count, block, 2);
+    // Stored newest first: taken in that order and turned round once (a count of thousands
+    // of empty entries must not cost a move of the whole list for each one).
+    StringList* const lists[] = {&log.backlog_sprites, &log.backlog_backgrounds,
+                                 &log.backlog_speakers, &log.backlog_texts};
     for (int i = 0; i < count && at < SAVE_HEADER_SIZE; ++i) {
-        for (StringList* list : {&log.backlog_sprites, &log.backlog_backgrounds,
-                                 &log.backlog_speakers, &log.backlog_texts})
-            list->items.insert(list->items.begin(), take());
+        for (StringList* list : lists)
+            list->items.push_back(take());
     }
+    for (StringList* list : lists)
+        std::reverse(list->items.begin(), list->items.end());
     return script;
 }
 

@@ -655,7 +655,8 @@ int dxlib_get_now_count() {
     if (kit_state.headless) {
         // Work between two flips takes no virtual time, but a loop that only watches the
         // clock (a script that never yields in its time slice) must still see it move.
-        if (++kit_state.clock_reads % kHeadlessReadsPerMs == 0) ++kit_state.virtual_now;
+        const uint32_t per_ms = std::max<uint32_t>(kit_state.headless_reads_per_ms, 1);
+        if (++kit_state.clock_reads % per_ms == 0) ++kit_state.virtual_now;
         return static_cast<int>(kit_state.virtual_now & 0x7FFFFFFFu);
     }
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - clock_epoch);

@@ -21,6 +21,10 @@ struct DisplayMode {
     int width, height, bits;
 };
 
+// Headless, every this many clock reads within one frame move the clock 1 ms (the default
+// of kit_state.headless_reads_per_ms).
+constexpr uint32_t kHeadlessReadsPerMs = 4096;
+
 // Settings and state of the kit. Everything here is plain values; the SDL objects are
 // private to the kit.
 struct KitState {
@@ -60,6 +64,9 @@ struct KitState {
     int headless_desktop_width = 1920;
     int headless_desktop_height = 1080;
     int headless_work_height = 1040;
+    // Headless clock reads within one frame that move the clock 1 ms. Fuzzing lowers it, so
+    // that a script that never yields runs fewer records a frame whatever each one costs.
+    uint32_t headless_reads_per_ms = kHeadlessReadsPerMs;
     // Called for every SDL event the pump does not handle itself (input lives there).
     void (*event_hook)(const SDL_Event& event) = nullptr;
     // Called after every presented frame, main loop or not (headless runs count them).
@@ -130,9 +137,6 @@ int dxlib_process_messages();
 int dxlib_screen_flip();
 
 // --- clock ---
-
-// Headless, every this many clock reads within one frame move the clock 1 ms.
-constexpr uint32_t kHeadlessReadsPerMs = 4096;
 
 // Milliseconds, wrapping at 31 bits: use differences only.
 int dxlib_get_now_count();

@@ -32,6 +32,11 @@ constexpr int DEFINITION_LAYERS = 7;
 constexpr int32_t MOTION_STEP_MS = 16;
 constexpr int32_t SKIP_MOTION_STEP_MS = 64;
 
+// Positions come from script words and saves: sums of them wrap as 32-bit words do.
+int32_t wrap_to_int32(int64_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+
 // Base y of a body of height h by the placement mode; false for an unknown mode, which
 // leaves the caller's value as it was.
 bool placement_base_y(int32_t h, int32_t& base_y) {
@@ -84,9 +89,9 @@ void show_definition(SpriteSlot& slot, const std::string& n, int32_t x) {
                 return;
             }
             const PartCacheSlot& body = picture_store.sprite_bodies.slots[b];
-            slot.x = x + ox - body.width / 2;
+            slot.x = wrap_to_int32(int64_t{x} + ox - body.width / 2);
             int32_t base_y = 0;
-            if (placement_base_y(body.height, base_y)) slot.y = base_y + oy;
+            if (placement_base_y(body.height, base_y)) slot.y = wrap_to_int32(int64_t{base_y} + oy);
             slot.layer_count = 1;
             slot.layers[0] = b;
             continue;
@@ -111,7 +116,7 @@ void show_body(SpriteSlot& slot, int s, const std::string& n, int32_t x) {
     const PartCacheSlot& body = picture_store.sprite_bodies.slots[b];
     slot.half_width = body.width / 2;
     slot.centre_x = x;
-    slot.x = x - slot.half_width;
+    slot.x = wrap_to_int32(int64_t{x} - slot.half_width);
     placement_base_y(body.height, slot.base_y);
     slot.centre_y = slot.base_y + body.height / 2;
     slot.y = slot.base_y;
@@ -121,10 +126,6 @@ void show_body(SpriteSlot& slot, int s, const std::string& n, int32_t x) {
     slot.layers[0] = b;
     slot.alpha = 255;
     slot.zoom = 0;
-}
-
-int32_t wrap_to_int32(int64_t v) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
 }
 
 }  // namespace
@@ -174,11 +175,11 @@ void place_character_sprite(int32_t slot, std::string_view name, int32_t x, int3
     system_word(S_SPRITE_X + slot) = x;
     system_word(S_SPRITE_Y + slot) = y;
     s.half_width = s.width / 2;
-    s.x = x - s.half_width;
+    s.x = wrap_to_int32(int64_t{x} - s.half_width);
     s.centre_x = x;
     placement_base_y(s.height, s.base_y);
-    s.y = s.base_y + y;
-    s.centre_y = s.base_y + y + s.height / 2;
+    s.y = wrap_to_int32(int64_t{s.base_y} + y);
+    s.centre_y = wrap_to_int32(int64_t{s.base_y} + y + s.height / 2);
     system_word(S_SPRITE_DX + slot) = 0;
     system_word(S_SPRITE_DY + slot) = 0;
     s.layer_count = 1;
@@ -221,8 +222,8 @@ void restore_character_sprites() {
 void set_sprite_position(int32_t slot, int32_t x, int32_t y) {
     if (slot < 0 || slot >= SPRITE_SLOT_COUNT) return;
     SpriteSlot& s = sprites.sprite_slots[slot];
-    s.x = x - s.half_width;
-    s.y = y + s.base_y;
+    s.x = wrap_to_int32(int64_t{x} - s.half_width);
+    s.y = wrap_to_int32(int64_t{y} + s.base_y);
 }
 
 void animate_character_sprite(int32_t kind, int32_t slot, int32_t time, int32_t x, int32_t y) {

@@ -8,6 +8,7 @@
 #include "platform/registry.h"
 #include "platform/sjis.h"
 #include "script/variables.h"
+#include "shell/diagnostics.h"
 #include "shell/frame_state.h"
 
 namespace vesk {
@@ -413,6 +414,12 @@ void decode_config_record(std::span<const uint8_t> input) {
         ctx.width = kSizes[ctx.size_selector][0];
         ctx.height = kSizes[ctx.size_selector][1];
     }
+    if (ctx.width > MAX_GAME_SIDE || ctx.height > MAX_GAME_SIDE) {
+        report_script_error(report_runtime, "_CONFIG.VSK: game size " + std::to_string(ctx.width) +
+                                                " x " + std::to_string(ctx.height) +
+                                                " is no screen's; 640 x 480 used");
+        ctx.width = ctx.height = 0;
+    }
     // Everything sized from the game screen divides by it.
     if (ctx.width < 1 || ctx.height < 1) {
         ctx.width = 640;
@@ -443,6 +450,12 @@ void decode_config_record(std::span<const uint8_t> input) {
     c.ui_rects[72].kind = 1;
 
     ConfigSlots& s = c.config_slots;
+    if (s[16] > MAX_MESSAGE_GLYPH_SIZE) {
+        report_script_error(report_runtime, "_CONFIG.VSK: message glyph size " +
+                                                std::to_string(s[16]) + " held to " +
+                                                std::to_string(MAX_MESSAGE_GLYPH_SIZE));
+        s[16] = MAX_MESSAGE_GLYPH_SIZE;
+    }
     if (s[176] == 0) s[176] = 2;
     if (s[177] == 0) s[177] = 5;
     s[95] = 0;

@@ -17,6 +17,19 @@ constexpr int CONFIG_SLOT_COUNT = 257;
 constexpr int CONFIG_TEXT_SLOTS = 14;  // slots 0-13 are texts, 14-256 integers
 constexpr int UI_RECT_COUNT = 300;
 
+// The largest message glyph size a record may ask for (config slot 16). At 96 pixels the
+// widest screen a game is made for (1920) holds just 20 full-width characters a line, fewer
+// than any message window is laid out for; 96 is also 32, a large message size on a
+// 640 x 480 screen, scaled by three to 1920. A larger size only comes from damaged data and
+// would make start-up build an atlas and cache file of up to 1.4 GB (at 96, with the larger
+// size step and the Meiryo pixel, they are 245 MB); it is held here, with a report.
+constexpr int32_t MAX_MESSAGE_GLYPH_SIZE = 96;
+
+// The largest side of a game screen a record may ask for: twice the widest screen a game is
+// made for. A larger size only comes from damaged data (at 16384 a side the frame buffers
+// alone take over 2 GB) and counts as absent, as a side below 1 does: 640 x 480.
+constexpr int32_t MAX_GAME_SIDE = 4096;
+
 // A button rectangle in game coordinates, right and bottom exclusive. kind: 0 none,
 // 1 button, 2 slider.
 struct UiRect {

@@ -466,6 +466,38 @@ TEST_F(SavesTest, LongBacklogKeepsTheNewestEntriesThatFit) {
     EXPECT_EQ(message_pages.backlog_texts.at(count - 1).substr(0, 3), "299");
 }
 
+TEST_F(SavesTest, BacklogCountLargerThanTheBlockReadsWhatTheBlockHolds) {
+    // Found by fuzzing: a count of 12495 over an almost empty block made every one of the
+    // 8000 empty entries that fit move the whole list.
+    for (const char* t : {"old", "new"}) {
+        message_pages.backlog_texts.add(t);
+        message_pages.backlog_backgrounds.add("");
+        message_pages.backlog_sprites.add("");
+        message_pages.backlog_speakers.add("");
+    }
+    load_story_code();
+    save_game(1);
+    Bytes f = read_file(slot(1));
+    ASSERT_EQ(f[0], 2);
+    f[0] = 0xCF;
+    f[1] = 0x30;
+    ASSERT_TRUE(write_file_atomic(slot(1), f.data(), f.size()));
+    message_pages = MessagePagesState{};
+    load_game(1);
+
+    const int count = message_pages.backlog_texts.count();
+    EXPECT_GT(count, 8000);
+    EXPECT_LT(count, 8192);
+    for (const StringList* list :
+         {&message_pages.backlog_sprites, &message_pages.backlog_backgrounds,
+          &message_pages.backlog_speakers})
+        EXPECT_EQ(list->count(), count);
+    // Oldest first: the empty entries past the saved ones, then the two saved.
+    EXPECT_EQ(message_pages.backlog_texts.at(0), "");
+    EXPECT_EQ(message_pages.backlog_texts.at(count - 2), "old");
+    EXPECT_EQ(message_pages.backlog_texts.at(count - 1), "new");
+}
+
 TEST_F(SavesTest, LatestSaveSkipsTheAutoAndQuickPages) {
     load_story_code();
     save_screen.page = 2;

@@ -45,8 +45,21 @@ TEST_F(HeadlessKit, ClockMovesForALoopThatOnlyWatchesIt) {
     // A time slice that never ends by itself must still run out headless.
     int t0 = dxlib_get_now_count();
     int reads = 0;
-    while (dxlib_get_now_count() - t0 < 10 && reads < 1000000) ++reads;
+    while (dxlib_get_now_count() - t0 < 10 && reads < 1000000)
+        ++reads;
     EXPECT_LT(reads, 1000000);
+    // Fewer reads a millisecond (the fuzz game's setting) end the slice after fewer reads;
+    // 0 counts as 1.
+    kit_state.headless_reads_per_ms = 1;
+    t0 = dxlib_get_now_count();
+    reads = 0;
+    while (dxlib_get_now_count() - t0 < 10 && reads < 1000000)
+        ++reads;
+    EXPECT_EQ(reads, 9);
+    kit_state.headless_reads_per_ms = 0;
+    t0 = dxlib_get_now_count();
+    EXPECT_EQ(dxlib_get_now_count() - t0, 1);
+    kit_state.headless_reads_per_ms = kHeadlessReadsPerMs;
     // A flip starts counting afresh: ordinary frames read the clock a few times and see
     // exactly 16 ms a flip.
     dxlib_screen_flip();

@@ -1,7 +1,11 @@
 #include "scene/sprites.h"
 
+#include <climits>
+
+#include "data/saves.h"
 #include "scene_fixture.h"
 #include "shell/config.h"
+#include "shell/startup.h"
 
 namespace vesk {
 namespace {
@@ -167,6 +171,38 @@ TEST_F(SpriteTest, CharLayout) {
     remove_character_sprite(255);
     EXPECT_EQ(sprites.sprite_slots[0].name, "");
     EXPECT_EQ(sprites.sprite_slots[0].layers[0], -1);
+}
+
+TEST_F(SpriteTest, PositionsFromALoadedSaveWrapAsWords) {
+    // Found by fuzzing the slot load: a saved layout word of -2^31 less half a sprite's width
+    // overflowed. Positions wrap as the 32-bit words they are.
+    shell.save_folder = game.path();
+    system_word(S_SAVING_MODE) = 1;
+    sprites.sprite_slots[0].name = "A";
+    sprites.sprite_slots[1].name = "A";
+    ASSERT_TRUE(save_game(1));
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(read_whole_file(save_file_name(1), file));
+    const size_t s_words = file.size() - sizeof vars.system_vars;
+    auto put = [&](int word, int32_t v) { std::memcpy(&file[s_words + 4 * word], &v, 4); };
+    struct Case {
+        int32_t count;  // saved sprite count: 2 the SPR layout (S71, S72), -1 the CHAR one
+        int32_t x, y;
+        int32_t want_x, want_y;
+    } cases[] = {
+        {2, INT_MIN, 0, INT_MAX - 3, kH - 16},
+        {-1, INT_MIN, INT_MAX, INT_MAX - 3, INT_MIN + kH - 17},
+    };
+    for (const Case& c : cases) {
+        put(S_SAVED_SPRITE_COUNT, c.count);
+        put(c.count == 2 ? S_SPRITE_X + 2 : S_SPRITE_X + 1, c.x);
+        put(S_SPRITE_Y + 1, c.y);
+        ASSERT_TRUE(write_file_atomic(save_file_name(1), file.data(), file.size()));
+        load_game(1);
+        EXPECT_EQ(sprites.sprite_slots[1].x, c.want_x) << c.count;
+        EXPECT_EQ(sprites.sprite_slots[1].y, c.want_y) << c.count;
+        draw_screen();
+    }
 }
 
 TEST_F(SpriteTest, TransitionBecomesSpriteTransition) {

@@ -9,6 +9,7 @@
 
 #include "platform/registry.h"
 #include "script/variables.h"
+#include "shell/diagnostics.h"
 #include "shell/frame_state.h"
 #include "test_support.h"
 
@@ -79,10 +80,22 @@ TEST_F(ConfigTest, GameSizeFromSelectorOrFields) {
     struct Case {
         int selector, width, height, want_w, want_h;
     } cases[] = {
-        {0, 1280, 720, 640, 480}, {1, 100, 100, 800, 600},   {2, 0, 0, 1024, 768},
-        {3, 0, 0, 1280, 720},     {4, 1024, 576, 1024, 576}, {255, 960, 540, 960, 540},
-        {4, 0, 576, 640, 480},    {4, 800, -600, 640, 480},
+        {0, 1280, 720, 640, 480},
+        {1, 100, 100, 800, 600},
+        {2, 0, 0, 1024, 768},
+        {3, 0, 0, 1280, 720},
+        {4, 1024, 576, 1024, 576},
+        {255, 960, 540, 960, 540},
+        {4, 0, 576, 640, 480},
+        {4, 800, -600, 640, 480},
+        // A side no screen has counts as absent, with a report.
+        {4, 4096, 2160, 4096, 2160},
+        {4, 4097, 600, 640, 480},
+        {255, 800, 16384, 640, 480},
+        {4, 32767, 32767, 640, 480},
     };
+    std::vector<std::string> reports;
+    set_report_observer([&reports](int, std::string_view m) { reports.emplace_back(m); });
     for (const Case& c : cases) {
         Record r(CONFIG_RECORD_SIZE, 0);
         put16(r, 0x200, c.width);
@@ -94,6 +107,8 @@ TEST_F(ConfigTest, GameSizeFromSelectorOrFields) {
         EXPECT_EQ(frame_state.game_height, c.want_h) << c.selector << " " << c.height;
         EXPECT_EQ(config.config_slots[202], c.want_h / 2);
     }
+    set_report_observer(nullptr);
+    EXPECT_EQ(reports.size(), 3u);
 }
 
 TEST_F(ConfigTest, SpriteLayoutInPercentOfTheWidth) {
@@ -207,6 +222,26 @@ TEST_F(ConfigTest, FieldWidthsSignsAndSlots) {
     EXPECT_EQ(s[188], static_cast<int32_t>(0xFF808080u));
     EXPECT_EQ(config.key_lock_flags[5], 1);
     EXPECT_EQ(s[240], 200);
+}
+
+TEST_F(ConfigTest, GlyphSizeIsHeldToTheLimitWithAReport) {
+    std::vector<std::string> reports;
+    set_report_observer([&reports](int, std::string_view m) { reports.emplace_back(m); });
+    const struct {
+        int stored, read;
+    } cases[] = {{0, 0}, {24, 24}, {96, 96}, {97, 96}, {233, 96}, {255, 96}};
+    for (const auto& c : cases) {
+        Record r(CONFIG_RECORD_SIZE, 0);
+        put8(r, 0x206, c.stored);
+        reports.clear();
+        decode_config_record(r);
+        EXPECT_EQ(config.config_slots[16], c.read) << c.stored;
+        EXPECT_EQ(reports.size(), c.stored > 96 ? 1u : 0u) << c.stored;
+        if (!reports.empty()) {
+            EXPECT_NE(reports[0].find(std::to_string(c.stored)), std::string::npos);
+        }
+    }
+    set_report_observer(nullptr);
 }
 
 TEST_F(ConfigTest, ShortAndLongFiles) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,11 +13,14 @@
 #include "platform/kit.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "scene/glyph_atlas.h"
 #include "scene/rule_sets.h"
 #include "script/interpreter.h"
 #include "script/slots.h"
 #include "script/variables.h"
 #include "shell/config.h"
+#include "shell/diagnostics.h"
+#include "shell/font_setup.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
 #include "shell/game_fixture.h"
@@ -104,6 +108,29 @@ TEST_F(StartUp, BringsTheGameToItsFirstFrame) {
     exit_program();
     EXPECT_FALSE(kit_state.started);
     EXPECT_FALSE(folder_exists(temp));
+}
+
+TEST_F(StartUp, AGlyphSizeNoScreenCanUseBuildsTheAtlasOfTheLimit) {
+    // 233 made start-up build a 1.1 GB atlas and cache file.
+    std::string config_text = test::kSmallGameConfig;
+    config_text.replace(config_text.find("= 24"), 4, "= 233");
+    const std::string game = make_small_game(dir_, {{"_start", "!V1=7\n"}}, config_text);
+    ASSERT_TRUE(set_current_folder(game));
+    std::vector<std::string> reports;
+    set_report_observer([&reports](int, std::string_view m) { reports.emplace_back(m); });
+    ASSERT_EQ(enter_program(""), EntryResult::run);
+    set_report_observer(nullptr);
+
+    EXPECT_EQ(config.glyph_size, MAX_MESSAGE_GLYPH_SIZE);
+    const int64_t cell = 2 * int64_t{MAX_MESSAGE_GLYPH_SIZE + 12} * (MAX_MESSAGE_GLYPH_SIZE + 20);
+    EXPECT_EQ(font_setup.glyph_cell_bytes, cell);
+    EXPECT_EQ(int64_t(glyph_atlas.atlas.size()), kGlyphAtlasCells * cell);
+    EXPECT_EQ(file_size(kFontCacheFile), kFontCacheHeaderBytes + kGlyphAtlasCells * cell);
+    EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
+                            [](const std::string& r) { return r.find("size 233") != r.npos; }),
+              1);
+    exit_program();
+    glyph_atlas.atlas.clear();
 }
 
 TEST_F(StartUp, TheFirstFrameRunsOnlyTheFirstLineWhenItHolds) {
