@@ -47,6 +47,7 @@ struct Movie {
     AVFrame* frame = nullptr;
     AVFrame* pending = nullptr;  // the next picture, shown when its time comes
     AVFrame* shown = nullptr;    // the latest picture that is due
+    AVFrame* scaled = nullptr;   // the picture in BGRA, padded for the scaler's wide writes
     AVPacket* packet = nullptr;
     std::deque<AVPacket*> video_packets;
     int video_stream = -1;
@@ -91,6 +92,7 @@ void close_movie(Movie& m) {
     av_frame_free(&m.frame);
     av_frame_free(&m.pending);
     av_frame_free(&m.shown);
+    av_frame_free(&m.scaled);
     sws_freeContext(m.scaler);
     swr_free(&m.resampler);
     av_channel_layout_uninit(&m.resampler_layout);
@@ -233,9 +235,16 @@ void show_picture(Movie& m, const AVFrame* f) {
                                     static_cast<AVPixelFormat>(f->format), m.width, m.height,
                                     AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (m.scaler == nullptr) return;
-    uint8_t* dst[1] = {dxlib_get_soft_image_pixels(m.soft_image)};
-    const int pitch[1] = {dxlib_get_soft_image_pitch(m.soft_image)};
-    sws_scale(m.scaler, f->data, f->linesize, 0, f->height, dst, pitch);
+    // The scaler's vector code writes past the end of a row and of the picture, so it writes
+    // into a frame the library pads, and the rows are copied from there.
+    if (sws_scale(m.scaler, f->data, f->linesize, 0, f->height, m.scaled->data,
+                  m.scaled->linesize) != m.height)
+        return;
+    uint8_t* pixels = dxlib_get_soft_image_pixels(m.soft_image);
+    const size_t pitch = static_cast<size_t>(dxlib_get_soft_image_pitch(m.soft_image));
+    for (int y = 0; y < m.height; ++y)
+        std::memcpy(pixels + pitch * y,
+                    m.scaled->data[0] + static_cast<ptrdiff_t>(m.scaled->linesize[0]) * y, pitch);
 }
 
 int64_t movie_time(const Movie& m) {
@@ -357,8 +366,15 @@ int dxlib_open_movie_to_graph(std::string_view path) {
         m.pending = av_frame_alloc();
         m.shown = av_frame_alloc();
         m.packet = av_packet_alloc();
+        m.scaled = av_frame_alloc();
+        if (m.scaled != nullptr) {
+            m.scaled->format = AV_PIX_FMT_BGRA;
+            m.scaled->width = m.width;
+            m.scaled->height = m.height;
+        }
         m.soft_image = dxlib_make_soft_image(m.width, m.height);
-        ok = m.frame && m.pending && m.shown && m.packet && m.soft_image >= 0;
+        ok = m.frame && m.pending && m.shown && m.packet && m.scaled &&
+             av_frame_get_buffer(m.scaled, 0) >= 0 && m.soft_image >= 0;
     }
     int graph = -1;
     if (ok) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "movie_fixture.h"
@@ -188,6 +189,24 @@ TEST_F(MovieTest, FilesThatAreNoMoviePlayNothing) {
         EXPECT_EQ(dxlib_pause_movie_to_graph(id), -1);
         EXPECT_EQ(dxlib_set_movie_volume_to_graph(100, id), -1);
     }
+}
+
+// The scaler writes eight pixels at a time, so a picture whose width is no multiple of eight
+// ran past the end of its memory (found by fuzzing, seen under valgrind): the pictures go
+// through a padded frame, and every pixel to the last still shows.
+TEST_F(MovieTest, PicturesOfAnyWidthShowWhole) {
+    TempDir dir;
+    test::write_movie(dir.file("M.mpg"), 28, 20, false);
+    const int g = dxlib_open_movie_to_graph(dir.file("M.mpg"));
+    ASSERT_GE(g, 0);
+    dxlib_clear_draw_screen();
+    ASSERT_EQ(dxlib_draw_graph(0, 0, g, 0), 0);
+    for (const auto& [x, y] : {std::pair{0, 0}, {27, 0}, {0, 19}, {27, 19}}) {
+        uint32_t v;
+        std::memcpy(&v, draw_screen_pixels() + (y * kW + x) * 4, 4);
+        expect_colour(v & 0xFFFFFF, kMovieColours[0]);
+    }
+    dxlib_delete_graph(g);
 }
 
 // An MPEG-2 movie whose headers claim 16000 x 8000 (a picture and a graph of 512 MB each) is
