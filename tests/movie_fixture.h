@@ -32,14 +32,17 @@ inline void encode_movie_frame(AVFormatContext* out, AVCodecContext* c, AVStream
     av_packet_free(&p);
 }
 
-// An MPEG-1 program stream of w x h (multiples of 16) with kMovieFrames solid pictures and, when
-// `tone`, a 440 Hz MP2 tone as long as the pictures.
-inline void write_movie(const std::string& path, int w, int h, bool tone) {
+// An MPEG program stream of w x h (multiples of 16) with kMovieFrames solid pictures (MPEG-1,
+// or the `video` codec given) and, when `tone`, a 440 Hz MP2 tone as long as the pictures.
+// `format` names another container the muxer knows ("mpegts", or "mpeg1video" for the bare
+// picture stream).
+inline void write_movie(const std::string& path, int w, int h, bool tone,
+                        AVCodecID video = AV_CODEC_ID_MPEG1VIDEO, const char* format = "mpeg") {
     av_log_set_level(AV_LOG_QUIET);
     AVFormatContext* out = nullptr;
-    ASSERT_GE(avformat_alloc_output_context2(&out, nullptr, "mpeg", path.c_str()), 0);
+    ASSERT_GE(avformat_alloc_output_context2(&out, nullptr, format, path.c_str()), 0);
 
-    const AVCodec* vcodec = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
+    const AVCodec* vcodec = avcodec_find_encoder(video);
     ASSERT_NE(vcodec, nullptr);
     AVStream* vs = avformat_new_stream(out, nullptr);
     AVCodecContext* v = avcodec_alloc_context3(vcodec);

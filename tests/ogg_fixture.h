@@ -13,9 +13,11 @@
 
 namespace vesk::test {
 
-// Encodes `frames` frames; `sample(frame, channel)` gives values in -1 .. 1.
+// Encodes `frames` frames; `sample(frame, channel)` gives values in -1 .. 1. The links of a
+// chained file need serial numbers of their own.
 inline std::vector<uint8_t> encode_ogg(int channels, int rate, int frames,
-                                       const std::function<float(int, int)>& sample) {
+                                       const std::function<float(int, int)>& sample,
+                                       int serial = 12345) {
     std::vector<uint8_t> out;
     vorbis_info vi;
     vorbis_info_init(&vi);
@@ -27,7 +29,7 @@ inline std::vector<uint8_t> encode_ogg(int channels, int rate, int frames,
     vorbis_block vb;
     vorbis_block_init(&vd, &vb);
     ogg_stream_state os;
-    ogg_stream_init(&os, 12345);
+    ogg_stream_init(&os, serial);
     auto put_page = [&](const ogg_page& og) {
         out.insert(out.end(), og.header, og.header + og.header_len);
         out.insert(out.end(), og.body, og.body + og.body_len);
@@ -76,10 +78,14 @@ inline std::vector<uint8_t> encode_ogg(int channels, int rate, int frames,
 }
 
 // A 440 Hz tone of `ms` milliseconds at half scale.
-inline std::vector<uint8_t> tone_ogg(int ms, int rate = 8000, int channels = 1) {
-    return encode_ogg(channels, rate, rate * ms / 1000, [rate](int f, int) {
-        return 0.5f * static_cast<float>(std::sin(2 * M_PI * 440.0 * f / rate));
-    });
+inline std::vector<uint8_t> tone_ogg(int ms, int rate = 8000, int channels = 1,
+                                     int serial = 12345) {
+    return encode_ogg(
+        channels, rate, rate * ms / 1000,
+        [rate](int f, int) {
+            return 0.5f * static_cast<float>(std::sin(2 * M_PI * 440.0 * f / rate));
+        },
+        serial);
 }
 
 }  // namespace vesk::test

@@ -27,6 +27,16 @@ void on_message(j_common_ptr) {}  // warnings stay quiet
 
 constexpr uint64_t kMaxJpegPixelBytes = 256ull << 20;
 
+// Each scan of a progressive picture goes over the whole picture, so a damaged file of a few
+// kilobytes holding hundreds of scans of a large picture takes minutes to decode. Encoders
+// write about ten; more than this is refused as damaged.
+constexpr int kMaxJpegScans = 100;
+
+void on_progress(j_common_ptr cinfo) {
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxJpegScans)
+        on_error(cinfo);
+}
+
 }  // namespace
 
 int decode_jpeg_soft_image(const uint8_t* data, size_t size) {
@@ -44,6 +54,9 @@ int decode_jpeg_soft_image(const uint8_t* data, size_t size) {
         return -1;
     }
     jpeg_create_decompress(&cinfo);
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = on_progress;
+    cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_EXT_BGRA;

@@ -30,6 +30,10 @@ constexpr int kSoundBufferBytes = kSoundBytesPerSecond;    // one second of ring
 constexpr int kSoundLowBytes = kSoundBytesPerSecond / 10;  // silence is padded below this
 constexpr size_t kSoundAheadBytes = kSoundBytesPerSecond / 2;
 constexpr size_t kMaxQueuedPackets = 512;
+// A movie's pictures are held as large as pictures may be (a soft image and a graph each): a
+// movie of a larger size is refused, and its decoder refuses larger pictures.
+constexpr int64_t kMaxMoviePixelBytes = 256LL << 20;
+constexpr int64_t kMaxMoviePixels = kMaxMoviePixelBytes / 4;
 
 struct Movie {
     AVFormatContext* format = nullptr;
@@ -43,6 +47,7 @@ struct Movie {
     AVFrame* frame = nullptr;
     AVFrame* pending = nullptr;  // the next picture, shown when its time comes
     AVFrame* shown = nullptr;    // the latest picture that is due
+    AVFrame* scaled = nullptr;   // the picture in BGRA, padded for the scaler's wide writes
     AVPacket* packet = nullptr;
     std::deque<AVPacket*> video_packets;
     int video_stream = -1;
@@ -87,6 +92,7 @@ void close_movie(Movie& m) {
     av_frame_free(&m.frame);
     av_frame_free(&m.pending);
     av_frame_free(&m.shown);
+    av_frame_free(&m.scaled);
     sws_freeContext(m.scaler);
     swr_free(&m.resampler);
     av_channel_layout_uninit(&m.resampler_layout);
@@ -119,6 +125,7 @@ AVCodecContext* open_decoder(AVStream* stream) {
     if (codec == nullptr) return nullptr;
     AVCodecContext* c = avcodec_alloc_context3(codec);
     if (c == nullptr) return nullptr;
+    c->max_pixels = kMaxMoviePixels;
     if (avcodec_parameters_to_context(c, stream->codecpar) < 0 ||
         avcodec_open2(c, codec, nullptr) < 0) {
         avcodec_free_context(&c);
@@ -228,9 +235,16 @@ void show_picture(Movie& m, const AVFrame* f) {
                                     static_cast<AVPixelFormat>(f->format), m.width, m.height,
                                     AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (m.scaler == nullptr) return;
-    uint8_t* dst[1] = {dxlib_get_soft_image_pixels(m.soft_image)};
-    const int pitch[1] = {dxlib_get_soft_image_pitch(m.soft_image)};
-    sws_scale(m.scaler, f->data, f->linesize, 0, f->height, dst, pitch);
+    // The scaler's vector code writes past the end of a row and of the picture, so it writes
+    // into a frame the library pads, and the rows are copied from there.
+    if (sws_scale(m.scaler, f->data, f->linesize, 0, f->height, m.scaled->data,
+                  m.scaled->linesize) != m.height)
+        return;
+    uint8_t* pixels = dxlib_get_soft_image_pixels(m.soft_image);
+    const size_t pitch = static_cast<size_t>(dxlib_get_soft_image_pitch(m.soft_image));
+    for (int y = 0; y < m.height; ++y)
+        std::memcpy(pixels + pitch * y,
+                    m.scaled->data[0] + static_cast<ptrdiff_t>(m.scaled->linesize[0]) * y, pitch);
 }
 
 int64_t movie_time(const Movie& m) {
@@ -335,7 +349,8 @@ int dxlib_open_movie_to_graph(std::string_view path) {
         m.width = vs->codecpar->width;
         m.height = vs->codecpar->height;
         ok = m.video != nullptr && m.width >= 1 && m.height >= 1 && m.width <= kMaxImageSide &&
-             m.height <= kMaxImageSide;
+             m.height <= kMaxImageSide &&
+             static_cast<int64_t>(m.width) * m.height <= kMaxMoviePixels;
         if (ok && vs->start_time != AV_NOPTS_VALUE) m.start_pts = vs->start_time;
         if (ok && vs->avg_frame_rate.num > 0 && vs->avg_frame_rate.den > 0)
             m.frame_ms = std::max<int64_t>(
@@ -351,8 +366,15 @@ int dxlib_open_movie_to_graph(std::string_view path) {
         m.pending = av_frame_alloc();
         m.shown = av_frame_alloc();
         m.packet = av_packet_alloc();
+        m.scaled = av_frame_alloc();
+        if (m.scaled != nullptr) {
+            m.scaled->format = AV_PIX_FMT_BGRA;
+            m.scaled->width = m.width;
+            m.scaled->height = m.height;
+        }
         m.soft_image = dxlib_make_soft_image(m.width, m.height);
-        ok = m.frame && m.pending && m.shown && m.packet && m.soft_image >= 0;
+        ok = m.frame && m.pending && m.shown && m.packet && m.scaled &&
+             av_frame_get_buffer(m.scaled, 0) >= 0 && m.soft_image >= 0;
     }
     int graph = -1;
     if (ok) {

@@ -281,24 +281,12 @@ size_t memory_read(void* ptr, size_t size, size_t count, void* source) {
     return n;
 }
 
-int memory_seek(void* source, ogg_int64_t offset, int whence) {
-    auto* f = static_cast<MemoryFile*>(source);
-    int64_t base = 0;
-    if (whence == SEEK_CUR) base = static_cast<int64_t>(f->at);
-    if (whence == SEEK_END) base = static_cast<int64_t>(f->bytes->size());
-    const int64_t to = base + offset;
-    if (to < 0 || to > static_cast<int64_t>(f->bytes->size())) return -1;
-    f->at = static_cast<size_t>(to);
-    return 0;
-}
-
-long memory_tell(void* source) {
-    return static_cast<long>(static_cast<MemoryFile*>(source)->at);
-}
-
 bool decode_ogg(const std::vector<uint8_t>& bytes, Sound& out) {
     MemoryFile file{&bytes, 0};
-    ov_callbacks callbacks{memory_read, memory_seek, nullptr, memory_tell};
+    // The sound is decoded once from start to end, so it is opened as a stream (no seek
+    // callback). Opened as seekable, vorbisfile first walks every link of the file, and where a
+    // later link is damaged it loses what it read of the links before (libvorbisfile 1.3.7).
+    ov_callbacks callbacks{memory_read, nullptr, nullptr, nullptr};
     OggVorbis_File vf;
     if (ov_open_callbacks(&file, &vf, nullptr, 0, callbacks) != 0) return false;
     const vorbis_info* info = ov_info(&vf, -1);

@@ -190,10 +190,12 @@ int open_wady_stream(std::string_view archive_path, uint32_t offset) {
     const int buffer_bytes = 4 * w.chunk;
     w.plays_once = w.data_length < 4 * rate;
     if (w.plays_once) {
-        std::fill(w.decoded.begin(), w.decoded.end(), int16_t{0});
         const int frames = static_cast<int>(w.data_length / w.channels);
         read_raw(data_start, frames * w.channels);
         decode_wady_samples(w.raw.data(), w.decoded.data(), frames, w.multiplier, w.channels);
+        // The rest of the buffer is silence.
+        std::fill(w.decoded.begin() + frames * w.channels, w.decoded.begin() + buffer_bytes / 2,
+                  int16_t{0});
         w.read_position = data_start + static_cast<int64_t>(frames) * w.channels;
     } else {
         stream_frames(w.decoded.data(), 4 * w.rate);

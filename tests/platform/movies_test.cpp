@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "movie_fixture.h"
@@ -187,6 +189,49 @@ TEST_F(MovieTest, FilesThatAreNoMoviePlayNothing) {
         EXPECT_EQ(dxlib_pause_movie_to_graph(id), -1);
         EXPECT_EQ(dxlib_set_movie_volume_to_graph(100, id), -1);
     }
+}
+
+// The scaler writes eight pixels at a time, so a picture whose width is no multiple of eight
+// ran past the end of its memory (found by fuzzing, seen under valgrind): the pictures go
+// through a padded frame, and every pixel to the last still shows.
+TEST_F(MovieTest, PicturesOfAnyWidthShowWhole) {
+    TempDir dir;
+    test::write_movie(dir.file("M.mpg"), 28, 20, false);
+    const int g = dxlib_open_movie_to_graph(dir.file("M.mpg"));
+    ASSERT_GE(g, 0);
+    dxlib_clear_draw_screen();
+    ASSERT_EQ(dxlib_draw_graph(0, 0, g, 0), 0);
+    for (const auto& [x, y] : {std::pair{0, 0}, {27, 0}, {0, 19}, {27, 19}}) {
+        uint32_t v;
+        std::memcpy(&v, draw_screen_pixels() + (y * kW + x) * 4, 4);
+        expect_colour(v & 0xFFFFFF, kMovieColours[0]);
+    }
+    dxlib_delete_graph(g);
+}
+
+// An MPEG-2 movie whose headers claim 16000 x 8000 (a picture and a graph of 512 MB each) is
+// refused before anything of that size is made; the same movie as written plays.
+TEST_F(MovieTest, MoviesLargerThanThePictureLimitAreRefused) {
+    TempDir dir;
+    test::write_movie(dir.file("M.mpg"), kW, kH, false, AV_CODEC_ID_MPEG2VIDEO);
+    const int g = dxlib_open_movie_to_graph(dir.file("M.mpg"));
+    EXPECT_GE(g, 0);
+    dxlib_delete_graph(g);
+
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(read_whole_file(dir.file("M.mpg"), bytes));
+    const uint8_t sequence[] = {0, 0, 1, 0xB3}, extension[] = {0, 0, 1, 0xB5};
+    const auto seq = std::search(bytes.begin(), bytes.end(), sequence, sequence + 4);
+    const auto ext = std::search(seq, bytes.end(), extension, extension + 4);
+    ASSERT_TRUE(ext + 7 < bytes.end() && (ext[4] >> 4) == 1);  // the sequence extension
+    const int w = 16000, h = 8000;
+    seq[4] = static_cast<uint8_t>(w >> 4 & 0xFF);
+    seq[5] = static_cast<uint8_t>((w & 15) << 4 | (h >> 8 & 15));
+    seq[6] = static_cast<uint8_t>(h & 0xFF);
+    ext[5] = static_cast<uint8_t>((ext[5] & 0xFE) | (w >> 13 & 1));
+    ext[6] = static_cast<uint8_t>((ext[6] & 0x1F) | (w >> 12 & 1) << 7 | (h >> 12 & 3) << 5);
+    dir.write("big.mpg", bytes);
+    EXPECT_EQ(dxlib_open_movie_to_graph(dir.file("big.mpg")), -1);
 }
 
 // Bytes changed at random and files cut short: whatever opens plays to its end.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ogg_fixture.h"
@@ -173,6 +174,37 @@ TEST_F(SoundMixerTest, SoundsPlayOnceOrLoopAndAreFoundByFolderPaths) {
     EXPECT_EQ(dxlib_load_sound("vk_cv\\BAD.ogg"), -1);
     EXPECT_EQ(dxlib_load_sound("vk_cv\\EMPTY.ogg"), -1);
     EXPECT_EQ(dxlib_load_sound(""), -1);
+}
+
+// A chained file plays its links one after the other while they keep the first one's format,
+// and ends where one changes it.
+TEST_F(SoundMixerTest, ChainedOggFilesPlayTheirLinksInTurn) {
+    TempDir dir(true);
+    auto append = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    dir.write("same.ogg", append(test::tone_ogg(200), test::tone_ogg(300, 8000, 1, 2)));
+    dir.write("changed.ogg", append(test::tone_ogg(200), test::tone_ogg(300, 22050, 2, 2)));
+    for (const auto& [file, ms] : {std::pair{"same.ogg", 500}, {"changed.ogg", 200}}) {
+        const int h = dxlib_load_sound(file);
+        ASSERT_GE(h, 0) << file;
+        dxlib_play_sound(h, SOUND_PLAY_ONCE);
+        advance(ms - 50);
+        EXPECT_EQ(dxlib_check_sound_playing(h), 1) << file;
+        advance(100);
+        EXPECT_EQ(dxlib_check_sound_playing(h), 0) << file;
+    }
+}
+
+// A first link's header pages, then the first page of a second link with nothing on it (found
+// by fuzzing): opened as seekable, vorbisfile 1.3.7 leaked what it had gathered of the links.
+// Refused, and under the sanitizer build nothing may leak.
+TEST_F(SoundMixerTest, DamagedSecondLinkLeaksNothing) {
+    const std::string path =
+        test::source_dir() + "/tests/fixtures/platform/ogg_bad_second_link.ogg";
+    ASSERT_TRUE(file_exists(path));
+    EXPECT_EQ(dxlib_load_sound(path), -1);
 }
 
 TEST_F(SoundMixerTest, LoopingGoesBackToTheLoopStart) {

@@ -1,0 +1,50 @@
+// Any bytes as a movie file of vk_anim.vsk (copied out into the private temporary folder, as
+// the engine does), opened by the movie player, its sound at the volume the engine gives it,
+// and played for a bounded number of frames as the renderer asks for them.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "media_support.h"
+#include "platform/graphs.h"
+#include "platform/kit.h"
+#include "platform/movies.h"
+#include "platform/sound.h"
+
+namespace {
+
+constexpr uint32_t kFrameMs = 16;
+constexpr uint32_t kPlayMs = 400;  // ten pictures at 25 a second
+
+void start_kit() {
+    static const bool started = [] {
+        vesk::dxlib_set_headless(true);
+        vesk::dxlib_set_graph_mode(64, 48, 32, 60);
+        if (vesk::dxlib_init() != 0) std::abort();
+        return true;
+    }();
+    (void)started;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace vesk;
+    start_kit();
+    const std::string path = fuzz::write_media_file("MOVIE.mpg", data, size);
+
+    kit_state.virtual_now = 1000;
+    reset_sound_mixer();
+    const int graph = dxlib_open_movie_to_graph(path);
+    if (graph < 0) return 0;
+    dxlib_set_movie_volume_to_graph(10000, graph);
+    dxlib_play_movie_to_graph(graph);
+    while (kit_state.virtual_now < 1000 + kPlayMs) {
+        kit_state.virtual_now += kFrameMs;
+        if (dxlib_get_movie_state_graph(graph) != 1) break;
+    }
+    dxlib_pause_movie_to_graph(graph);
+    dxlib_delete_graph(graph);
+    close_all_movies();
+    return 0;
+}
