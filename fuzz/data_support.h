@@ -3,8 +3,6 @@
 // points with the engine's own save writer, and the input layout of the save target.
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +13,7 @@
 
 #include "data/game_maker.h"
 #include "data/saves.h"
+#include "fuzz_support.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/kit.h"
@@ -26,37 +25,9 @@
 #include "shell/frame_loop.h"
 #include "shell/startup.h"
 
-// fontconfig keeps blocks of its own that the leak checker takes for leaks.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig\n";
-}
-
 namespace vesk::fuzz {
 
 using Bytes = std::vector<uint8_t>;
-
-// A fresh folder in memory (/dev/shm) or else under the temporary folder, removed at exit
-// (a run that ends by a signal leaves it). Empty when none can be made.
-inline std::string make_work_folder(const char* stem) {
-    static std::vector<std::string> made;
-    const char* tmp = std::getenv("TMPDIR");
-    for (std::string base :
-         {std::string("/dev/shm"), std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp")}) {
-        std::string pattern = base + "/" + stem + "-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) continue;
-        if (made.empty()) {
-            std::atexit([] {
-                for (const std::string& folder : made) {
-                    std::error_code ignored;
-                    std::filesystem::remove_all(folder, ignored);
-                }
-            });
-        }
-        made.push_back(pattern);
-        return pattern;
-    }
-    return {};
-}
 
 inline bool write_bytes(const std::string& os_path, const void* data, size_t size) {
     std::FILE* f = std::fopen(os_path.c_str(), "wb");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz_support.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "script/compiler/compiler.h"
@@ -20,16 +21,8 @@ namespace {
 std::string source_path;
 
 void set_up() {
-    namespace fs = std::filesystem;
-    const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string tmpl = (base / "vesk-fuzz-compiler-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    static std::string folder;
-    folder = tmpl;
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    });
+    const std::string tmpl = vesk::fuzz::make_work_folder("vesk-fuzz-compiler");
+    if (tmpl.empty()) std::abort();
     const std::string def = vesk::from_os_path(tmpl + "/_DEF.S");
     const std::string macros = "; macros\n#HERO\tAki\n#WAIT\t@SLEEP 100\n#SUBCALL\t@CALL SUB\n";
     if (!vesk::write_file_atomic(def, macros.data(), macros.size())) std::abort();

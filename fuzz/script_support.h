@@ -18,6 +18,7 @@
 #include "data/archives.h"
 #include "data/game_maker.h"
 #include "data/saves.h"
+#include "fuzz_support.h"
 #include "platform/files.h"
 #include "platform/graphs.h"
 #include "platform/input.h"
@@ -61,13 +62,6 @@
 #include "shell/frame_state.h"
 #include "shell/input.h"
 #include "shell/startup.h"
-
-// Fontconfig keeps some of what it allocates when start-up first loads its configuration,
-// whatever FcFini frees at exit; a leak check during an input would count that as the
-// input's.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
 
 namespace vesk::fuzz {
 
@@ -287,16 +281,8 @@ inline void start_fuzz_game() {
     started = true;
     FuzzGame& g = game();
     namespace fs = std::filesystem;
-    const char* shm = "/dev/shm";
-    const fs::path base = fs::exists(shm) ? fs::path(shm) : fs::temp_directory_path();
-    std::string tmpl = (base / "vesk-fuzz-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) die("mkdtemp failed");
-    static fs::path root;
-    root = tmpl;
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    });
+    static const fs::path root = make_work_folder("vesk-fuzz");
+    if (root.empty()) die("cannot make a work folder");
     fs::create_directories(root / "src" / "scripts");
     fs::create_directories(root / "src" / "pictures");
     const auto write = [](const fs::path& p, const std::string& text) {
