@@ -738,7 +738,7 @@ bool auto_save() {
 }
 
 bool quick_save() {
-    if (slots()[180] == 0) return true;
+    if (slots()[180] == 0) return false;
     return save_slot(first_slot_of_page(slots()[180]), true);
 }
 

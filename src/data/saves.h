@@ -58,7 +58,9 @@ void load_game(int32_t n);
 void write_system_file();
 
 // Auto save at a choice, click map or map screen; quick save and quick load. The saves
-// return false when the new save could not be written (the player has been told).
+// return false when the new save could not be written (the player has been told); quick
+// save also returns false, silently, when the game has no quick-save page, so that no
+// "saved" notice shows for a save that never happened.
 bool auto_save();
 bool quick_save();
 void quick_load();

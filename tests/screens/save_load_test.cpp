@@ -1,6 +1,7 @@
 #include "screens/save_load.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "screens/screen_openers.h"
 #include "shell/config.h"
 #include "shell/debug_font.h"
+#include "shell/frame_loop.h"
+#include "shell/input.h"
 #include "shell/screen_modes.h"
 #include "shell/startup.h"
 
@@ -325,6 +328,21 @@ TEST_F(SaveScreenTest, AFailedSaveChangesNothingAndSaysSo) {
         EXPECT_FALSE(save_game(0));
     }
     EXPECT_NE(testing::internal::GetCapturedStderr().find("save00.sav"), std::string::npos);
+}
+
+TEST_F(SaveScreenTest, WithoutAQuickSavePageQuickSaveDoesNothing) {
+    config.config_slots[180] = 0;
+    frame_loop.game_mode = GAME_MODE_ADVENTURE;
+    const std::function<void()> ways[] = {
+        [] { on_key_down(kKeyS); },
+        [] { run_quick_button_action(QUICK_ACTION_QUICK_SAVE); },
+    };
+    for (const auto& quick_save_by : ways) {
+        quick_save_by();
+        EXPECT_EQ(panel_state.panel_kind, PANEL_NONE);
+        for (const std::string& name : list_folder(saves.path()))
+            EXPECT_FALSE(name.starts_with("save")) << name;
+    }
 }
 
 TEST_F(SaveScreenTest, CopyMoveAndDeleteAskBeforeReplacing) {
