@@ -126,6 +126,14 @@ struct Compiled {
     bool operator==(const Compiled&) const = default;
 };
 
+void PrintTo(const Compiled& c, std::ostream* os) {
+    static const char digits[] = "0123456789ABCDEF";
+    for (uint8_t b : c.bodies)
+        *os << digits[b >> 4] << digits[b & 15] << ' ';
+    for (const std::string& p : c.pool)
+        *os << '"' << p << "\" ";
+}
+
 Compiled compile_command(const std::string& line) {
     reset_compiler();
     compile_source_lines("T", {line}, {});
@@ -340,10 +348,13 @@ TEST(Guide, SystemWordTablesFollowTheEngine) {
     list = std::regex_replace(list, std::regex(",? and "), ", ");
     std::set<int> said_free;
     add_words(list, said_free);
-    std::set<int> really_free;
-    for (int w = 0; w < 1000; ++w)
-        if (!engine.count(w)) really_free.insert(w);
-    EXPECT_EQ(word_list(said_free), word_list(really_free));
+    std::set<int> engine_said_free, free_unsaid;
+    for (int w = 0; w < 1000; ++w) {
+        if (engine.count(w) && said_free.count(w)) engine_said_free.insert(w);
+        if (!engine.count(w) && !said_free.count(w)) free_unsaid.insert(w);
+    }
+    EXPECT_EQ(word_list(engine_said_free), "") << "engine words the page calls free";
+    EXPECT_EQ(word_list(free_unsaid), "") << "free words the page does not call free";
 }
 
 // The games whose files the pages quote: the demo and the examples of docs/examples.
