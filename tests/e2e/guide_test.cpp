@@ -357,6 +357,29 @@ TEST(Guide, SystemWordTablesFollowTheEngine) {
     EXPECT_EQ(word_list(free_unsaid), "") << "free words the page does not call free";
 }
 
+// The type the configuration page gives a field: "u8", "text 64", "i16 × 4", "rect × 32".
+std::string field_type(const ConfigField& f) {
+    static const char* const names[] = {"text", "u8", "i8", "u16", "i16", "u32", "rect"};
+    std::string type = names[static_cast<int>(f.type)];
+    if (f.type == ConfigFieldType::text) type += " " + std::to_string(f.width);
+    if (f.count > 1) type += " × " + std::to_string(f.count);
+    return type;
+}
+
+// Every field's row gives the type and element count the record decoder reads.
+TEST(Guide, ConfigurationTypesFollowTheFieldTable) {
+    int rows = 0;
+    for (const std::string& line : lines_of(read_text(docs() + "/configuration.md"))) {
+        const std::vector<std::string> cells = row_cells(line);
+        if (cells.size() != 3 || cells[0].size() < 3 || cells[0][0] != '`') continue;
+        const ConfigField* f = find_config_field(cells[0].substr(1, cells[0].size() - 2));
+        if (f == nullptr) continue;  // the names are held by their own test
+        ++rows;
+        EXPECT_EQ(cells[1], field_type(*f)) << line;
+    }
+    EXPECT_EQ(rows, static_cast<int>(config_fields().size()));
+}
+
 // The games whose files the pages quote: the demo and the examples of docs/examples.
 std::vector<std::string> quoted_games() {
     std::vector<std::string> games = {test::source_dir() + "/demo"};
