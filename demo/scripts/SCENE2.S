@@ -44,6 +44,7 @@
 @TRANS_SPR 1,255
 @ZOOM_SPR 0,0,0
 【律】
+@FACE FACE_RI_B,0
 「毎日見てるだろう。」
 【灯】
 @FACE FACE_AK_B,0
@@ -99,6 +100,9 @@
 }
 @OVR OFF,2
 @DEL_CHAR 255
+; The first star, gone with the clouds (OBJ_DEL above), shows again.
+@OBJ_SET 1,OBJ_STAR,1100,80
 雨はすぐに止んだ。雲の切れ間から、一番星がまた顔を出した。
+@OBJ_DEL 1
 @SEOFF 0
 @JMP SCENE3

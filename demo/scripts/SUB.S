@@ -1,6 +1,7 @@
 ; Subroutines, reached by CALL and left by RETURN.
 :LIGHTHOUSE_TALE
 【律】
+@FACE FACE_RI_B,0
 「知ってるか。あの灯台、百年前からあるんだって。」
 【灯】
 @FACE FACE_AK_A,0
@@ -17,6 +18,7 @@
 }
 鐘の音が三つ、港に響いた。
 【律】
+@FACE FACE_RI_B,0
 「昔の灯台守は、嵐の夜も一晩中、火を絶やさなかったそうだ。」
 【灯】
 @FACE FACE_AK_A,0
