@@ -191,6 +191,10 @@ TEST_F(DemoGame, WalkthroughReachesEveryScreen) {
     // The title's music from its first frames; from the first scene on (the gallery and the
     // name entry before it have quiet moments) music or voices in every second.
     EXPECT_GT(wav.rms(0.1, 1.9), 300);
+    // The title's music again after the gallery, which stopped it (frames 380-570: the title,
+    // its settings screen, the title again).
+    for (double from = 6.5; from < 9; from += 0.5)
+        EXPECT_GT(wav.rms(from, from + 0.5), 100) << from << " s";
     for (double from = 11; from + 1 < wav.seconds(); from += 1)
         EXPECT_GT(wav.rms(from, from + 1), 100) << from << " s";
 }
