@@ -60,6 +60,8 @@
 ; Loop sounds: the wind cross-fades into the waves; slot 2 plays a second loop.
 @LPSEXF SE_WAVES,2000
 @SELOOP SE_WIND,2
+; Ritsu begins the tale that the subroutine tells: his face for its first line.
+@FACE FACE_RI_B,0
 @CALL SUB:LIGHTHOUSE_TALE
 @SEOFF 2
 ; A quake and a rain overlay over the sprites.

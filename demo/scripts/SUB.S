@@ -1,7 +1,6 @@
 ; Subroutines, reached by CALL and left by RETURN.
 :LIGHTHOUSE_TALE
 【律】
-@FACE FACE_RI_B,0
 「知ってるか。あの灯台、百年前からあるんだって。」
 【灯】
 @FACE FACE_AK_A,0
