@@ -262,9 +262,10 @@ TEST_F(DemoGame, SavedGameLoadsBackAsItWasSaved) {
 // quick load brings back the page that was quick-saved.
 TEST_F(DemoGame, QuickSaveOutlastsTenAutoSaves) {
     // A new game (the name 湊人, in UTF-8 as the replay takes text); S quick-saves Akari's
-    // second line; Ctrl held skips to scene 2's choice (the dictionary, opening on its new
-    // word, stops the skip once), which auto-saves. Then eleven times: L quick-loads and Ctrl
-    // skips to the choice again, twelve auto saves in all; a last L.
+    // second line; Ctrl held skips to scene 2's choice, which auto-saves (the dictionary
+    // opens on its new word on the way, once: a right click closes it and Ctrl goes down
+    // again). Then eleven times: L quick-loads and Ctrl skips to the choice again, twelve
+    // auto saves in all; a last L.
     std::string input =
         "100 click 940 346\n140 text \xe6\xb9\x8a\xe4\xba\xba\n170 key 0x1C\n180 keyup 0x1C\n"
         "280 click 640 420\n330 click 640 420\n380 click 640 420\n"
