@@ -151,9 +151,11 @@ struct Builder {
     }
 
     bool picture(const std::string& path, ArchiveWriterEntry& e) {
-        const int image = load_png_soft_image(path);
+        bool too_large = false;
+        const int image = load_png_soft_image(path, &too_large);
         if (image < 0) {
-            fail(path, "not a PNG picture");
+            fail(path, too_large ? "larger than the engine takes (16384 a side, 256 MiB of pixels)"
+                                 : "not a PNG picture");
             return false;
         }
         int w = 0;
