@@ -67,7 +67,7 @@ struct Reach {
     bool voices = false;  // a page can record a voice
     std::set<std::string> commands;
     std::set<int32_t> views;           // VIEWER numbers
-    std::set<std::string> click_maps;  // CLICKMAP names, upper-cased, without blanks
+    std::set<std::string> click_maps;  // CLICKMAP names as the compiler keeps them
 
     bool uses(std::string_view command) const {
         return !known || commands.count(std::string(command)) != 0;
