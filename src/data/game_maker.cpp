@@ -461,8 +461,9 @@ int run_make_game(int argc, char** argv) {
             "source folder: config.txt, scripts/*.S or *.CMP, pictures/*.png, jpeg/*.jpg,\n"
             "music/*.ogg, wady/*.wady, movies/*.mpg, voice/*.ogg, se/*.ogg, append1-9/.\n"
             "--without leaves a folder of SOURCE out (--without music: no Ogg music).\n"
-            "Warnings name what the game lacks for the system screens its scripts\n"
-            "reach; they leave the exit status as it is. See docs/tools.md.\n");
+            "Warnings name numbers too wide for their script operands and what the game\n"
+            "lacks for the system screens its scripts reach; they leave the exit status as\n"
+            "it is. See docs/tools.md.\n");
         return help ? 0 : 2;
     }
     std::vector<std::string> errors;
