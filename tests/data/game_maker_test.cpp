@@ -219,8 +219,8 @@ TEST(MakeGame, OddEntriesInTheSourceFolderAreNotRead) {
         write_png(src.file("pictures/bg01.png"), picture_pixels(4, 4), 4, 4);
         for (const char* name : {"scripts/odd.S", "scripts/odd2.CMP", "pictures/odd.png"})
             test::make_odd_entry(kind, src.file(name));
-        std::vector<std::string> errors;
-        ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors)) << errors.front();
+        std::vector<std::string> errors, warnings;  // the checks read the sources too
+        ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings)) << errors.front();
         archive_state = ArchiveState{};
         ASSERT_EQ(open_archives(), 0);
         ArchiveEntry e;
