@@ -236,10 +236,8 @@ TEST_F(StartUp, AWindowTooHighForTheWorkAreaIsShrunkUnderTheFreePolicy) {
 }
 
 TEST_F(StartUp, AnExceptionReachingTheEntryIsShownAndEndsTheProgram) {
-    enter_game({{"_start", "!V1=1\n"}});
-    dir_.write("plain-file", std::string("x"));
-    set_registry_file(dir_.file("plain-file") + "/registry.ini");  // cannot be written
-    inject_key(kKeyLeftShift, true);                               // start-up then writes CFG_SCR
+    // A character number that is no number ends start-up with a conversion error.
+    enter_game({{"_start", "!V1=1\n"}, {"_system", "FLTXY,1\n"}});
     testing::internal::CaptureStderr();
     EXPECT_EQ(win_main(""), 0);
     const std::string shown = testing::internal::GetCapturedStderr();
