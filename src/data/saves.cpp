@@ -75,8 +75,8 @@ const char kSystemFileBadSuffix[] = ".bad";
 
 // Files a save cut short leaves in the save folder. "STEMNN.tmp" belongs in slot NN,
 // "STEM.tmp" (an earlier build's) does not say where, "STEM-K.tmp" is one kept for the
-// player. A spare of a move holds the save of the slot it names; a new auto or quick save
-// waits for the older saves to move down under the first slot of its page.
+// player. A spare of a move holds the save of the slot it names; the new save of an auto or
+// quick save waits, named by its page's first slot, while the older saves move down.
 constexpr std::string_view kSwapStem = "saveswap";
 constexpr std::string_view kPendingStem = "savenew";
 constexpr std::string_view kLeftExtension = ".tmp";
