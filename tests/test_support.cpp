@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -60,6 +61,48 @@ void TempDir::write(const std::string& name, const std::vector<uint8_t>& bytes) 
 void TempDir::write(const std::string& name, const std::string& bytes) const {
     std::ofstream f(file(name), std::ios::binary);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+const char* odd_entry_name(OddEntry kind) {
+    switch (kind) {
+        case OddEntry::pipe:
+            return "named pipe";
+        case OddEntry::link_to_pipe:
+            return "link to a named pipe";
+        case OddEntry::folder:
+            return "folder";
+        case OddEntry::dangling_link:
+            return "dangling link";
+        case OddEntry::link_to_device:
+            return "link to /dev/null";
+    }
+    return "";
+}
+
+void make_odd_entry(OddEntry kind, const std::string& path) {
+    namespace fs = std::filesystem;
+    const std::string pipe = path + "-pipe";
+    fs::remove_all(path);
+    fs::remove_all(pipe);
+    bool made = true;
+    switch (kind) {
+        case OddEntry::pipe:
+            made = ::mkfifo(path.c_str(), 0644) == 0;
+            break;
+        case OddEntry::link_to_pipe:
+            made = ::mkfifo(pipe.c_str(), 0644) == 0 && ::symlink(pipe.c_str(), path.c_str()) == 0;
+            break;
+        case OddEntry::folder:
+            made = fs::create_directory(path);
+            break;
+        case OddEntry::dangling_link:
+            made = ::symlink((path + "-gone").c_str(), path.c_str()) == 0;
+            break;
+        case OddEntry::link_to_device:
+            made = ::symlink("/dev/null", path.c_str()) == 0;
+            break;
+    }
+    if (!made) throw std::runtime_error("cannot make " + path);
 }
 
 void put_u8(std::vector<uint8_t>& b, uint32_t v) {

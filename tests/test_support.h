@@ -40,6 +40,14 @@ class FileSizeLimit {
     void (*old_handler_)(int);
 };
 
+// Entries that are no regular file, as a player's or maker's folder may hold them.
+enum class OddEntry { pipe, link_to_pipe, folder, dangling_link, link_to_device };
+constexpr OddEntry kOddEntries[] = {OddEntry::pipe, OddEntry::link_to_pipe, OddEntry::folder,
+                                    OddEntry::dangling_link, OddEntry::link_to_device};
+const char* odd_entry_name(OddEntry kind);
+// Makes one at `path`, replacing what was there; a link's pipe lies beside it.
+void make_odd_entry(OddEntry kind, const std::string& path);
+
 // Little-endian appenders for building byte fixtures.
 void put_u8(std::vector<uint8_t>& b, uint32_t v);
 void put_u16(std::vector<uint8_t>& b, uint32_t v);

@@ -70,6 +70,11 @@ std::string swap_file_name(int32_t n);
 // A spare file left by an interrupted move goes back into its slot when that slot has no
 // file, else it is kept beside as saveswap-K.tmp and reported on stderr; none is deleted.
 void recover_swap_files();
+// At start-up, what saves cut short left in the save folder: the temporaries of unfinished
+// writes are removed (their targets are whole); spare files are recovered as above, and a
+// new auto or quick save left by an interrupted rotation (savenewNN.tmp) likewise goes
+// into its page's first slot, NN, or is kept as savenew-K.tmp.
+void recover_interrupted_saves();
 
 // Copies the text and its NUL to `position` of the block (grown as needed); returns the
 // length + 1, the amount the writer advances. The text ends at an embedded NUL.

@@ -243,6 +243,33 @@ TEST(MakeGame, AnErrorThatStopsTheBuildIsTheOnlyMessage) {
     EXPECT_EQ(text, "vesk-mkgame: " + out + ": cannot create the game folder\n");
 }
 
+// Pipes, links and folders named like sources are not read (a pipe would hold the tool
+// for good); the game is made from the real sources.
+TEST(MakeGame, OddEntriesInTheSourceFolderAreNotRead) {
+    for (test::OddEntry kind : test::kOddEntries) {
+        SCOPED_TRACE(test::odd_entry_name(kind));
+        test::TempDir src;
+        test::TempDir game{true};
+        ASSERT_TRUE(make_folder(src.file("scripts")));
+        ASSERT_TRUE(make_folder(src.file("pictures")));
+        src.write("scripts/_DEF.S", std::string("defs\r\n"));
+        src.write("scripts/start.s", std::string("!V1=1\r\n"));
+        write_png(src.file("pictures/bg01.png"), picture_pixels(4, 4), 4, 4);
+        for (const char* name : {"scripts/odd.S", "scripts/odd2.CMP", "pictures/odd.png"})
+            test::make_odd_entry(kind, src.file(name));
+        std::vector<std::string> errors, warnings;  // the checks read the sources too
+        ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings)) << errors.front();
+        archive_state = ArchiveState{};
+        ASSERT_EQ(open_archives(), 0);
+        ArchiveEntry e;
+        EXPECT_TRUE(find_compiled_script("START", e));
+        EXPECT_FALSE(find_compiled_script("ODD", e));
+        EXPECT_FALSE(find_compiled_script("ODD2", e));
+        EXPECT_TRUE(archive_image_exists("BG01"));
+        EXPECT_FALSE(archive_image_exists("ODD"));
+    }
+}
+
 TEST(MakeGame, CommandLine) {
     test::TempDir src;
     test::TempDir game;

@@ -330,5 +330,25 @@ TEST_F(PanelTest, NameEntry) {
     }
 }
 
+// A name entered while the registry cannot be written is taken for the run.
+TEST_F(PanelTest, NameEntryWithAnUnwritableRegistry) {
+    config.config_slots.text[11] = "\x82\xa2";
+    start();
+    registry_dir.write("config", "");  // a file where the registry's folder should be
+    set_registry_file(registry_dir.file("config/registry.ini"));
+    command_state.name_entry_index = 1;
+    open_system_panel("Q", PANEL_NAME_ENTRY);
+    ASSERT_NE(panel_state.key_input, -1);
+    key_input_type_text("山田");
+    testing::internal::CaptureStderr();
+    key_input_press_key(kKeyReturn);
+    frame();
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(panel_state.panel_kind, PANEL_NONE);
+    EXPECT_EQ(config.config_slots.text[1], "\x8eR\x93\x63");
+    EXPECT_EQ(config.names_changed, 1);
+    EXPECT_EQ(registry_name(2), "\x8eR\x93\x63");
+}
+
 }  // namespace
 }  // namespace vesk
