@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -67,6 +68,62 @@ U16x8 widen(const uint8_t* p) {
     U8x8 bytes;
     std::memcpy(&bytes, p, sizeof bytes);
     return __builtin_convertvector(bytes, U16x8);
+}
+
+// Pixels x0 <= x < x1, y0 <= y < y1 of a plane.
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+// One blur pass over the pixels of a box, within the inner pixels of the plane.
+void blur_region(const uint8_t* source, uint8_t* destination, int width, int height, int weight,
+                 Box box) {
+    box = {std::max(box.x0, 1), std::max(box.y0, 1), std::min(box.x1, width - 1),
+           std::min(box.y1, height - 1)};
+    // A weight of m x 128 (m <= 32) gives (m x sum) >> 4 exactly, which 16-bit lanes hold.
+    const bool lanes = weight % 128 == 0 && weight >= 0 && weight / 128 <= 32;
+    const U16x8 m = U16x8{} + static_cast<uint16_t>(weight / 128);
+    for (int y = box.y0; y < box.y1; ++y) {
+        const uint8_t* above = source + static_cast<size_t>(y - 1) * width;
+        const uint8_t* row = above + width;
+        const uint8_t* below = row + width;
+        uint8_t* out = destination + static_cast<size_t>(y) * width;
+        int x = box.x0;
+        // Eight pixels at a time; their right neighbours are still in the row.
+        for (; lanes && x + 8 <= box.x1; x += 8) {
+            const U16x8 sum =
+                (widen(above + x - 1) >> 1) + widen(above + x) + (widen(above + x + 1) >> 1) +
+                widen(row + x - 1) + 2 * widen(row + x) + widen(row + x + 1) +
+                (widen(below + x - 1) >> 1) + widen(below + x) + (widen(below + x + 1) >> 1);
+            const U16x8 level = (m * sum) >> 4;
+            const U8x8 bytes = __builtin_convertvector(level < 255 ? level : 255, U8x8);
+            std::memcpy(out + x, &bytes, sizeof bytes);
+        }
+        for (; x < box.x1; ++x) {
+            const int sum = above[x - 1] / 2 + above[x] + above[x + 1] / 2 + row[x - 1] +
+                            2 * row[x] + row[x + 1] + below[x - 1] / 2 + below[x] +
+                            below[x + 1] / 2;
+            out[x] = static_cast<uint8_t>(std::min((weight * sum) >> 11, 255));
+        }
+    }
+}
+
+// The smallest box holding every level above 0; empty for a blank plane.
+Box ink_box(const uint8_t* plane, int width, int height) {
+    Box box{width, height, 0, 0};
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = plane + static_cast<size_t>(y) * width;
+        const uint8_t* first = std::find_if(row, row + width, [](uint8_t v) { return v != 0; });
+        if (first == row + width) continue;
+        const uint8_t* last =
+            std::find_if(std::make_reverse_iterator(row + width), std::make_reverse_iterator(row),
+                         [](uint8_t v) { return v != 0; })
+                .base();
+        box = {std::min(box.x0, static_cast<int>(first - row)), std::min(box.y0, y),
+               std::max(box.x1, static_cast<int>(last - row)), y + 1};
+    }
+    return box;
 }
 
 // Outline levels run 0-64; four times that fills a byte, anything set stays visible.
@@ -142,10 +199,19 @@ void render_cell(const CellFont& font, CellScratch& scratch, int32_t code, uint8
         copy_text_out(font, scratch, code, grey, cw, ch);
     else
         copy_outline(font, scratch, code, grey, cw, ch, column_shift);
-    blur_glyph_plane(grey, temp, cw, 512, ch);
-    blur_glyph_plane(temp, outline, cw, 384, ch);
-    blur_glyph_plane(outline, temp, cw, 384, ch);
-    blur_glyph_plane(temp, outline, cw, 384, ch);
+    // Each pass reaches one pixel further than the ink before it, and outside that every
+    // level is 0, as the cleared planes already hold: only the grown box is worked. Each
+    // pass's box holds those of the passes before, so nothing of them stays behind.
+    Box box = ink_box(grey, cw, ch);
+    if (box.empty()) return;
+    const int weights[] = {512, 384, 384, 384};
+    const uint8_t* from = grey;
+    for (int pass = 0; pass < 4; ++pass) {
+        box = {box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1};
+        uint8_t* to = pass % 2 == 0 ? temp : outline;
+        blur_region(from, to, cw, ch, weights[pass], box);
+        from = to;
+    }
 }
 
 // Renders on the main thread with the work bitmap's canvas.
@@ -258,32 +324,7 @@ int glyph_cell_index(int32_t code) {
 
 void blur_glyph_plane(const uint8_t* source, uint8_t* destination, int width, int weight,
                       int height) {
-    // A weight of m x 128 (m <= 32) gives (m x sum) >> 4 exactly, which 16-bit lanes hold.
-    const bool lanes = weight % 128 == 0 && weight >= 0 && weight / 128 <= 32;
-    const U16x8 m = U16x8{} + static_cast<uint16_t>(weight / 128);
-    for (int y = 1; y < height - 1; ++y) {
-        const uint8_t* above = source + static_cast<size_t>(y - 1) * width;
-        const uint8_t* row = above + width;
-        const uint8_t* below = row + width;
-        uint8_t* out = destination + static_cast<size_t>(y) * width;
-        int x = 1;
-        // Eight pixels at a time while their right neighbours are in the row.
-        for (; lanes && x + 8 < width; x += 8) {
-            const U16x8 sum =
-                (widen(above + x - 1) >> 1) + widen(above + x) + (widen(above + x + 1) >> 1) +
-                widen(row + x - 1) + 2 * widen(row + x) + widen(row + x + 1) +
-                (widen(below + x - 1) >> 1) + widen(below + x) + (widen(below + x + 1) >> 1);
-            const U16x8 level = (m * sum) >> 4;
-            const U8x8 bytes = __builtin_convertvector(level < 255 ? level : 255, U8x8);
-            std::memcpy(out + x, &bytes, sizeof bytes);
-        }
-        for (; x < width - 1; ++x) {
-            const int sum = above[x - 1] / 2 + above[x] + above[x + 1] / 2 + row[x - 1] +
-                            2 * row[x] + row[x + 1] + below[x - 1] / 2 + below[x] +
-                            below[x + 1] / 2;
-            out[x] = static_cast<uint8_t>(std::min((weight * sum) >> 11, 255));
-        }
-    }
+    blur_region(source, destination, width, height, weight, {1, 1, width - 1, height - 1});
 }
 
 bool rasterize_glyph(int32_t code, int32_t size) {
