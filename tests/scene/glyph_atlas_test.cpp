@@ -155,7 +155,8 @@ TEST_F(AtlasFixture, SizedGlyphs) {
     EXPECT_FALSE(rasterize_glyph(0x7F00, 0));    // no atlas cell
 }
 
-// The cells rendered on every core are those the main thread renders one by one.
+// The cells rendered on every core are those the main thread renders one by one, their
+// outlines the blurs of their whole grey planes.
 TEST_F(AtlasFixture, BuildOnEveryCoreGivesTheCellsOfOneThread) {
     struct Case {
         const char* what;
@@ -171,6 +172,20 @@ TEST_F(AtlasFixture, BuildOnEveryCoreGivesTheCellsOfOneThread) {
         for (int32_t code = 0x20; code <= 0xEFFC; ++code)
             rasterize_glyph(code, 0);
         EXPECT_TRUE(glyph_atlas.atlas == built) << c.what;
+        // Each outline plane is the four whole-plane blurs of its grey plane.
+        const int w = font_setup.glyph_cell_width, h = font_setup.glyph_cell_height;
+        std::vector<uint8_t> temp(w * h), outline(w * h);
+        for (int cell = 0; cell < kGlyphAtlasCells; ++cell) {
+            const uint8_t* grey = built.data() + size_t(cell) * 2 * w * h;
+            std::fill(temp.begin(), temp.end(), 0);
+            std::fill(outline.begin(), outline.end(), 0);
+            blur_glyph_plane(grey, temp.data(), w, 512, h);
+            blur_glyph_plane(temp.data(), outline.data(), w, 384, h);
+            blur_glyph_plane(outline.data(), temp.data(), w, 384, h);
+            blur_glyph_plane(temp.data(), outline.data(), w, 384, h);
+            ASSERT_TRUE(std::equal(outline.begin(), outline.end(), grey + w * h))
+                << c.what << " cell " << cell;
+        }
         const std::vector<uint8_t> file = cache_file();
         ASSERT_EQ(file.size(), kFontCacheHeaderBytes + built.size()) << c.what;
         EXPECT_TRUE(std::equal(built.begin(), built.end(), file.begin() + kFontCacheHeaderBytes))
