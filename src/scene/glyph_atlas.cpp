@@ -352,11 +352,16 @@ void build_font_atlas() {
     // takes its place.
     cache_write.end(true);
     const int cw = font_setup.glyph_cell_width, ch = font_setup.glyph_cell_height;
-    glyph_atlas.atlas.clear();
-    glyph_atlas.atlas.shrink_to_fit();
-    if (cw < 1 || ch < 1) return;
+    if (cw < 1 || ch < 1) {
+        glyph_atlas.atlas.clear();
+        glyph_atlas.atlas.shrink_to_fit();
+        return;
+    }
+    // The cell size holds for the whole run: a rebuild clears the memory it has, already
+    // mapped, rather than taking new.
     glyph_atlas.atlas.assign(
         static_cast<size_t>(kGlyphAtlasCells) * 2 * static_cast<size_t>(cw) * ch, 0);
+    glyph_atlas.atlas.shrink_to_fit();
 
     Canvas& canvas = glyph_atlas.work_bitmap;
     canvas.brush_colour = 0;
