@@ -282,7 +282,9 @@ int walk_text(FontEntry& f, iconv_t to_utf32, std::string_view text, int x, int 
 
 // One character's outline levels (0-64) from a face.
 int glyph_outline_of(FontEntry& f, iconv_t to_utf32, uint16_t code, GlyphOutline& out) {
-    out = GlyphOutline{};
+    // Cleared field by field: the level buffer's memory serves the next glyph.
+    out.black_box_x = out.black_box_y = out.origin_x = out.origin_y = out.pitch = 0;
+    out.levels.clear();
     char32_t ch = unicode_of(to_utf32, code);
     if (ch == 0) return -1;
     if (!render(f, ch)) return 0;
