@@ -83,7 +83,8 @@ void blur_region(const uint8_t* source, uint8_t* destination, int width, int hei
            std::min(box.y1, height - 1)};
     // A weight of m x 128 (m <= 32) gives (m x sum) >> 4 exactly, which 16-bit lanes hold.
     const bool lanes = weight % 128 == 0 && weight >= 0 && weight / 128 <= 32;
-    const U16x8 m = U16x8{} + static_cast<uint16_t>(weight / 128);
+    const auto k = static_cast<uint16_t>(weight / 128);
+    const U16x8 m = {k, k, k, k, k, k, k, k};
     for (int y = box.y0; y < box.y1; ++y) {
         const uint8_t* above = source + static_cast<size_t>(y - 1) * width;
         const uint8_t* row = above + width;
