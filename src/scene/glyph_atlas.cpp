@@ -39,6 +39,8 @@ CacheWrite cache_write;
 
 // Codes rendered per turn of a build's worker: enough to keep the counter cold.
 constexpr size_t kCodesPerTurn = 32;
+// Threads of a build at most, each with a copy of the face: more cores gain little.
+constexpr unsigned kMostBuildThreads = 16;
 
 // The font one thread renders with: the work bitmap's canvas on the main thread, or a
 // private copy of the same face on a build's worker.
@@ -264,7 +266,7 @@ void render_atlas_cells(const FontSource& source, uint32_t colour, int cw, int c
         }
     };
     std::vector<std::thread> workers;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMostBuildThreads);
     for (unsigned i = 1; i < cores; ++i) {
         try {
             workers.emplace_back(work);
