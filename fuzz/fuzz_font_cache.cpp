@@ -54,6 +54,7 @@ Setup make_setup() {
         config.glyph_size = kCacheGlyphSizes[i];
         compute_glyph_cell();
         build_font_atlas();
+        finish_font_cache_write();
         c.bytes = fuzz::read_bytes(c.folder + "/" + kFontCacheFile);
         if (c.bytes.size() != kFontCacheHeaderBytes + glyph_atlas.atlas.size()) return s;
     }
@@ -84,8 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
 
     // Start-up's read, then text drawn from the first and last cells, one rendered anew into
-    // its cell (writes stay in memory), and the atlas's last byte: a mapping past the file's
-    // end would fault there.
+    // its cell (in memory only), and the atlas's last byte: the atlas must hold it all.
     if (chdir(cache.folder.c_str()) != 0) __builtin_trap();
     config.glyph_size = kCacheGlyphSizes[data[0] & 3];
     config.font_face_name = kCacheFace;
@@ -96,7 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const volatile uint8_t* last = glyph_atlas.atlas.data() + glyph_atlas.atlas.size() - 1;
         (void)*last;
     }
-    // The mapping must not outlive the file the next input changes.
     glyph_atlas.atlas.clear();
 
     // Undo the changes.

@@ -121,6 +121,7 @@ void font_cache_seeds(const std::string& work) {
         config.glyph_size = fuzz::kCacheGlyphSizes[i];
         compute_glyph_cell();
         build_font_atlas();
+        finish_font_cache_write();
         const Bytes file = fuzz::read_bytes(work + "/" + kFontCacheFile);
         if (file.size() < kFontCacheHeaderBytes) {
             ++failures;

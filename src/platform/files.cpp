@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <strings.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,71 +113,6 @@ File& File::operator=(File&& other) noexcept {
         other.fd_ = -1;
     }
     return *this;
-}
-
-ByteBuffer::~ByteBuffer() {
-    unmap();
-}
-
-ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
-    : owned_(std::move(other.owned_)),
-      mapped_(other.mapped_),
-      mapped_skip_(other.mapped_skip_),
-      mapped_size_(other.mapped_size_) {
-    other.mapped_ = nullptr;
-    other.mapped_size_ = 0;
-}
-
-ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
-    if (this != &other) {
-        unmap();
-        owned_ = std::move(other.owned_);
-        mapped_ = other.mapped_;
-        mapped_skip_ = other.mapped_skip_;
-        mapped_size_ = other.mapped_size_;
-        other.mapped_ = nullptr;
-        other.mapped_size_ = 0;
-    }
-    return *this;
-}
-
-void ByteBuffer::unmap() {
-    if (mapped_ != nullptr) munmap(mapped_, mapped_skip_ + mapped_size_);
-    mapped_ = nullptr;
-    mapped_skip_ = mapped_size_ = 0;
-}
-
-bool ByteBuffer::map(const File& file, int64_t offset, size_t size) {
-    if (!file.is_open() || offset < 0 || size == 0 || file.size() - offset < 0 ||
-        static_cast<uint64_t>(file.size() - offset) < size)
-        return false;
-    const int64_t page = sysconf(_SC_PAGESIZE);
-    const int64_t start = offset / page * page;
-    const size_t skip = static_cast<size_t>(offset - start);
-    void* p =
-        mmap(nullptr, skip + size, PROT_READ | PROT_WRITE, MAP_PRIVATE, file.descriptor(), start);
-    if (p == MAP_FAILED) return false;
-    unmap();
-    owned_.clear();
-    owned_.shrink_to_fit();
-    mapped_ = static_cast<uint8_t*>(p);
-    mapped_skip_ = skip;
-    mapped_size_ = size;
-    return true;
-}
-
-void ByteBuffer::assign(size_t count, uint8_t value) {
-    unmap();
-    owned_.assign(count, value);
-}
-
-void ByteBuffer::clear() {
-    unmap();
-    owned_.clear();
-}
-
-bool ByteBuffer::operator==(const std::vector<uint8_t>& other) const {
-    return size() == other.size() && std::equal(begin(), end(), other.begin());
 }
 
 File File::try_open(std::string_view path, FileMode mode) {
@@ -306,25 +240,38 @@ bool write_file_atomic(std::string_view path, const void* data, size_t size) {
 }
 
 bool write_os_file_atomic(const std::string& os, const void* data, size_t size) {
+    const std::span<const uint8_t> piece(static_cast<const uint8_t*>(data), size);
+    const std::atomic<bool> never(false);
+    return write_os_file_atomic(os, std::span(&piece, 1), never);
+}
+
+bool write_os_file_atomic(const std::string& os, std::span<const std::span<const uint8_t>> pieces,
+                          const std::atomic<bool>& cancel) {
+    // Large writes go in steps, so that a cancel is seen soon.
+    constexpr size_t kStep = size_t{4} << 20;
     if (os.empty()) return false;
     std::string tmp = os + ".tmp-XXXXXX";
     int fd = ::mkstemp(tmp.data());
     if (fd < 0) return false;
-    const auto* p = static_cast<const char*>(data);
-    size_t done = 0;
     bool ok = true;
-    while (done < size) {
-        ssize_t r = ::write(fd, p + done, size - done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-            ok = false;
-            break;
+    for (const std::span<const uint8_t>& piece : pieces) {
+        size_t done = 0;
+        while (ok && done < piece.size()) {
+            if (cancel.load(std::memory_order_relaxed)) {
+                ok = false;
+                break;
+            }
+            ssize_t r = ::write(fd, piece.data() + done, std::min(piece.size() - done, kStep));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0)
+                ok = false;
+            else
+                done += static_cast<size_t>(r);
         }
-        done += static_cast<size_t>(r);
     }
-    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    ok = ok && !cancel.load() && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(tmp.c_str(), os.c_str()) == 0;
+    if (ok) ok = !cancel.load() && ::rename(tmp.c_str(), os.c_str()) == 0;
     if (!ok) ::unlink(tmp.c_str());
     return ok;
 }

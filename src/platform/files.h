@@ -4,9 +4,11 @@
 // the data spells them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,47 +59,6 @@ class File {
     std::string name_;
 };
 
-// Bytes that are either the buffer's own memory or a copy-on-write mapping of part of a
-// file: its pages are read when first touched and writes to them stay private, so a large
-// file read whole but used a little at a time costs neither the time to read it nor memory
-// for the untouched part.
-class ByteBuffer {
-  public:
-    ByteBuffer() = default;
-    ByteBuffer(std::vector<uint8_t> bytes) : owned_(std::move(bytes)) {}
-    ~ByteBuffer();
-    ByteBuffer(ByteBuffer&& other) noexcept;
-    ByteBuffer& operator=(ByteBuffer&& other) noexcept;
-    ByteBuffer(const ByteBuffer&) = delete;
-    ByteBuffer& operator=(const ByteBuffer&) = delete;
-
-    // `size` bytes of the file from `offset` (which the file must hold); false, and the
-    // buffer left as it was, when they cannot be mapped.
-    bool map(const File& file, int64_t offset, size_t size);
-
-    uint8_t* data() { return mapped_ ? mapped_ + mapped_skip_ : owned_.data(); }
-    const uint8_t* data() const { return mapped_ ? mapped_ + mapped_skip_ : owned_.data(); }
-    size_t size() const { return mapped_ ? mapped_size_ : owned_.size(); }
-    bool empty() const { return size() == 0; }
-    uint8_t& operator[](size_t i) { return data()[i]; }
-    uint8_t* begin() { return data(); }
-    uint8_t* end() { return data() + size(); }
-    const uint8_t* begin() const { return data(); }
-    const uint8_t* end() const { return data() + size(); }
-    void assign(size_t count, uint8_t value);
-    void clear();
-    void shrink_to_fit() { owned_.shrink_to_fit(); }
-    operator std::vector<uint8_t>() const { return {begin(), end()}; }
-    bool operator==(const std::vector<uint8_t>& other) const;
-
-  private:
-    void unmap();
-    std::vector<uint8_t> owned_;
-    uint8_t* mapped_ = nullptr;  // the mapping, from a page boundary
-    size_t mapped_skip_ = 0;     // bytes before the offset asked for
-    size_t mapped_size_ = 0;
-};
-
 bool file_exists(std::string_view path);
 bool folder_exists(std::string_view path);
 // `name` inside `folder`: a '/' between them unless the folder ends in '/' or '\' (a
@@ -112,6 +73,12 @@ bool read_whole_os_file(const std::string& os_path, std::string& out);
 bool write_file_atomic(std::string_view path, const void* data, size_t size);
 // The same for a path that is already an operating-system (UTF-8, '/') path.
 bool write_os_file_atomic(const std::string& os_path, const void* data, size_t size);
+// The same from pieces written one after the other, safe on a thread of its own (give it an
+// absolute path). Once `cancel` turns true the write stops within a few megabytes, removes
+// its temporary file and returns false: the old file stays as it was.
+bool write_os_file_atomic(const std::string& os_path,
+                          std::span<const std::span<const uint8_t>> pieces,
+                          const std::atomic<bool>& cancel);
 // Removes what atomic writes cut short left in `folder`: regular files named
 // TARGET.tmp-XXXXXX (six letters or digits) whose TARGET `is_target` accepts. The targets
 // themselves are whole, so nothing of worth goes.

@@ -33,6 +33,7 @@ struct FontEntry {
     int ascent = 0;
     int descent = 0;
     std::string family;
+    FontSource source;  // what a worker's copy opens again
 };
 
 struct FontService {
@@ -55,8 +56,8 @@ void start_service() {
 }
 
 // The Unicode character of one Shift-JIS code, 0 when code page 932 has none.
-char32_t unicode_of(uint16_t code) {
-    if (service.to_utf32 == reinterpret_cast<iconv_t>(-1)) return 0;
+char32_t unicode_of(iconv_t to_utf32, uint16_t code) {
+    if (to_utf32 == reinterpret_cast<iconv_t>(-1)) return 0;
     char in[2];
     size_t in_left;
     if (code > 0xFF) {
@@ -71,8 +72,8 @@ char32_t unicode_of(uint16_t code) {
     char* src = in;
     char* dst = reinterpret_cast<char*>(out);
     size_t out_left = sizeof out;
-    iconv(service.to_utf32, nullptr, nullptr, nullptr, nullptr);
-    size_t r = iconv(service.to_utf32, &src, &in_left, &dst, &out_left);
+    iconv(to_utf32, nullptr, nullptr, nullptr, nullptr);
+    size_t r = iconv(to_utf32, &src, &in_left, &dst, &out_left);
     if (r == static_cast<size_t>(-1) || in_left != 0 || sizeof out - out_left != 4) return 0;
     return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
 }
@@ -212,6 +213,25 @@ void set_height(FT_Face face, int height, int ascent_units, int descent_units) {
     FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::max<int64_t>(em26, 64)), 72, 72);
 }
 
+// Opens the face a source names at its height; the ascent and descent as the old text
+// metrics gave them.
+bool load_face(FT_Library library, const FontSource& source, FontEntry& f) {
+    if (FT_New_Face(library, source.file.c_str(), source.index, &f.face) != 0) return false;
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f.face, FT_SFNT_OS2));
+    int asc_units = f.face->ascender, desc_units = -f.face->descender;
+    if (os2 && os2->usWinAscent + os2->usWinDescent > 0) {
+        asc_units = os2->usWinAscent;
+        desc_units = os2->usWinDescent;
+    }
+    set_height(f.face, source.height, asc_units, desc_units);
+    FT_Fixed scale = f.face->size->metrics.y_scale;
+    f.ascent = static_cast<int>((FT_MulFix(asc_units, scale) + 32) >> 6);
+    f.descent = static_cast<int>((FT_MulFix(desc_units, scale) + 32) >> 6);
+    f.synthetic_bold = source.synthetic_bold;
+    f.source = source;
+    return true;
+}
+
 FontEntry* entry(int font) {
     if (font < 0 || font >= static_cast<int>(service.fonts.size())) return nullptr;
     return &service.fonts[font];
@@ -233,7 +253,7 @@ int advance_of(const FontEntry& f) {
 // Walks a Shift-JIS text, handing each character's coverage to `put` (x, y, coverage) and
 // returning the advance.
 template <typename Put>
-int walk_text(FontEntry& f, std::string_view text, int x, int y, Put put) {
+int walk_text(FontEntry& f, iconv_t to_utf32, std::string_view text, int x, int y, Put put) {
     int pen = x;
     for (size_t i = 0; i < text.size();) {
         size_t len = char_length(text, i);
@@ -243,7 +263,7 @@ int walk_text(FontEntry& f, std::string_view text, int x, int y, Put put) {
                      : b0;
         i += len;
         if (len == 1 && is_lead_byte(b0)) continue;
-        char32_t ch = unicode_of(code);
+        char32_t ch = unicode_of(to_utf32, code);
         if (ch == 0) continue;
         // A character the face lacks draws nothing and takes no room.
         if (!render(f, ch)) continue;
@@ -258,6 +278,45 @@ int walk_text(FontEntry& f, std::string_view text, int x, int y, Put put) {
         pen += advance_of(f);
     }
     return pen - x;
+}
+
+// One character's outline levels (0-64) from a face.
+int glyph_outline_of(FontEntry& f, iconv_t to_utf32, uint16_t code, GlyphOutline& out) {
+    // Cleared field by field: the level buffer's memory serves the next glyph.
+    out.black_box_x = out.black_box_y = out.origin_x = out.origin_y = out.pitch = 0;
+    out.levels.clear();
+    char32_t ch = unicode_of(to_utf32, code);
+    if (ch == 0) return -1;
+    if (!render(f, ch)) return 0;
+    const FT_GlyphSlot slot = f.face->glyph;
+    const FT_Bitmap& bm = slot->bitmap;
+    if (bm.width == 0 || bm.rows == 0) return 0;
+    out.black_box_x = static_cast<int>(bm.width);
+    out.black_box_y = static_cast<int>(bm.rows);
+    out.origin_x = slot->bitmap_left;
+    out.origin_y = slot->bitmap_top;
+    out.pitch = (out.black_box_x + 3) & ~3;
+    out.levels.assign(static_cast<size_t>(out.pitch) * out.black_box_y, 0);
+    for (int r = 0; r < out.black_box_y; ++r) {
+        const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
+        for (int c = 0; c < out.black_box_x; ++c)
+            out.levels[static_cast<size_t>(r) * out.pitch + c] =
+                static_cast<uint8_t>((row[c] * 64 + 127) / 255);
+    }
+    return static_cast<int>(out.levels.size());
+}
+
+// Text blended over 32-bit pixels in one colour by its coverage.
+int text_out_of(FontEntry& f, iconv_t to_utf32, std::string_view text, const PixelSurface& s, int x,
+                int y, uint32_t rgb) {
+    const int src[3] = {static_cast<int>(rgb & 0xFF), static_cast<int>(rgb >> 8 & 0xFF),
+                        static_cast<int>(rgb >> 16 & 0xFF)};
+    return walk_text(f, to_utf32, text, x, y, [&](int px, int py, int a) {
+        if (px < 0 || py < 0 || px >= s.width || py >= s.height || !s.pixels) return;
+        uint8_t* p = s.pixels + static_cast<ptrdiff_t>(py) * s.pitch + px * 4;
+        for (int k = 0; k < 3; ++k)
+            p[k] = static_cast<uint8_t>(p[k] + (src[k] - p[k]) * a / 255);
+    });
 }
 
 }  // namespace
@@ -322,18 +381,9 @@ int open_font(std::string_view face, int height, bool bold) {
     auto faces = resolve(face, family);
     if (const FaceFile* pick = pick_style(faces, bold)) {
         FontEntry f;
-        if (FT_New_Face(service.library, pick->file.c_str(), pick->index, &f.face) == 0) {
-            auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f.face, FT_SFNT_OS2));
-            int asc_units = f.face->ascender, desc_units = -f.face->descender;
-            if (os2 && os2->usWinAscent + os2->usWinDescent > 0) {
-                asc_units = os2->usWinAscent;
-                desc_units = os2->usWinDescent;
-            }
-            set_height(f.face, height, asc_units, desc_units);
-            FT_Fixed scale = f.face->size->metrics.y_scale;
-            f.ascent = static_cast<int>((FT_MulFix(asc_units, scale) + 32) >> 6);
-            f.descent = static_cast<int>((FT_MulFix(desc_units, scale) + 32) >> 6);
-            f.synthetic_bold = bold && pick->weight < FC_WEIGHT_DEMIBOLD;
+        const FontSource source{pick->file, pick->index, height,
+                                bold && pick->weight < FC_WEIGHT_DEMIBOLD};
+        if (load_face(service.library, source, f)) {
             f.family = family;
             handle = static_cast<int>(service.fonts.size());
             service.fonts.push_back(std::move(f));
@@ -341,6 +391,13 @@ int open_font(std::string_view face, int height, bool bold) {
     }
     service.handles.emplace(key, handle);
     return handle;
+}
+
+bool font_source(int font, FontSource& out) {
+    FontEntry* f = entry(font);
+    if (!f) return false;
+    out = f->source;
+    return true;
 }
 
 std::string font_family(int font) {
@@ -361,53 +418,26 @@ int font_descent(int font) {
 int font_glyph_outline(int font, uint16_t code, GlyphOutline& out) {
     out = GlyphOutline{};
     FontEntry* f = entry(font);
-    if (!f) return -1;
-    char32_t ch = unicode_of(code);
-    if (ch == 0) return -1;
-    if (!render(*f, ch)) return 0;
-    const FT_GlyphSlot slot = f->face->glyph;
-    const FT_Bitmap& bm = slot->bitmap;
-    if (bm.width == 0 || bm.rows == 0) return 0;
-    out.black_box_x = static_cast<int>(bm.width);
-    out.black_box_y = static_cast<int>(bm.rows);
-    out.origin_x = slot->bitmap_left;
-    out.origin_y = slot->bitmap_top;
-    out.pitch = (out.black_box_x + 3) & ~3;
-    out.levels.assign(static_cast<size_t>(out.pitch) * out.black_box_y, 0);
-    for (int r = 0; r < out.black_box_y; ++r) {
-        const unsigned char* row = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
-        for (int c = 0; c < out.black_box_x; ++c)
-            out.levels[static_cast<size_t>(r) * out.pitch + c] =
-                static_cast<uint8_t>((row[c] * 64 + 127) / 255);
-    }
-    return static_cast<int>(out.levels.size());
+    return f ? glyph_outline_of(*f, service.to_utf32, code, out) : -1;
 }
 
 int font_text_out(int font, std::string_view text, const PixelSurface& s, int x, int y,
                   uint32_t rgb) {
     FontEntry* f = entry(font);
-    if (!f) return 0;
-    const int src[3] = {static_cast<int>(rgb & 0xFF), static_cast<int>(rgb >> 8 & 0xFF),
-                        static_cast<int>(rgb >> 16 & 0xFF)};
-    return walk_text(*f, text, x, y, [&](int px, int py, int a) {
-        if (px < 0 || py < 0 || px >= s.width || py >= s.height || !s.pixels) return;
-        uint8_t* p = s.pixels + static_cast<ptrdiff_t>(py) * s.pitch + px * 4;
-        for (int k = 0; k < 3; ++k)
-            p[k] = static_cast<uint8_t>(p[k] + (src[k] - p[k]) * a / 255);
-    });
+    return f ? text_out_of(*f, service.to_utf32, text, s, x, y, rgb) : 0;
 }
 
 int font_text_width(int font, std::string_view text) {
     FontEntry* f = entry(font);
     if (!f) return 0;
-    return walk_text(*f, text, 0, 0, [](int, int, int) {});
+    return walk_text(*f, service.to_utf32, text, 0, 0, [](int, int, int) {});
 }
 
 void font_text_coverage(int font, std::string_view text, uint8_t* grey, int width, int height,
                         int pitch, int x, int y) {
     FontEntry* f = entry(font);
     if (!f) return;
-    walk_text(*f, text, x, y, [&](int px, int py, int a) {
+    walk_text(*f, service.to_utf32, text, x, y, [&](int px, int py, int a) {
         if (px < 0 || py < 0 || px >= width || py >= height) return;
         uint8_t& p = grey[static_cast<ptrdiff_t>(py) * pitch + px];
         p = static_cast<uint8_t>(std::max<int>(p, a));
@@ -463,6 +493,53 @@ int canvas_glyph_outline(const Canvas& canvas, uint16_t code, GlyphOutline& out)
 
 int canvas_ascent(const Canvas& canvas) {
     return font_ascent(canvas_font(canvas));
+}
+
+struct FontCopy::State {
+    FT_Library library = nullptr;
+    iconv_t to_utf32 = reinterpret_cast<iconv_t>(-1);
+    FontEntry font;
+    bool open = false;
+};
+
+FontCopy::FontCopy(const FontSource& source) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    if (FT_Init_FreeType(&s.library) != 0) {
+        s.library = nullptr;
+        return;
+    }
+    s.to_utf32 = iconv_open("UTF-32LE", "CP932");
+    s.open = load_face(s.library, source, s.font);
+}
+
+FontCopy::~FontCopy() {
+    State& s = *state_;
+    if (s.font.face) FT_Done_Face(s.font.face);
+    if (s.library) FT_Done_FreeType(s.library);
+    if (s.to_utf32 != reinterpret_cast<iconv_t>(-1)) iconv_close(s.to_utf32);
+}
+
+bool FontCopy::is_open() const {
+    return state_->open;
+}
+
+int FontCopy::ascent() const {
+    return state_->open ? state_->font.ascent : 0;
+}
+
+int FontCopy::glyph_outline(uint16_t code, GlyphOutline& out) {
+    State& s = *state_;
+    if (!s.open) {
+        out = GlyphOutline{};
+        return -1;
+    }
+    return glyph_outline_of(s.font, s.to_utf32, code, out);
+}
+
+int FontCopy::text_out(std::string_view text, const PixelSurface& surface, int x, int y,
+                       uint32_t rgb) {
+    State& s = *state_;
+    return s.open ? text_out_of(s.font, s.to_utf32, text, surface, x, y, rgb) : 0;
 }
 
 }  // namespace vesk

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,16 @@ int font_height_for_points(int points);
 // values and live until exit; -1 when no Japanese face is installed at all.
 int open_font(std::string_view face, int height, bool bold);
 
+// The face file an open font uses, at its height, for a FontCopy of it.
+struct FontSource {
+    std::string file;  // OS path
+    int index = 0;     // face in the file
+    int height = 0;    // as open_font takes it
+    bool synthetic_bold = false;
+};
+// False for an invalid handle.
+bool font_source(int font, FontSource& out);
+
 // The family name (UTF-8) of the installed face a handle uses; empty for -1.
 std::string font_family(int font);
 
@@ -59,6 +70,29 @@ struct GlyphOutline {
 // the level buffer in bytes (0 for a character with no outline, such as a space), or -1
 // when the character is not valid code page 932 or the handle is invalid.
 int font_glyph_outline(int font, uint16_t code, GlyphOutline& out);
+
+struct PixelSurface;
+
+// A private copy of a font for one thread: its own FreeType library, face and converter, so
+// that several threads render at once (open_font's handles serve the main thread only). It
+// gives exactly what the handle it was made from gives.
+class FontCopy {
+  public:
+    explicit FontCopy(const FontSource& source);
+    ~FontCopy();
+    FontCopy(const FontCopy&) = delete;
+    FontCopy& operator=(const FontCopy&) = delete;
+
+    bool is_open() const;
+    int ascent() const;
+    // As font_glyph_outline and font_text_out.
+    int glyph_outline(uint16_t code, GlyphOutline& out);
+    int text_out(std::string_view text, const PixelSurface& surface, int x, int y, uint32_t rgb);
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // 32-bit pixels (B, G, R, A bytes) to draw on.
 struct PixelSurface {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/files.h"
 #include "platform/fonts.h"
 
 namespace vesk {
@@ -16,12 +15,13 @@ constexpr int kGlyphWorkBitmapSide = 256;
 struct GlyphAtlasState {
     // 256 x 256 at 32 bits; its canvas carries the font, white text on a black brush.
     Canvas work_bitmap;
-    std::vector<uint8_t> outline_buffer;
     std::vector<uint8_t> blur_plane;
     std::vector<uint8_t> sized_cell;
-    // kGlyphAtlasCells cells of glyph cell bytes each; empty until read or built. Read from
-    // the cache file it is a mapping of the file: only the cells drawn are ever read.
-    ByteBuffer atlas;
+    // kGlyphAtlasCells cells of glyph cell bytes each; empty until read or built. Held in
+    // memory: nothing done to the cache file afterwards reaches it. After a build the cache
+    // file is written from it on a thread of its own, so it changes only through the
+    // functions here and read_font_atlas_cache, which first end that write.
+    std::vector<uint8_t> atlas;
 };
 extern GlyphAtlasState glyph_atlas;
 
@@ -46,7 +46,17 @@ void blur_glyph_plane(const uint8_t* source, uint8_t* destination, int width, in
 bool rasterize_glyph(int32_t code, int32_t size);
 
 // Renders the whole atlas for the current message font (face, glyph size, bold) into cells
-// of the start-up cell size and rewrites the cache file.
+// of the start-up cell size, on every core, then starts rewriting the cache file in the
+// background (a write still running from an earlier build is dropped first: the new one
+// replaces it). An atlas without ink (no usable face) is not written.
 void build_font_atlas();
+
+// Waits until the cache file write of the last build has ended (at exit, and before the
+// atlas changes otherwise). A write that never finishes (the program killed) leaves the old
+// file or none.
+void finish_font_cache_write();
+
+// False when every byte is 0: what a build without any face gives.
+bool atlas_has_ink(const std::vector<uint8_t>& atlas);
 
 }  // namespace vesk

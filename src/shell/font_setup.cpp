@@ -74,10 +74,13 @@ bool read_font_atlas_cache() {
         if (header[0] != w || header[1] != h) return false;
         std::string_view stored(reinterpret_cast<const char*>(header + 2), kFontCacheNameBytes);
         if (header_name(stored) != header_name(config.font_face_name)) return false;
-        if (glyph_atlas.atlas.map(file, kFontCacheHeaderBytes, static_cast<size_t>(atlas_bytes)))
-            return true;
+        // Read whole, never mapped: a program that rewrites or truncates the file while the
+        // game runs must not reach the glyphs on screen.
         std::vector<uint8_t> atlas(static_cast<size_t>(atlas_bytes));
         file.read_exact(atlas.data(), atlas.size());
+        // Cells all blank were rendered without a face: built again.
+        if (!atlas_has_ink(atlas)) return false;
+        finish_font_cache_write();
         glyph_atlas.atlas = std::move(atlas);
         return true;
     } catch (const EngineError&) {

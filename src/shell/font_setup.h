@@ -34,7 +34,8 @@ void choose_font_face();
 void compute_glyph_cell();
 
 // Reads the atlas from the cache file into glyph_atlas.atlas when the file was written for
-// this cell and face and holds every cell; false (and the atlas untouched) otherwise.
+// this cell and face, holds every cell and not only blank ones; false (and the atlas
+// untouched) otherwise.
 bool read_font_atlas_cache();
 
 // Start-up: font list, face choice, glyph cell, then the atlas from the cache or built.

@@ -217,6 +217,8 @@ EntryResult enter_program(std::string_view command_line) {
 
 void exit_program() {
     finish_debug_log();
+    // The cache file of an atlas built a moment ago is still being written: let it end.
+    finish_font_cache_write();
     if (config.screen_mode == 1) {
         set_screen_mode(0);
         // The next start returns to full screen.

@@ -308,5 +308,45 @@ TEST_F(DemoGame, QuickSaveOutlastsTenAutoSaves) {
     EXPECT_EQ(differing, 0) << "quick load brought back another scene";
 }
 
+// A start that finds no font writes no atlas cache, and a cache of blank cells (what such a
+// start left before) is built again: the next start, with its fonts, draws the text.
+TEST_F(DemoGame, TextIsDrawnAfterAStartWithoutFonts) {
+    const std::string cache = game() + "/_FONTSET.VSK";
+    std::filesystem::remove(cache);
+    dir_->write("no-fonts.conf", std::string("<?xml version=\"1.0\"?>\n<fontconfig/>\n"));
+    const struct {
+        const char* what;
+        void (*before)(const std::string& cache);
+    } cases[] = {
+        {"a start without fonts",
+         [](const std::string& cache) {
+             setenv("FONTCONFIG_FILE", file("no-fonts.conf").c_str(), 1);
+             const int status = play(kWalkthrough, 5, "no-fonts", "");
+             unsetenv("FONTCONFIG_FILE");
+             ASSERT_EQ(status, 0);
+             EXPECT_FALSE(std::filesystem::exists(cache));
+         }},
+        {"a blank cache file",
+         [](const std::string& cache) {
+             std::vector<uint8_t> bytes;  // as the last case's start wrote it
+             ASSERT_TRUE(read_whole_file(cache, bytes));
+             ASSERT_GT(bytes.size(), 128u);
+             std::fill(bytes.begin() + 128, bytes.end(), 0);
+             ASSERT_TRUE(write_os_file_atomic(cache, bytes.data(), bytes.size()));
+         }},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before(cache);
+        const std::string folder = "fonts-" + std::to_string(++run);
+        ASSERT_EQ(
+            play(kWalkthrough, 741, folder, " --shot 740:" + quoted(file(folder + "/text.png"))),
+            0);
+        test::expect_shot(file(folder + "/text.png"), "demo_first_text",
+                          region_of("demo_first_text"), kBlended);
+    }
+}
+
 }  // namespace
 }  // namespace vesk

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,28 +77,31 @@ TEST(Files, AtomicWritesAndRenamesThatNeverOverwrite) {
     EXPECT_EQ(contents("b.sav"), "newer");
 }
 
-TEST(Files, MappedBytesAreTheFilesOwnAndWritesStayPrivate) {
+TEST(Files, AtomicWriteOfPiecesAndItsCancel) {
     test::TempDir dir(true);
-    std::vector<uint8_t> bytes(10000);
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<uint8_t>(i * 7);
-    dir.write("big.bin", bytes);
-    File file = File::open("big.bin", FileMode::read);
-    ByteBuffer buffer = std::vector<uint8_t>{1, 2};
-    // Past the end of the file: refused, the buffer keeps its bytes.
-    EXPECT_FALSE(buffer.map(file, 9000, 1001));
-    EXPECT_TRUE(buffer == (std::vector<uint8_t>{1, 2}));
-    ASSERT_TRUE(buffer.map(file, 4099, 5000));
-    EXPECT_TRUE(buffer == std::vector<uint8_t>(bytes.begin() + 4099, bytes.begin() + 9099));
-    buffer[0] = 0xEE;
-    ByteBuffer moved = std::move(buffer);
-    EXPECT_TRUE(buffer.empty());
-    EXPECT_EQ(moved.data()[0], 0xEE);
+    dir.write("cache.bin", std::string("old"));
+    const std::string path = dir.file("cache.bin");
+    std::vector<uint8_t> big(9u << 20);  // more than one step of the write
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<uint8_t>(i * 7 + i / 4099);
+    const std::vector<uint8_t> head = {1, 2, 3};
+    const std::span<const uint8_t> piece_list[] = {head, big, {}};
+    const std::span<const std::span<const uint8_t>> pieces(piece_list);
+
+    std::atomic<bool> cancel(true);
+    EXPECT_FALSE(write_os_file_atomic(path, pieces, cancel));
     std::vector<uint8_t> on_disk;
-    ASSERT_TRUE(read_whole_file("big.bin", on_disk));
-    EXPECT_EQ(on_disk, bytes);
-    moved.assign(3, 9);
-    EXPECT_TRUE(moved == (std::vector<uint8_t>{9, 9, 9}));
+    ASSERT_TRUE(read_whole_file("cache.bin", on_disk));
+    EXPECT_EQ(on_disk, (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(list_folder(".").size(), 1u);  // no temporary left
+
+    cancel = false;
+    ASSERT_TRUE(write_os_file_atomic(path, pieces, cancel));
+    ASSERT_TRUE(read_whole_file("cache.bin", on_disk));
+    std::vector<uint8_t> expected = head;
+    expected.insert(expected.end(), big.begin(), big.end());
+    EXPECT_TRUE(on_disk == expected);
+    EXPECT_EQ(list_folder(".").size(), 1u);
 }
 
 // Pipes, devices and folders are never read as files: a pipe would block the reader for

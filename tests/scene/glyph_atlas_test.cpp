@@ -43,9 +43,29 @@ TEST(GlyphAtlas, BlurWeightsAndBorder) {
     std::vector<uint8_t> full(9, 255), one(9, 0);
     blur_glyph_plane(full.data(), one.data(), 3, 384, 3);
     EXPECT_EQ(one[4], 255);  // 2038 x 384 >> 11 = 382, capped
+
+    // Rows long enough for the wide path, with every level, against the sum written out.
+    const int w = 37, h = 6;
+    std::vector<uint8_t> levels(w * h);
+    for (int i = 0; i < w * h; ++i)
+        levels[i] = static_cast<uint8_t>(i * 97 + i / 5);
+    for (int weight : {512, 384, 100, 4096}) {
+        std::vector<uint8_t> blurred(w * h, 0);
+        blur_glyph_plane(levels.data(), blurred.data(), w, weight, h);
+        for (int y = 1; y < h - 1; ++y)
+            for (int x = 1; x < w - 1; ++x) {
+                auto at = [&](int dx, int dy) { return int(levels[(y + dy) * w + x + dx]); };
+                const int sum = at(-1, -1) / 2 + at(0, -1) + at(1, -1) / 2 + at(-1, 0) +
+                                2 * at(0, 0) + at(1, 0) + at(-1, 1) / 2 + at(0, 1) + at(1, 1) / 2;
+                EXPECT_EQ(blurred[y * w + x], std::min(weight * sum >> 11, 255))
+                    << weight << " " << x << "," << y;
+            }
+    }
 }
 
 struct AtlasFixture : ::testing::Test {
+    test::TempDir dir{true};  // the cache file is written here
+
     void SetUp() override {
         create_glyph_work_buffers();
         config.font_face_name = kIpaGothic;
@@ -53,8 +73,16 @@ struct AtlasFixture : ::testing::Test {
         vars.user_settings.g[SETTING_FONT_BOLD] = 0;
     }
     void TearDown() override {
+        finish_font_cache_write();  // it reads the atlas, into the folder
         config.font_primitive = 0;
+        vars.user_settings.g[SETTING_FONT_BOLD] = 0;
         glyph_atlas.atlas.clear();
+    }
+    static std::vector<uint8_t> cache_file() {
+        finish_font_cache_write();
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(read_whole_file(kFontCacheFile, bytes));
+        return bytes;
     }
     static bool any_set(const uint8_t* p, size_t n) {
         return std::any_of(p, p + n, [](uint8_t v) { return v != 0; });
@@ -62,7 +90,6 @@ struct AtlasFixture : ::testing::Test {
 };
 
 TEST_F(AtlasFixture, BuiltAtlasIsCachedAndReadBack) {
-    test::TempDir dir(true);
     config.glyph_size = 8;
     compute_glyph_cell();
     const int w = 20, h = 28, plane = w * h, cell = 2 * plane;
@@ -87,6 +114,7 @@ TEST_F(AtlasFixture, BuiltAtlasIsCachedAndReadBack) {
             EXPECT_EQ(c[plane + x] | c[plane + (h - 1) * w + x], 0) << std::hex << code;
     }
 
+    finish_font_cache_write();
     std::string file;
     ASSERT_TRUE(read_whole_file(kFontCacheFile, file));
     ASSERT_EQ(file.size(), 128u + glyph_atlas.atlas.size());
@@ -109,7 +137,6 @@ TEST_F(AtlasFixture, BuiltAtlasIsCachedAndReadBack) {
 }
 
 TEST_F(AtlasFixture, SizedGlyphs) {
-    test::TempDir dir(true);
     config.glyph_size = 8;
     compute_glyph_cell();
     build_font_atlas();
@@ -126,6 +153,59 @@ TEST_F(AtlasFixture, SizedGlyphs) {
     EXPECT_TRUE(rasterize_glyph(0x82A0, 148));   // 2 x 160 x 168 fits 65536 bytes
     EXPECT_FALSE(rasterize_glyph(0x82A0, 200));  // 2 x 212 x 220 does not
     EXPECT_FALSE(rasterize_glyph(0x7F00, 0));    // no atlas cell
+}
+
+// The cells rendered on every core are those the main thread renders one by one, their
+// outlines the blurs of their whole grey planes.
+TEST_F(AtlasFixture, BuildOnEveryCoreGivesTheCellsOfOneThread) {
+    struct Case {
+        const char* what;
+        int primitive, bold;
+    } cases[] = {{"outline", 0, 0}, {"outline, bold", 0, 1}, {"text output", 1, 0}};
+    config.glyph_size = 8;
+    compute_glyph_cell();
+    for (const Case& c : cases) {
+        config.font_primitive = c.primitive;
+        vars.user_settings.g[SETTING_FONT_BOLD] = c.bold;
+        build_font_atlas();
+        const std::vector<uint8_t> built = glyph_atlas.atlas;
+        for (int32_t code = 0x20; code <= 0xEFFC; ++code)
+            rasterize_glyph(code, 0);
+        EXPECT_TRUE(glyph_atlas.atlas == built) << c.what;
+        // Each outline plane is the four whole-plane blurs of its grey plane.
+        const int w = font_setup.glyph_cell_width, h = font_setup.glyph_cell_height;
+        std::vector<uint8_t> temp(w * h), outline(w * h);
+        for (int cell = 0; cell < kGlyphAtlasCells; ++cell) {
+            const uint8_t* grey = built.data() + size_t(cell) * 2 * w * h;
+            std::fill(temp.begin(), temp.end(), 0);
+            std::fill(outline.begin(), outline.end(), 0);
+            blur_glyph_plane(grey, temp.data(), w, 512, h);
+            blur_glyph_plane(temp.data(), outline.data(), w, 384, h);
+            blur_glyph_plane(outline.data(), temp.data(), w, 384, h);
+            blur_glyph_plane(temp.data(), outline.data(), w, 384, h);
+            ASSERT_TRUE(std::equal(outline.begin(), outline.end(), grey + w * h))
+                << c.what << " cell " << cell;
+        }
+        const std::vector<uint8_t> file = cache_file();
+        ASSERT_EQ(file.size(), kFontCacheHeaderBytes + built.size()) << c.what;
+        EXPECT_TRUE(std::equal(built.begin(), built.end(), file.begin() + kFontCacheHeaderBytes))
+            << c.what;
+    }
+}
+
+// A build while the file of the last one is still being written: the file ends as the
+// second atlas, and no temporary stays behind.
+TEST_F(AtlasFixture, ALaterBuildSupersedesTheWriteOfTheLastOne) {
+    config.glyph_size = 8;
+    compute_glyph_cell();
+    build_font_atlas();
+    vars.user_settings.g[SETTING_FONT_BOLD] = 1;
+    build_font_atlas();
+    const std::vector<uint8_t> file = cache_file();
+    ASSERT_EQ(file.size(), kFontCacheHeaderBytes + glyph_atlas.atlas.size());
+    EXPECT_TRUE(std::equal(glyph_atlas.atlas.begin(), glyph_atlas.atlas.end(),
+                           file.begin() + kFontCacheHeaderBytes));
+    EXPECT_EQ(list_folder("."), std::vector<std::string>{kFontCacheFile});
 }
 
 TEST_F(AtlasFixture, TextOutLevelsClippedToTheWorkBitmap) {

@@ -57,6 +57,7 @@ struct FontChooserTest : ::testing::Test {
         font_chooser.open = 1;
         click_font_chooser(kMouseRight);  // frees the picture and graph
         debug_font.atlas.clear();
+        finish_font_cache_write();  // it reads the atlas
         glyph_atlas.atlas.clear();
         font_setup.font_list.clear();
     }
@@ -206,6 +207,7 @@ TEST_F(FontChooserTest, ChoosingApplyingAndCancelling) {
         font_setup.font_list.add(kIpaGothic);
         config.font_face_name = "F0";
         set_size(c.start_step);
+        finish_font_cache_write();  // the last case's write reads the atlas
         glyph_atlas.atlas = std::vector<uint8_t>{1, 2, 3};
         open_font_chooser();
         for (const Click& k : c.clicks)
@@ -220,6 +222,7 @@ TEST_F(FontChooserTest, ChoosingApplyingAndCancelling) {
             EXPECT_EQ(font_chooser.picture, -1);
         }
         if (c.rebuilt) {
+            finish_font_cache_write();
             EXPECT_TRUE(file_exists(kFontCacheFile));
         }
         click_font_chooser(kMouseRight);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "scene/glyph_atlas.h"
 #include "shell/config.h"
 #include "shell/font_setup.h"
@@ -64,14 +67,14 @@ TEST(FontSetup, AtlasCacheIsReusedOnlyWhenItMatches) {
     compute_glyph_cell();
     const size_t atlas_bytes = 9264u * 480u;
 
-    auto cache = [&](int w, int h, const std::string& name, long extra) {
+    auto cache = [&](int w, int h, const std::string& name, long extra, bool blank = false) {
         std::vector<uint8_t> bytes(128, 0);
         bytes[0] = static_cast<uint8_t>(w);
         bytes[1] = static_cast<uint8_t>(h);
         std::copy(name.begin(), name.begin() + std::min<size_t>(name.size(), 120),
                   bytes.begin() + 2);
         for (size_t i = 0; i < atlas_bytes + extra; ++i)
-            bytes.push_back(static_cast<uint8_t>(i * 7));
+            bytes.push_back(blank ? 0 : static_cast<uint8_t>(i * 7));
         return bytes;
     };
     std::string long_name(130, 'x');
@@ -92,6 +95,14 @@ TEST(FontSetup, AtlasCacheIsReusedOnlyWhenItMatches) {
         {"name over 120 bytes", "_FONTSET.VSK", cache(12, 20, long_name, 0), long_name, true},
         {"empty face", "_FONTSET.VSK", cache(12, 20, "", 0), "", true},
         {"empty face stored", "_FONTSET.VSK", cache(12, 20, "", 0), kIpaGothic, false},
+        {"every cell blank", "_FONTSET.VSK", cache(12, 20, kIpaGothic, 0, true), kIpaGothic, false},
+        {"ink in the last byte only", "_FONTSET.VSK",
+         [&] {
+             auto bytes = cache(12, 20, kIpaGothic, 0, true);
+             bytes.back() = 1;
+             return bytes;
+         }(),
+         kIpaGothic, true},
     };
     for (const auto& c : cases) {
         dir.write(c.file, c.bytes);
@@ -114,6 +125,42 @@ TEST(FontSetup, AtlasCacheIsReusedOnlyWhenItMatches) {
     compute_glyph_cell();
     dir.write("_FONTSET.VSK", cache(262 & 0xFF, 270 & 0xFF, kIpaGothic, 0));
     EXPECT_FALSE(read_font_atlas_cache());
+}
+
+// The atlas read at start-up is the game's own: a program that truncates or rewrites the
+// file afterwards changes no glyph, and reading the atlas through faults nowhere.
+TEST(FontSetup, AtlasReadAtStartUpOutlivesChangesToItsFile) {
+    test::TempDir dir(true);
+    config.glyph_size = 0;
+    config.font_face_name = kIpaGothic;
+    compute_glyph_cell();
+    std::vector<uint8_t> file(128, 0);
+    file[0] = 12, file[1] = 20;
+    std::copy(kIpaGothic.begin(), kIpaGothic.end(), file.begin() + 2);
+    for (size_t i = 0; i < 9264u * 480u; ++i)
+        file.push_back(static_cast<uint8_t>(i * 13 + 1));
+    const std::vector<uint8_t> atlas(file.begin() + 128, file.end());
+
+    const struct {
+        const char* what;
+        void (*change)(const std::string& path, size_t size);
+    } cases[] = {
+        {"truncated",
+         [](const std::string& path, size_t) { std::filesystem::resize_file(path, 0); }},
+        {"rewritten in place",
+         [](const std::string& path, size_t size) {
+             std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+             const std::string zeros(size, '\0');
+             out.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+         }},
+    };
+    for (const auto& c : cases) {
+        dir.write("_FONTSET.VSK", file);
+        ASSERT_TRUE(read_font_atlas_cache()) << c.what;
+        c.change(dir.file("_FONTSET.VSK"), file.size());
+        EXPECT_TRUE(glyph_atlas.atlas == atlas) << c.what;
+    }
+    glyph_atlas.atlas.clear();
 }
 
 }  // namespace

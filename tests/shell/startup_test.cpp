@@ -58,6 +58,7 @@ class StartUp : public ::testing::Test {
     }
     void TearDown() override {
         dxlib_end();
+        finish_font_cache_write();  // before the game folder goes
         release_single_instance();
         remove_temp_folder();
         set_registry_file("");
@@ -126,6 +127,7 @@ TEST_F(StartUp, AGlyphSizeNoScreenCanUseBuildsTheAtlasOfTheLimit) {
     const int64_t cell = 2 * int64_t{MAX_MESSAGE_GLYPH_SIZE + 12} * (MAX_MESSAGE_GLYPH_SIZE + 20);
     EXPECT_EQ(font_setup.glyph_cell_bytes, cell);
     EXPECT_EQ(int64_t(glyph_atlas.atlas.size()), kGlyphAtlasCells * cell);
+    finish_font_cache_write();  // written behind the first frames
     EXPECT_EQ(file_size(kFontCacheFile), kFontCacheHeaderBytes + kGlyphAtlasCells * cell);
     EXPECT_EQ(std::count_if(reports.begin(), reports.end(),
                             [](const std::string& r) { return r.find("size 233") != r.npos; }),
