@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -247,6 +248,83 @@ TEST_F(Compositor, RuleBlendDrawsWhereTheMaskLiesAboveTheBorder) {
         EXPECT_GE(at(i, 0) & 0xFF, at(i - 1, 0) & 0xFF);
     EXPECT_EQ(dxlib_draw_blend_graph(0, 0, white, 0, -1, 0, 1), -1);
     EXPECT_EQ(dxlib_draw_blend_graph(0, 0, -1, 0, rule, 0, 1), -1);
+}
+
+// A channel of a picture shown at coverage m over a channel below, as the compositor has
+// always rounded it: s x m / 255 + d x (255 - m) / 255, each rounded to nearest.
+int mul255(int a, int b) {
+    const int t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+int faded_channel(int s, int d, int m) {
+    return mul255(s, m) + mul255(d, 255 - m);
+}
+
+TEST_F(Compositor, FadesAndRuleBlendsRoundExactlyAsAlways) {
+    // 13 pixels a row (whole vector blocks and a tail); channels spread over 0-255.
+    auto spread = [](int x, int y, int k) {
+        return static_cast<uint32_t>((x * 23 + y * 67 + k * 101) & 255);
+    };
+    auto colour = [&](int x, int y, int k) {
+        return spread(x, y, k) << 16 | spread(x, y, k + 1) << 8 | spread(x, y, k + 2);
+    };
+    // The picture's alpha varies: drawn opaque it must not count.
+    const int picture =
+        graph(13, kH, [&](int x, int y) { return (x * 40u & 255) << 24 | colour(x, y, 0); });
+    const int opaque_picture =
+        graph(13, kH, [&](int x, int y) { return 0xFF000000u | colour(x, y, 5); });
+    const int below = graph(kW, kH, [&](int x, int y) { return 0xFF000000u | colour(x, y, 3); });
+    auto expect_faded = [&](int g, auto coverage, const std::string& what) {
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                uint32_t s = 0, want = 0;
+                const bool inside = x >= 1 && x < 14;
+                const uint32_t d = colour(x, y, 3);
+                const int m = inside ? coverage(x - 1, y) : 0;
+                if (inside) s = g == picture ? colour(x - 1, y, 0) : colour(x - 1, y, 5);
+                for (int shift : {0, 8, 16})
+                    want |= static_cast<uint32_t>(
+                                faded_channel(channel(s, shift), channel(d, shift), m))
+                            << shift;
+                ASSERT_EQ(at(x, y), want) << what << " at " << x << "," << y;
+            }
+    };
+    for (int opacity : {1, 2, 31, 127, 128, 129, 200, 223, 254}) {
+        for (int g : {picture, opaque_picture}) {
+            dxlib_set_draw_blend_mode(kBlendAlpha, 255);
+            dxlib_clear_draw_screen();
+            dxlib_draw_graph(0, 0, below, 0);
+            dxlib_set_draw_blend_mode(kBlendAlpha, opacity);
+            dxlib_draw_graph(1, 0, g, g == opaque_picture);
+            expect_faded(
+                g, [&](int, int) { return opacity; }, "fade at " + std::to_string(opacity));
+        }
+    }
+    // Rule blends: the mask level of a pixel gives its coverage.
+    const int mask = dxlib_make_grey_soft_image(13, kH);
+    auto level = [](int x, int y) { return (x * 37 + y * 11) & 255; };
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < 13; ++x)
+            dxlib_get_soft_image_pixels(mask)[y * 13 + x] = static_cast<uint8_t>(level(x, y));
+    const int rule = dxlib_create_blend_graph_from_soft_image(mask);
+    struct Case {
+        int border, range, opacity;
+    } cases[] = {{0, 1, 255},   {0, 64, 255},   {100, 64, 255}, {191, 64, 255},
+                 {128, 1, 255}, {255, 64, 255}, {60, 64, 128},  {30, 200, 77}};
+    for (const Case& c : cases) {
+        dxlib_set_draw_blend_mode(kBlendAlpha, 255);
+        dxlib_clear_draw_screen();
+        dxlib_draw_graph(0, 0, below, 0);
+        dxlib_set_draw_blend_mode(kBlendAlpha, c.opacity);
+        dxlib_draw_blend_graph(1, 0, opaque_picture, 0, rule, c.border, c.range);
+        const auto coverage = [&](int x, int y) {
+            const int t = level(x, y) - c.border;
+            const int a = t <= 0 ? 0 : std::min(255, t * 255 / (c.range + 1));
+            return mul255(a, c.opacity);
+        };
+        expect_faded(opaque_picture, coverage,
+                     "rule " + std::to_string(c.border) + "/" + std::to_string(c.range));
+    }
 }
 
 TEST_F(Compositor, CaptureAfterFlipHoldsTheLastFrame) {
