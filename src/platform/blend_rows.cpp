@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 
 namespace vesk {
@@ -31,45 +32,67 @@ __attribute__((target("avx2"))) inline __m256i div255_epu16(__m256i x) {
     return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
 }
 
-// Eight pixels of one half (four pixels, two per 128-bit lane) widened to 16 bits.
+// Eight pixels of one half (four pixels, two per 128-bit lane) widened to 16 bits. An
+// opaque source's alpha after scaling is m itself.
+template <bool kOpaque>
 __attribute__((target("avx2"))) inline __m256i blend_half(__m256i s, __m256i b, __m256i m,
                                                           __m256i alpha_shuffle, bool scale) {
     if (scale) s = div255_epu16(_mm256_mullo_epi16(s, m));
-    __m256i a = _mm256_shuffle_epi8(s, alpha_shuffle);
+    __m256i a = kOpaque ? m : _mm256_shuffle_epi8(s, alpha_shuffle);
     __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
     return _mm256_add_epi16(s, div255_epu16(_mm256_mullo_epi16(b, inv)));
 }
 
-// Eight coverages, one a byte, spread over the four bytes of their pixels.
-__attribute__((target("avx2"))) inline __m256i spread_coverage(uint64_t m8) {
-    const __m256i each = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0, 0,
-                                          0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
-    const __m128i bytes = _mm_cvtsi64_si128(static_cast<long long>(m8));
-    return _mm256_shuffle_epi8(_mm256_cvtepu8_epi32(bytes), each);
-}
-
-// How much of the source each pixel takes: one opacity, or a rule mask's level looked up.
+// How much of the source each pixel takes: one opacity, or that of a rule mask's level.
 struct Coverage {
     int opacity = 255;
     const uint8_t* mask = nullptr;
     int mask_stride = 0;
-    const uint8_t* table = nullptr;
+    int border = 0;  // -1 to 255
+    int steps = 1;   // 1 to 256
 };
 
-template <bool kRule>
-__attribute__((target("avx2"))) void blend_avx2(const BlendRows& r, bool opaque_source,
-                                                const Coverage& c) {
+// The vector form of rule_coverage for eight levels, as 32-bit words. Exact: t x 255 is
+// exact in a float and the quotient by at most 256 lies at least 1/256 away from the next
+// integer unless it is one, far more than the division's rounding.
+struct RuleVectors {
+    __m256i border, opacity;
+    __m256 steps;
+    bool fade;  // an opacity below 255
+};
+
+__attribute__((target("avx2"))) inline __m256i rule_coverage8(const uint8_t* levels,
+                                                              const RuleVectors& e) {
+    const __m256i v =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels)));
+    const __m256i t = _mm256_max_epi32(_mm256_sub_epi32(v, e.border), _mm256_setzero_si256());
+    const __m256 q =
+        _mm256_div_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(t), _mm256_set1_ps(255.0f)), e.steps);
+    __m256i a = _mm256_min_epi32(_mm256_cvttps_epi32(q), _mm256_set1_epi32(255));
+    // Products below 65536 stay in the low word of each 32-bit lane.
+    if (e.fade) a = div255_epu16(_mm256_mullo_epi16(a, e.opacity));
+    return a;
+}
+
+template <bool kRule, bool kOpaque>
+__attribute__((target("avx2"))) void blend_avx2(const BlendRows& r, const Coverage& c) {
     const __m256i zero = _mm256_setzero_si256();
     // Copies each pixel's alpha word (bytes 6-7 and 14-15) over its four words.
     const __m256i alpha_shuffle =
         _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
                          6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
     const __m256i alpha_bits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i forced = opaque_source ? alpha_bits : zero;
-    const uint32_t forced_bits = opaque_source ? 0xFF000000u : 0;
+    const __m256i forced = kOpaque ? alpha_bits : zero;
+    const uint32_t forced_bits = kOpaque ? 0xFF000000u : 0;
+    const RuleVectors edge = {_mm256_set1_epi32(c.border), _mm256_set1_epi32(c.opacity),
+                              _mm256_set1_ps(static_cast<float>(c.steps)), c.opacity < 255};
     const __m256i uniform = _mm256_set1_epi16(static_cast<int16_t>(c.opacity));
     const bool scale = kRule || c.opacity < 255;
     const bool in_place = r.below == r.dst && r.below_stride == r.dst_stride;
+    const __m256i full = _mm256_set1_epi32(255);
+    // Spreads the low byte of each 32-bit word over the word.
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0,
+                                            0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
     for (int y = 0; y < r.h; ++y) {
         const uint32_t* s = r.src + static_cast<ptrdiff_t>(y) * r.src_stride;
         const uint32_t* b = r.below + static_cast<ptrdiff_t>(y) * r.below_stride;
@@ -82,12 +105,11 @@ __attribute__((target("avx2"))) void blend_avx2(const BlendRows& r, bool opaque_
             __m256i m_lo = uniform, m_hi = uniform;
             bool unchanged = false, replaced = false;
             if constexpr (kRule) {
-                uint64_t m8 = 0;
-                for (int i = 0; i < 8; ++i)
-                    m8 |= uint64_t{c.table[mask[x + i]]} << (8 * i);
-                unchanged = m8 == 0;
-                replaced = m8 == ~uint64_t{0} && _mm256_testc_si256(sv, alpha_bits);
-                const __m256i mv = spread_coverage(m8);
+                const __m256i a = rule_coverage8(mask + x, edge);
+                unchanged = _mm256_testz_si256(a, a);
+                replaced = _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, full)) == -1 &&
+                           _mm256_testc_si256(sv, alpha_bits);
+                const __m256i mv = _mm256_shuffle_epi8(a, spread);
                 m_lo = _mm256_unpacklo_epi8(mv, zero);
                 m_hi = _mm256_unpackhi_epi8(mv, zero);
             } else {
@@ -108,15 +130,16 @@ __attribute__((target("avx2"))) void blend_avx2(const BlendRows& r, bool opaque_
             }
             const __m256i bv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
             const __m256i lo =
-                blend_half(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(bv, zero), m_lo,
-                           alpha_shuffle, scale);
+                blend_half<kOpaque>(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(bv, zero),
+                                    m_lo, alpha_shuffle, scale);
             const __m256i hi =
-                blend_half(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(bv, zero), m_hi,
-                           alpha_shuffle, scale);
+                blend_half<kOpaque>(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(bv, zero),
+                                    m_hi, alpha_shuffle, scale);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_packus_epi16(lo, hi));
         }
         for (; x < r.w; ++x) {
-            const uint32_t m = kRule ? c.table[mask[x]] : static_cast<uint32_t>(c.opacity);
+            const uint32_t m = static_cast<uint32_t>(
+                kRule ? rule_coverage(mask[x], {c.border, c.steps - 1, c.opacity}) : c.opacity);
             d[x] = blend_pixel(s[x] | forced_bits, b[x], m);
         }
     }
@@ -128,15 +151,50 @@ const bool has_avx2 = __builtin_cpu_supports("avx2");
 
 bool blend_premultiplied_rows(const BlendRows& rows, int opacity, bool opaque_source) {
     if (!has_avx2) return false;
-    blend_avx2<false>(rows, opaque_source, {.opacity = opacity});
+    const Coverage c = {.opacity = opacity};
+    if (opaque_source)
+        blend_avx2<false, true>(rows, c);
+    else
+        blend_avx2<false, false>(rows, c);
     return true;
 }
 
+int rule_coverage(int level, const RuleEdge& edge) {
+    const int64_t steps = int64_t{std::max(edge.range, 0)} + 1;
+    const int64_t t = int64_t{level} - edge.border;
+    const int a = t <= 0 ? 0 : static_cast<int>(std::min<int64_t>(255, t * 255 / steps));
+    return static_cast<int>(div255(static_cast<uint32_t>(a * edge.opacity)));
+}
+
 bool blend_rule_rows(const BlendRows& rows, bool opaque_source, const uint8_t* mask,
-                     int mask_stride, const uint8_t coverage[256]) {
+                     int mask_stride, const RuleEdge& edge) {
     if (!has_avx2) return false;
-    blend_avx2<true>(rows, opaque_source,
-                     {.mask = mask, .mask_stride = mask_stride, .table = coverage});
+    // Levels that no border reaches: 255 and above leave every level at 0.
+    const int border = std::min(edge.border, 255);
+    if (border >= -1 && edge.range <= 255) {
+        const Coverage c = {.opacity = edge.opacity,
+                            .mask = mask,
+                            .mask_stride = mask_stride,
+                            .border = border,
+                            .steps = std::max(edge.range, 0) + 1};
+        if (opaque_source)
+            blend_avx2<true, true>(rows, c);
+        else
+            blend_avx2<true, false>(rows, c);
+        return true;
+    }
+    // Edges beyond the vector form's reach, one pixel at a time.
+    uint8_t coverage[256];
+    for (int v = 0; v < 256; ++v)
+        coverage[v] = static_cast<uint8_t>(rule_coverage(v, edge));
+    const uint32_t forced = opaque_source ? 0xFF000000u : 0;
+    for (int y = 0; y < rows.h; ++y)
+        for (int x = 0; x < rows.w; ++x) {
+            const ptrdiff_t at = static_cast<ptrdiff_t>(y) * rows.below_stride + x;
+            rows.dst[static_cast<ptrdiff_t>(y) * rows.dst_stride + x] = blend_pixel(
+                rows.src[static_cast<ptrdiff_t>(y) * rows.src_stride + x] | forced, rows.below[at],
+                coverage[mask[static_cast<ptrdiff_t>(y) * mask_stride + x]]);
+        }
     return true;
 }
 

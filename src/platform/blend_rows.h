@@ -24,9 +24,18 @@ struct BlendRows {
 // vector unit; the caller then blends another way.
 bool blend_premultiplied_rows(const BlendRows& rows, int opacity, bool opaque_source);
 
-// The same with a coverage for each pixel instead of one opacity: coverage[level] of the
-// pixel's level in `mask` (a byte a pixel, its stride in bytes). False as above.
+// The edge of a rule blend: a mask level's coverage is 0 up to `border` and rises over
+// range + 1 levels above it to 255, times `opacity`.
+struct RuleEdge {
+    int border = 0;
+    int range = 0;
+    int opacity = 255;
+};
+int rule_coverage(int level, const RuleEdge& edge);
+
+// The same with a coverage for each pixel instead of one opacity: that of the pixel's level
+// in `mask` (a byte a pixel, its stride in bytes). False as above.
 bool blend_rule_rows(const BlendRows& rows, bool opaque_source, const uint8_t* mask,
-                     int mask_stride, const uint8_t coverage[256]);
+                     int mask_stride, const RuleEdge& edge);
 
 }  // namespace vesk

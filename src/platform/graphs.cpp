@@ -412,15 +412,8 @@ void run_extend(const DrawOp& op, const Box& c, const Target& target) {
     finish_draw(s);
 }
 
-// Mask level -> coverage of a rule draw: 0 up to the border, rising over range + 1 levels
-// above it, times the opacity.
-void rule_coverage(const OpKey& k, uint8_t level_alpha[256]) {
-    int steps = std::max(k.range, 0) + 1;
-    for (int v = 0; v < 256; ++v) {
-        int64_t t = static_cast<int64_t>(v) - k.filter;
-        int a = t <= 0 ? 0 : static_cast<int>(std::min<int64_t>(255, t * 255 / steps));
-        level_alpha[v] = static_cast<uint8_t>(mul255(a, k.opacity));
-    }
+RuleEdge rule_edge(const OpKey& k) {
+    return {.border = k.filter, .range = k.range, .opacity = k.opacity};
 }
 
 // A rule draw inside `c` by our own rows, reading what lies under it from `below`. False
@@ -434,10 +427,8 @@ bool blend_rule(const DrawOp& op, const Box& c, uint32_t* dst, const uint32_t* b
     if (!m.is_mask || sx + w > m.width || sy + h > m.height) return false;
     bool alpha = false;
     const uint32_t* src = blend_source(g, k.trans, alpha);
-    uint8_t level_alpha[256];
-    rule_coverage(k, level_alpha);
     return blend_rule_rows(rows_at(dst, below, x, y, g, src, sx, sy, w, h), !alpha,
-                           &m.mask[static_cast<size_t>(sy) * m.width + sx], m.width, level_alpha);
+                           &m.mask[static_cast<size_t>(sy) * m.width + sx], m.width, rule_edge(k));
 }
 
 void run_rule(const DrawOp& op, const Box& c, const Target& target) {
@@ -448,7 +439,8 @@ void run_rule(const DrawOp& op, const Box& c, const Target& target) {
     int x, y, sx, sy, w, h;
     clip_to(k, c, x, y, sx, sy, w, h);
     uint8_t level_alpha[256];
-    rule_coverage(k, level_alpha);
+    for (int v = 0; v < 256; ++v)
+        level_alpha[v] = static_cast<uint8_t>(rule_coverage(v, rule_edge(k)));
     const int stride = (w + 3) & ~3;
     store.rule_scratch.assign(static_cast<size_t>(stride) * h, 0);
     for (int j = 0; j < h; ++j) {

@@ -250,14 +250,15 @@ TEST_F(Compositor, RuleBlendDrawsWhereTheMaskLiesAboveTheBorder) {
     EXPECT_EQ(dxlib_draw_blend_graph(0, 0, -1, 0, rule, 0, 1), -1);
 }
 
-// A channel of a picture shown at coverage m over a channel below, as the compositor has
-// always rounded it: s x m / 255 + d x (255 - m) / 255, each rounded to nearest.
+// A channel s of a picture with alpha a shown at coverage m over a channel d below, as the
+// compositor has always rounded it: s' x m / 255 + d x (255 - a x m / 255) / 255, with s'
+// = s x a / 255 and every product rounded to nearest (a is 255 for a draw made opaque).
 int mul255(int a, int b) {
     const int t = a * b + 128;
     return (t + (t >> 8)) >> 8;
 }
-int faded_channel(int s, int d, int m) {
-    return mul255(s, m) + mul255(d, 255 - m);
+int blended_channel(int s, int a, int d, int m) {
+    return mul255(mul255(s, a), m) + mul255(d, 255 - mul255(a, m));
 }
 
 TEST_F(Compositor, FadesAndRuleBlendsRoundExactlyAsAlways) {
@@ -274,30 +275,38 @@ TEST_F(Compositor, FadesAndRuleBlendsRoundExactlyAsAlways) {
     const int opaque_picture =
         graph(13, kH, [&](int x, int y) { return 0xFF000000u | colour(x, y, 5); });
     const int below = graph(kW, kH, [&](int x, int y) { return 0xFF000000u | colour(x, y, 3); });
-    auto expect_faded = [&](int g, auto coverage, const std::string& what) {
+    // The picture drawn at (1, 0) with or without its alpha.
+    struct Draw {
+        int graph, trans;
+    };
+    const Draw draws[] = {{picture, 0}, {picture, 1}, {opaque_picture, 1}};
+    auto expect_blended = [&](const Draw& draw, auto coverage, const std::string& what) {
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
                 uint32_t s = 0, want = 0;
+                int a = 255;
                 const bool inside = x >= 1 && x < 14;
                 const uint32_t d = colour(x, y, 3);
                 const int m = inside ? coverage(x - 1, y) : 0;
-                if (inside) s = g == picture ? colour(x - 1, y, 0) : colour(x - 1, y, 5);
+                if (inside) s = draw.graph == picture ? colour(x - 1, y, 0) : colour(x - 1, y, 5);
+                if (draw.graph == picture && draw.trans != 0) a = (x - 1) * 40 & 255;
                 for (int shift : {0, 8, 16})
                     want |= static_cast<uint32_t>(
-                                faded_channel(channel(s, shift), channel(d, shift), m))
+                                blended_channel(channel(s, shift), a, channel(d, shift), m))
                             << shift;
-                ASSERT_EQ(at(x, y), want) << what << " at " << x << "," << y;
+                ASSERT_EQ(at(x, y), want)
+                    << what << " trans " << draw.trans << " at " << x << "," << y;
             }
     };
     for (int opacity : {1, 2, 31, 127, 128, 129, 200, 223, 254}) {
-        for (int g : {picture, opaque_picture}) {
+        for (const Draw& draw : draws) {
             dxlib_set_draw_blend_mode(kBlendAlpha, 255);
             dxlib_clear_draw_screen();
             dxlib_draw_graph(0, 0, below, 0);
             dxlib_set_draw_blend_mode(kBlendAlpha, opacity);
-            dxlib_draw_graph(1, 0, g, g == opaque_picture);
-            expect_faded(
-                g, [&](int, int) { return opacity; }, "fade at " + std::to_string(opacity));
+            dxlib_draw_graph(1, 0, draw.graph, draw.trans);
+            expect_blended(
+                draw, [&](int, int) { return opacity; }, "fade at " + std::to_string(opacity));
         }
     }
     // Rule blends: the mask level of a pixel gives its coverage.
@@ -310,20 +319,23 @@ TEST_F(Compositor, FadesAndRuleBlendsRoundExactlyAsAlways) {
     struct Case {
         int border, range, opacity;
     } cases[] = {{0, 1, 255},   {0, 64, 255},   {100, 64, 255}, {191, 64, 255},
-                 {128, 1, 255}, {255, 64, 255}, {60, 64, 128},  {30, 200, 77}};
+                 {128, 1, 255}, {255, 64, 255}, {60, 64, 128},  {30, 200, 77},
+                 {-1, 0, 255},  {-40, 64, 255}, {10, 300, 200}, {300, 64, 255}};
     for (const Case& c : cases) {
-        dxlib_set_draw_blend_mode(kBlendAlpha, 255);
-        dxlib_clear_draw_screen();
-        dxlib_draw_graph(0, 0, below, 0);
-        dxlib_set_draw_blend_mode(kBlendAlpha, c.opacity);
-        dxlib_draw_blend_graph(1, 0, opaque_picture, 0, rule, c.border, c.range);
-        const auto coverage = [&](int x, int y) {
-            const int t = level(x, y) - c.border;
-            const int a = t <= 0 ? 0 : std::min(255, t * 255 / (c.range + 1));
-            return mul255(a, c.opacity);
-        };
-        expect_faded(opaque_picture, coverage,
-                     "rule " + std::to_string(c.border) + "/" + std::to_string(c.range));
+        for (const Draw& draw : draws) {
+            dxlib_set_draw_blend_mode(kBlendAlpha, 255);
+            dxlib_clear_draw_screen();
+            dxlib_draw_graph(0, 0, below, 0);
+            dxlib_set_draw_blend_mode(kBlendAlpha, c.opacity);
+            dxlib_draw_blend_graph(1, 0, draw.graph, draw.trans, rule, c.border, c.range);
+            const auto coverage = [&](int x, int y) {
+                const int t = level(x, y) - c.border;
+                const int a = t <= 0 ? 0 : std::min(255, t * 255 / (c.range + 1));
+                return mul255(a, c.opacity);
+            };
+            expect_blended(draw, coverage,
+                           "rule " + std::to_string(c.border) + "/" + std::to_string(c.range));
+        }
     }
 }
 
