@@ -52,12 +52,12 @@ struct Coverage {
     int steps = 1;   // 1 to 256
 };
 
-// The vector form of rule_coverage for eight levels, as 32-bit words. Exact: t x 255 is
-// exact in a float and the quotient by at most 256 lies at least 1/256 away from the next
-// integer unless it is one, far more than the division's rounding.
+// The vector form of rule_coverage for eight levels, as 32-bit words: t x 255 / steps as
+// t x ceil(255 x 65536 / steps) >> 16, with t first capped at steps (which gives 255). Exact:
+// the product overshoots t x 255 / steps by less than t / 65536 < 1 / steps, and a quotient
+// that is no integer lies at least 1 / steps below the next one.
 struct RuleVectors {
-    __m256i border, opacity;
-    __m256 steps;
+    __m256i border, steps, reciprocal, opacity;
     bool fade;  // an opacity below 255
 };
 
@@ -65,10 +65,10 @@ __attribute__((target("avx2"))) inline __m256i rule_coverage8(const uint8_t* lev
                                                               const RuleVectors& e) {
     const __m256i v =
         _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels)));
-    const __m256i t = _mm256_max_epi32(_mm256_sub_epi32(v, e.border), _mm256_setzero_si256());
-    const __m256 q =
-        _mm256_div_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(t), _mm256_set1_ps(255.0f)), e.steps);
-    __m256i a = _mm256_min_epi32(_mm256_cvttps_epi32(q), _mm256_set1_epi32(255));
+    const __m256i t = _mm256_min_epi32(
+        _mm256_max_epi32(_mm256_sub_epi32(v, e.border), _mm256_setzero_si256()), e.steps);
+    __m256i a = _mm256_min_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(t, e.reciprocal), 16),
+                                 _mm256_set1_epi32(255));
     // Products below 65536 stay in the low word of each 32-bit lane.
     if (e.fade) a = div255_epu16(_mm256_mullo_epi16(a, e.opacity));
     return a;
@@ -84,8 +84,9 @@ __attribute__((target("avx2"))) void blend_avx2(const BlendRows& r, const Covera
     const __m256i alpha_bits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i forced = kOpaque ? alpha_bits : zero;
     const uint32_t forced_bits = kOpaque ? 0xFF000000u : 0;
-    const RuleVectors edge = {_mm256_set1_epi32(c.border), _mm256_set1_epi32(c.opacity),
-                              _mm256_set1_ps(static_cast<float>(c.steps)), c.opacity < 255};
+    const RuleVectors edge = {_mm256_set1_epi32(c.border), _mm256_set1_epi32(c.steps),
+                              _mm256_set1_epi32((255 * 65536 + c.steps - 1) / c.steps),
+                              _mm256_set1_epi32(c.opacity), c.opacity < 255};
     const __m256i uniform = _mm256_set1_epi16(static_cast<int16_t>(c.opacity));
     const bool scale = kRule || c.opacity < 255;
     const bool in_place = r.below == r.dst && r.below_stride == r.dst_stride;

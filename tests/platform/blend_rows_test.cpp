@@ -1,0 +1,41 @@
+#include "platform/blend_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace vesk {
+namespace {
+
+// White over black through a mask holding every level once: each pixel shows its level's
+// coverage. The vector rows must give every level of every edge exactly what
+// rule_coverage gives, tails included.
+TEST(BlendRows, RuleRowsGiveEveryLevelItsCoverageForEveryEdge) {
+    constexpr int kW = 256 + 3;
+    std::vector<uint8_t> mask(kW);
+    for (int i = 0; i < kW; ++i)
+        mask[i] = static_cast<uint8_t>(i % 256);
+    const std::vector<uint32_t> white(kW, 0xFFFFFFFFu), black(kW, 0xFF000000u);
+    std::vector<uint32_t> out(kW);
+    const BlendRows rows = {
+        .dst = out.data(), .below = black.data(), .src = white.data(), .w = kW, .h = 1};
+    for (int opacity : {255, 131}) {
+        for (int range = -1; range <= 256; ++range) {
+            for (int border = -2; border <= 256; ++border) {
+                const RuleEdge edge = {.border = border, .range = range, .opacity = opacity};
+                if (!blend_rule_rows(rows, true, mask.data(), kW, edge))
+                    GTEST_SKIP() << "no vector unit";
+                for (int i = 0; i < kW; ++i) {
+                    const uint32_t m = static_cast<uint32_t>(rule_coverage(mask[i], edge));
+                    ASSERT_EQ(out[i], 0xFF000000u | m << 16 | m << 8 | m)
+                        << "level " << i % 256 << " border " << border << " range " << range
+                        << " opacity " << opacity;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vesk
