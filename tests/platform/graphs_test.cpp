@@ -542,11 +542,22 @@ TEST_F(Compositor, UnchangedFrameIsNotPresentedYetEveryReadSeesThePicture) {
     EXPECT_EQ(kit_state.presented_frames, presented + 2);
 }
 
+// A scene with a picture of the whole screen faded over it, as a crossfade draws a frame.
+void crossfade_frame(const auto& g, int sprite_x, int opacity) {
+    dxlib_set_draw_blend_mode(kBlendAlpha, 255);
+    dxlib_clear_draw_screen();
+    dxlib_draw_graph(0, 0, g.background, 0);
+    dxlib_draw_graph(sprite_x, 1, g.sprite, 1);
+    dxlib_set_draw_blend_mode(kBlendAlpha, opacity);
+    dxlib_draw_graph(0, 0, g.capture, 0);
+    dxlib_set_draw_blend_mode(kBlendAlpha, 255);
+}
+
 // Frames drawn one after the other, each composed only where it differs from the one
 // before, must leave the pixels that the last frame alone draws on a fresh back buffer.
 TEST_F(Compositor, FramesComposedWhereTheyChangeEqualFramesComposedWhole) {
     struct Graphs {
-        int background, sprite, stretch, rule, moving;
+        int background, sprite, stretch, rule, moving, capture, narrow_rule;
     };
     auto make = [&] {
         Graphs g;
@@ -562,6 +573,12 @@ TEST_F(Compositor, FramesComposedWhereTheyChangeEqualFramesComposedWhole) {
         g.rule = dxlib_create_blend_graph_from_soft_image(mask);
         dxlib_delete_soft_image(mask);
         g.moving = solid(2, 2, 0x80FFFFFF);
+        g.capture = graph(kW, kH, [](int x, int y) { return 0xFF804020u + x * 0x050003 + y * 7; });
+        const int narrow = dxlib_make_grey_soft_image(8, kH);
+        for (int i = 0; i < 8 * kH; ++i)
+            dxlib_get_soft_image_pixels(narrow)[i] = static_cast<uint8_t>(i * 37);
+        g.narrow_rule = dxlib_create_blend_graph_from_soft_image(narrow);
+        dxlib_delete_soft_image(narrow);
         return g;
     };
     using Frame = std::function<void(const Graphs&, int)>;
@@ -599,6 +616,32 @@ TEST_F(Compositor, FramesComposedWhereTheyChangeEqualFramesComposedWhole) {
              dxlib_draw_graph(0, 0, g.background, 0);
              dxlib_draw_graph(4, 1, g.sprite, 1);
              dxlib_draw_blend_graph(0, 0, g.stretch, 0, g.rule, i * 50, 64);
+         }},
+        // Transitions: only the last blend changes, over a scene kept from the frame before,
+        // unless the scene changes too.
+        {"a crossfade over a still scene",
+         [](const Graphs& g, int i) { crossfade_frame(g, 4, 255 - i * 50); }},
+        {"a crossfade over a moving sprite",
+         [](const Graphs& g, int i) { crossfade_frame(g, i, 255 - i * 50); }},
+        {"draws after a still crossfade change",
+         [](const Graphs& g, int i) {
+             crossfade_frame(g, 4, 100);
+             dxlib_draw_graph(i * 3, 5, g.moving, 1);
+         }},
+        {"a rule wipe with boxes after it",
+         [](const Graphs& g, int i) {
+             dxlib_clear_draw_screen();
+             dxlib_draw_graph(0, 0, g.background, 0);
+             dxlib_draw_graph(4, 1, g.sprite, 1);
+             dxlib_draw_blend_graph(0, 0, g.capture, 0, g.rule, i * 60, 64);
+             dxlib_draw_box(0, 0, 2, kH, 0, 1);
+             dxlib_draw_box(kW - 2, 0, kW, kH, 0, 1);
+         }},
+        {"a rule wipe through a mask narrower than the picture",
+         [](const Graphs& g, int i) {
+             dxlib_clear_draw_screen();
+             dxlib_draw_graph(0, 0, g.background, 0);
+             dxlib_draw_blend_graph(0, 0, g.capture, 0, g.narrow_rule, i * 60, 64);
          }},
         {"draws without a clear pile up",
          [](const Graphs& g, int i) {
