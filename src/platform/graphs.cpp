@@ -379,14 +379,14 @@ bool blend_rect(const DrawOp& op, const Box& c, uint32_t* dst, const uint32_t* b
                                     !alpha);
 }
 
-void run_rect(const DrawOp& op, const Box& c, const Target& t) {
-    if (blend_rect(op, c, t.pixels, t.pixels)) return;
+void run_rect(const DrawOp& op, const Box& c, const Target& target) {
+    if (blend_rect(op, c, target.pixels, target.pixels)) return;
     const OpKey& k = op.key;
     Graph& g = *op.graph;
     int x, y, sx, sy, w, h;
     clip_to(k, c, x, y, sx, sy, w, h);
     DrawSetup s = setup_draw(g, k.trans, k.opacity, false);
-    pixman_image_composite32(s.op, s.source, s.mask, t.image, sx, sy, 0, 0, x, y, w, h);
+    pixman_image_composite32(s.op, s.source, s.mask, target.image, sx, sy, 0, 0, x, y, w, h);
     finish_draw(s);
 }
 
@@ -466,7 +466,7 @@ void run_rule(const DrawOp& op, const Box& c, const Target& target) {
     pixman_image_unref(mask);
 }
 
-void run_box(const DrawOp& op, const Box& c, const Target& t) {
+void run_box(const DrawOp& op, const Box& c, const Target& target) {
     const OpKey& k = op.key;
     const int x1 = k.x, y1 = k.y, x2 = k.sx, y2 = k.sy;
     Box boxes[4];
@@ -493,28 +493,28 @@ void run_box(const DrawOp& op, const Box& c, const Target& t) {
     };
     pixman_color_t colour = {channel(16), channel(8), channel(0),
                              static_cast<uint16_t>(k.opacity * 257)};
-    pixman_image_fill_boxes(k.opacity == 255 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, t.image, &colour,
-                            count, kept);
+    pixman_image_fill_boxes(k.opacity == 255 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, target.image,
+                            &colour, count, kept);
 }
 
-void run_op(const DrawOp& op, const Box& c, const Target& t) {
+void run_op(const DrawOp& op, const Box& c, const Target& target) {
     switch (op.key.kind) {
         case OpKind::clear:
             for (int y = c.y1; y < c.y2; ++y)
-                std::fill_n(&t.pixels[static_cast<size_t>(y) * store.screen_width + c.x1],
+                std::fill_n(&target.pixels[static_cast<size_t>(y) * store.screen_width + c.x1],
                             c.x2 - c.x1, 0xFF000000u);
             break;
         case OpKind::rect:
-            run_rect(op, c, t);
+            run_rect(op, c, target);
             break;
         case OpKind::extend:
-            run_extend(op, c, t);
+            run_extend(op, c, target);
             break;
         case OpKind::rule:
-            run_rule(op, c, t);
+            run_rule(op, c, target);
             break;
         case OpKind::box:
-            run_box(op, c, t);
+            run_box(op, c, target);
             break;
     }
 }
@@ -575,10 +575,10 @@ std::vector<Box> changed_boxes(const std::vector<DrawOp>& before, const std::vec
 }
 
 void run_ops(const std::vector<DrawOp>& ops, size_t from, size_t to, const Box& c,
-             const Target& t) {
+             const Target& target) {
     for (size_t i = from; i < to; ++i) {
         const Box part = intersect(ops[i].bounds, c);
-        if (!part.empty()) run_op(ops[i], part, t);
+        if (!part.empty()) run_op(ops[i], part, target);
     }
 }
 
