@@ -27,9 +27,9 @@ inline uint32_t blend_pixel(uint32_t s, uint32_t b, uint32_t m) {
     return out;
 }
 
+// (x + 128) x 257 >> 16 is the same rounding as div255 for every product of two bytes.
 __attribute__((target("avx2"))) inline __m256i div255_epu16(__m256i x) {
-    x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 // Eight pixels of one half (four pixels, two per 128-bit lane) widened to 16 bits. An
