@@ -30,6 +30,7 @@ using namespace vesk;
 
 // Story lines after the opening page, by benchmark.
 const std::string kTypingStory = "@LOOP\n{\n" + bench::sjis_text(80, 7) + "\n}\n";
+const std::string kCrossfadeStory = "@LOOP\n{\n@BG BG2,2\n@BG BG1,2\n}\n";
 const std::string kRuleWipeStory = "@LOOP\n{\n@BG BG2,19\n@BG BG1,19\n}\n";
 
 bool at_click_wait() {
@@ -96,6 +97,11 @@ void BM_BusyFrame(benchmark::State& state) {
     run_scene(state, kTypingStory, true);
 }
 BENCHMARK(BM_BusyFrame);
+
+void BM_CrossfadeFrame(benchmark::State& state) {
+    run_scene(state, kCrossfadeStory, true);
+}
+BENCHMARK(BM_CrossfadeFrame);
 
 void BM_RuleWipeFrame(benchmark::State& state) {
     run_scene(state, kRuleWipeStory, true);

@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 
 namespace vesk {
@@ -13,64 +14,135 @@ inline uint32_t div255(uint32_t x) {
     return (x + (x >> 8)) >> 8;
 }
 
-// One pixel: d = s x m + d x (1 - a x m), s premultiplied.
-inline uint32_t blend_pixel(uint32_t s, uint32_t d, uint32_t m) {
+// One pixel: d = s x m + b x (1 - alpha(s) x m), s premultiplied.
+inline uint32_t blend_pixel(uint32_t s, uint32_t b, uint32_t m) {
     uint32_t a = div255((s >> 24) * m);
     uint32_t inv = 255 - a;
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         uint32_t sc = div255(((s >> shift) & 0xFF) * m);
-        uint32_t dc = div255(((d >> shift) & 0xFF) * inv);
-        out |= (sc + dc) << shift;
+        uint32_t bc = div255(((b >> shift) & 0xFF) * inv);
+        out |= (sc + bc) << shift;
     }
     return out;
 }
 
+// (x + 128) x 257 >> 16 is the same rounding as div255 for every product of two bytes.
 __attribute__((target("avx2"))) inline __m256i div255_epu16(__m256i x) {
-    x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
-// Eight pixels of one half (four pixels, two per 128-bit lane) widened to 16 bits.
-__attribute__((target("avx2"))) inline __m256i blend_half(__m256i s, __m256i d, __m256i m,
+// Eight pixels of one half (four pixels, two per 128-bit lane) widened to 16 bits. An
+// opaque source's alpha after scaling is m itself.
+template <bool kOpaque>
+__attribute__((target("avx2"))) inline __m256i blend_half(__m256i s, __m256i b, __m256i m,
                                                           __m256i alpha_shuffle, bool scale) {
     if (scale) s = div255_epu16(_mm256_mullo_epi16(s, m));
-    __m256i a = _mm256_shuffle_epi8(s, alpha_shuffle);
+    __m256i a = kOpaque ? m : _mm256_shuffle_epi8(s, alpha_shuffle);
     __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
-    return _mm256_add_epi16(s, div255_epu16(_mm256_mullo_epi16(d, inv)));
+    return _mm256_add_epi16(s, div255_epu16(_mm256_mullo_epi16(b, inv)));
 }
 
-__attribute__((target("avx2"))) void blend_avx2(uint32_t* dst, int dst_stride, const uint32_t* src,
-                                                int src_stride, int w, int h, int opacity) {
+// How much of the source each pixel takes: one opacity, or that of a rule mask's level.
+struct Coverage {
+    int opacity = 255;
+    const uint8_t* mask = nullptr;
+    int mask_stride = 0;
+    int border = 0;  // -1 to 255
+    int steps = 1;   // 1 to 256
+};
+
+// The vector form of rule_coverage for eight levels, as 32-bit words: t x 255 / steps as
+// t x ceil(255 x 65536 / steps) >> 16, with t first capped at steps (which gives 255). Exact:
+// the product overshoots t x 255 / steps by less than t / 65536 < 1 / steps, and a quotient
+// that is no integer lies at least 1 / steps below the next one.
+struct RuleVectors {
+    __m256i border, steps, reciprocal, opacity;
+    bool fade;  // an opacity below 255
+};
+
+__attribute__((target("avx2"))) inline __m256i rule_coverage8(const uint8_t* levels,
+                                                              const RuleVectors& e) {
+    const __m256i v =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels)));
+    const __m256i t = _mm256_min_epi32(
+        _mm256_max_epi32(_mm256_sub_epi32(v, e.border), _mm256_setzero_si256()), e.steps);
+    __m256i a = _mm256_min_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(t, e.reciprocal), 16),
+                                 _mm256_set1_epi32(255));
+    // Products below 65536 stay in the low word of each 32-bit lane.
+    if (e.fade) a = div255_epu16(_mm256_mullo_epi16(a, e.opacity));
+    return a;
+}
+
+template <bool kRule, bool kOpaque>
+__attribute__((target("avx2"))) void blend_avx2(const BlendRows& r, const Coverage& c) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i m = _mm256_set1_epi16(static_cast<int16_t>(opacity));
     // Copies each pixel's alpha word (bytes 6-7 and 14-15) over its four words.
     const __m256i alpha_shuffle =
         _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
                          6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-    const bool scale = opacity < 255;
     const __m256i alpha_bits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* s = src + static_cast<ptrdiff_t>(y) * src_stride;
-        uint32_t* d = dst + static_cast<ptrdiff_t>(y) * dst_stride;
+    const __m256i forced = kOpaque ? alpha_bits : zero;
+    const uint32_t forced_bits = kOpaque ? 0xFF000000u : 0;
+    const RuleVectors edge = {_mm256_set1_epi32(c.border), _mm256_set1_epi32(c.steps),
+                              _mm256_set1_epi32((255 * 65536 + c.steps - 1) / c.steps),
+                              _mm256_set1_epi32(c.opacity), c.opacity < 255};
+    const __m256i uniform = _mm256_set1_epi16(static_cast<int16_t>(c.opacity));
+    const bool scale = kRule || c.opacity < 255;
+    const bool in_place = r.below == r.dst && r.below_stride == r.dst_stride;
+    const __m256i full = _mm256_set1_epi32(255);
+    // Spreads the low byte of each 32-bit word over the word.
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0,
+                                            0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    for (int y = 0; y < r.h; ++y) {
+        const uint32_t* s = r.src + static_cast<ptrdiff_t>(y) * r.src_stride;
+        const uint32_t* b = r.below + static_cast<ptrdiff_t>(y) * r.below_stride;
+        uint32_t* d = r.dst + static_cast<ptrdiff_t>(y) * r.dst_stride;
+        const uint8_t* mask = kRule ? c.mask + static_cast<ptrdiff_t>(y) * c.mask_stride : nullptr;
         int x = 0;
-        for (; x + 8 <= w; x += 8) {
-            __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
-            if (_mm256_testz_si256(sv, sv)) continue;  // fully transparent: nothing changes
-            // Fully opaque at full opacity: the blend gives the source itself.
-            if (!scale && _mm256_testc_si256(sv, alpha_bits)) {
+        for (; x + 8 <= r.w; x += 8) {
+            const __m256i sv = _mm256_or_si256(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x)), forced);
+            __m256i m_lo = uniform, m_hi = uniform;
+            bool unchanged = false, replaced = false;
+            if constexpr (kRule) {
+                const __m256i a = rule_coverage8(mask + x, edge);
+                unchanged = _mm256_testz_si256(a, a);
+                replaced = _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, full)) == -1 &&
+                           _mm256_testc_si256(sv, alpha_bits);
+                const __m256i mv = _mm256_shuffle_epi8(a, spread);
+                m_lo = _mm256_unpacklo_epi8(mv, zero);
+                m_hi = _mm256_unpackhi_epi8(mv, zero);
+            } else {
+                unchanged = _mm256_testz_si256(sv, sv);  // fully transparent
+                // Fully opaque at full opacity: the blend gives the source itself.
+                replaced = !scale && _mm256_testc_si256(sv, alpha_bits);
+            }
+            if (unchanged) {
+                if (!in_place)
+                    _mm256_storeu_si256(
+                        reinterpret_cast<__m256i*>(d + x),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x)));
+                continue;
+            }
+            if (replaced) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), sv);
                 continue;
             }
-            __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
-            __m256i lo = blend_half(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero),
-                                    m, alpha_shuffle, scale);
-            __m256i hi = blend_half(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero),
-                                    m, alpha_shuffle, scale);
+            const __m256i bv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
+            const __m256i lo =
+                blend_half<kOpaque>(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(bv, zero),
+                                    m_lo, alpha_shuffle, scale);
+            const __m256i hi =
+                blend_half<kOpaque>(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(bv, zero),
+                                    m_hi, alpha_shuffle, scale);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_packus_epi16(lo, hi));
         }
-        for (; x < w; ++x)
-            d[x] = blend_pixel(s[x], d[x], static_cast<uint32_t>(opacity));
+        for (; x < r.w; ++x) {
+            const uint32_t m = static_cast<uint32_t>(
+                kRule ? rule_coverage(mask[x], {c.border, c.steps - 1, c.opacity}) : c.opacity);
+            d[x] = blend_pixel(s[x] | forced_bits, b[x], m);
+        }
     }
 }
 
@@ -78,10 +150,52 @@ const bool has_avx2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
-bool blend_premultiplied_rows(uint32_t* dst, int dst_stride, const uint32_t* src, int src_stride,
-                              int w, int h, int opacity) {
+bool blend_premultiplied_rows(const BlendRows& rows, int opacity, bool opaque_source) {
     if (!has_avx2) return false;
-    blend_avx2(dst, dst_stride, src, src_stride, w, h, opacity);
+    const Coverage c = {.opacity = opacity};
+    if (opaque_source)
+        blend_avx2<false, true>(rows, c);
+    else
+        blend_avx2<false, false>(rows, c);
+    return true;
+}
+
+int rule_coverage(int level, const RuleEdge& edge) {
+    const int64_t steps = int64_t{std::max(edge.range, 0)} + 1;
+    const int64_t t = int64_t{level} - edge.border;
+    const int a = t <= 0 ? 0 : static_cast<int>(std::min<int64_t>(255, t * 255 / steps));
+    return static_cast<int>(div255(static_cast<uint32_t>(a * edge.opacity)));
+}
+
+bool blend_rule_rows(const BlendRows& rows, bool opaque_source, const uint8_t* mask,
+                     int mask_stride, const RuleEdge& edge) {
+    if (!has_avx2) return false;
+    // Levels that no border reaches: 255 and above leave every level at 0.
+    const int border = std::min(edge.border, 255);
+    if (border >= -1 && edge.range <= 255) {
+        const Coverage c = {.opacity = edge.opacity,
+                            .mask = mask,
+                            .mask_stride = mask_stride,
+                            .border = border,
+                            .steps = std::max(edge.range, 0) + 1};
+        if (opaque_source)
+            blend_avx2<true, true>(rows, c);
+        else
+            blend_avx2<true, false>(rows, c);
+        return true;
+    }
+    // Edges beyond the vector form's reach, one pixel at a time.
+    uint8_t coverage[256];
+    for (int v = 0; v < 256; ++v)
+        coverage[v] = static_cast<uint8_t>(rule_coverage(v, edge));
+    const uint32_t forced = opaque_source ? 0xFF000000u : 0;
+    for (int y = 0; y < rows.h; ++y)
+        for (int x = 0; x < rows.w; ++x) {
+            const ptrdiff_t at = static_cast<ptrdiff_t>(y) * rows.below_stride + x;
+            rows.dst[static_cast<ptrdiff_t>(y) * rows.dst_stride + x] = blend_pixel(
+                rows.src[static_cast<ptrdiff_t>(y) * rows.src_stride + x] | forced, rows.below[at],
+                coverage[mask[static_cast<ptrdiff_t>(y) * mask_stride + x]]);
+        }
     return true;
 }
 

@@ -113,8 +113,45 @@ struct GraphStore {
     std::vector<DrawOp> shown;
     bool shown_known = false;
     std::vector<Box> damage;  // changed since the last take_screen_change
+    // The scene under the last large blend composed (a transition's fade or wipe): the draws
+    // `under_keys` inside `under_box`, kept so that a frame in which only that blend changes
+    // blends over it again instead of drawing the whole scene anew.
+    std::vector<uint32_t> under;
+    pixman_image_t* under_image = nullptr;
+    std::vector<OpKey> under_keys;
+    Box under_box;
 };
 GraphStore store;
+
+// Where draws are carried out: the back buffer, or the kept scene of the same size.
+struct Target {
+    uint32_t* pixels = nullptr;
+    pixman_image_t* image = nullptr;
+};
+
+Target screen_target() {
+    return {store.screen.data(), store.screen_image};
+}
+
+Target under_target() {
+    if (store.under.size() != store.screen.size()) {
+        if (store.under_image) pixman_image_unref(store.under_image);
+        store.under.resize(store.screen.size());
+        store.under_image =
+            pixman_image_create_bits(PIXMAN_x8r8g8b8, store.screen_width, store.screen_height,
+                                     store.under.data(), store.screen_width * 4);
+    }
+    return {store.under.data(), store.under_image};
+}
+
+void drop_under() {
+    if (store.under_image) pixman_image_unref(store.under_image);
+    store.under_image = nullptr;
+    store.under.clear();
+    store.under.shrink_to_fit();
+    store.under_keys.clear();
+    store.under_box = {};
+}
 
 Graph* find(int handle) {
     auto it = store.graphs.find(handle);
@@ -303,24 +340,57 @@ void clip_to(const OpKey& k, const Box& c, int& x, int& y, int& sx, int& sy, int
     h = c.y2 - c.y1;
 }
 
-void run_rect(const DrawOp& op, const Box& c) {
+// Rows of `g` from (sx, sy) blended into `dst` at (x, y) over the same place of `below`; both
+// are of the back buffer's size.
+BlendRows rows_at(uint32_t* dst, const uint32_t* below, int x, int y, const Graph& g,
+                  const uint32_t* src, int sx, int sy, int w, int h) {
+    const size_t at = static_cast<size_t>(y) * store.screen_width + x;
+    return {.dst = dst + at,
+            .dst_stride = store.screen_width,
+            .below = below + at,
+            .below_stride = store.screen_width,
+            .src = src + static_cast<size_t>(sy) * g.width + sx,
+            .src_stride = g.width,
+            .w = w,
+            .h = h};
+}
+
+// The pixels `g` blends with: premultiplied when its alpha counts, else its own (the rows
+// then take its alpha as 255). Sets `alpha`.
+const uint32_t* blend_source(Graph& g, int trans, bool& alpha) {
+    ensure_pixels(g);
+    alpha = trans != 0 && !g.opaque;
+    if (!alpha) return g.pixels.data();
+    premul_image(g);
+    return g.premul.data();
+}
+
+// A rect draw inside `c` by our own rows, reading what lies under it from `below`. False
+// for a plain copy, or where the rows cannot run.
+bool blend_rect(const DrawOp& op, const Box& c, uint32_t* dst, const uint32_t* below) {
+    const OpKey& k = op.key;
+    Graph& g = *op.graph;
+    bool alpha = false;
+    const uint32_t* src = blend_source(g, k.trans, alpha);
+    if (!alpha && k.opacity == 255) return false;
+    int x, y, sx, sy, w, h;
+    clip_to(k, c, x, y, sx, sy, w, h);
+    return blend_premultiplied_rows(rows_at(dst, below, x, y, g, src, sx, sy, w, h), k.opacity,
+                                    !alpha);
+}
+
+void run_rect(const DrawOp& op, const Box& c, const Target& target) {
+    if (blend_rect(op, c, target.pixels, target.pixels)) return;
     const OpKey& k = op.key;
     Graph& g = *op.graph;
     int x, y, sx, sy, w, h;
     clip_to(k, c, x, y, sx, sy, w, h);
-    if (k.trans != 0 && !g.opaque) {
-        premul_image(g);
-        if (blend_premultiplied_rows(
-                &store.screen[static_cast<size_t>(y) * store.screen_width + x], store.screen_width,
-                &g.premul[static_cast<size_t>(sy) * g.width + sx], g.width, w, h, k.opacity))
-            return;
-    }
     DrawSetup s = setup_draw(g, k.trans, k.opacity, false);
-    pixman_image_composite32(s.op, s.source, s.mask, store.screen_image, sx, sy, 0, 0, x, y, w, h);
+    pixman_image_composite32(s.op, s.source, s.mask, target.image, sx, sy, 0, 0, x, y, w, h);
     finish_draw(s);
 }
 
-void run_extend(const DrawOp& op, const Box& c) {
+void run_extend(const DrawOp& op, const Box& c, const Target& target) {
     const OpKey& k = op.key;
     Graph& g = *op.graph;
     const int64_t w = static_cast<int64_t>(k.sx) - k.x, h = static_cast<int64_t>(k.sy) - k.y;
@@ -334,28 +404,43 @@ void run_extend(const DrawOp& op, const Box& c) {
                             nullptr, 0);
     // Edge pixels are stretched, not faded into nothing.
     pixman_image_set_repeat(s.source, PIXMAN_REPEAT_PAD);
-    pixman_image_composite32(s.op, s.source, s.mask, store.screen_image, c.x1 - k.x, c.y1 - k.y, 0,
-                             0, c.x1, c.y1, c.x2 - c.x1, c.y2 - c.y1);
+    pixman_image_composite32(s.op, s.source, s.mask, target.image, c.x1 - k.x, c.y1 - k.y, 0, 0,
+                             c.x1, c.y1, c.x2 - c.x1, c.y2 - c.y1);
     pixman_image_set_transform(s.source, nullptr);
     pixman_image_set_filter(s.source, PIXMAN_FILTER_NEAREST, nullptr, 0);
     pixman_image_set_repeat(s.source, PIXMAN_REPEAT_NONE);
     finish_draw(s);
 }
 
-void run_rule(const DrawOp& op, const Box& c) {
+RuleEdge rule_edge(const OpKey& k) {
+    return {.border = k.filter, .range = k.range, .opacity = k.opacity};
+}
+
+// A rule draw inside `c` by our own rows, reading what lies under it from `below`. False
+// where the rows cannot run, or the mask is a picture or does not reach over all of `c`.
+bool blend_rule(const DrawOp& op, const Box& c, uint32_t* dst, const uint32_t* below) {
     const OpKey& k = op.key;
     Graph& g = *op.graph;
     const Graph& m = *op.mask;
     int x, y, sx, sy, w, h;
     clip_to(k, c, x, y, sx, sy, w, h);
-    // Level -> coverage: 0 up to the border, rising over range + 1 levels above it.
+    if (!m.is_mask || sx + w > m.width || sy + h > m.height) return false;
+    bool alpha = false;
+    const uint32_t* src = blend_source(g, k.trans, alpha);
+    return blend_rule_rows(rows_at(dst, below, x, y, g, src, sx, sy, w, h), !alpha,
+                           &m.mask[static_cast<size_t>(sy) * m.width + sx], m.width, rule_edge(k));
+}
+
+void run_rule(const DrawOp& op, const Box& c, const Target& target) {
+    if (blend_rule(op, c, target.pixels, target.pixels)) return;
+    const OpKey& k = op.key;
+    Graph& g = *op.graph;
+    const Graph& m = *op.mask;
+    int x, y, sx, sy, w, h;
+    clip_to(k, c, x, y, sx, sy, w, h);
     uint8_t level_alpha[256];
-    int steps = std::max(k.range, 0) + 1;
-    for (int v = 0; v < 256; ++v) {
-        int64_t t = static_cast<int64_t>(v) - k.filter;
-        int a = t <= 0 ? 0 : static_cast<int>(std::min<int64_t>(255, t * 255 / steps));
-        level_alpha[v] = static_cast<uint8_t>(mul255(a, k.opacity));
-    }
+    for (int v = 0; v < 256; ++v)
+        level_alpha[v] = static_cast<uint8_t>(rule_coverage(v, rule_edge(k)));
     const int stride = (w + 3) & ~3;
     store.rule_scratch.assign(static_cast<size_t>(stride) * h, 0);
     for (int j = 0; j < h; ++j) {
@@ -377,11 +462,11 @@ void run_rule(const DrawOp& op, const Box& c) {
         PIXMAN_a8, w, h, reinterpret_cast<uint32_t*>(store.rule_scratch.data()), stride);
     bool alpha = k.trans != 0 && !g.opaque;
     pixman_image_composite32(PIXMAN_OP_OVER, alpha ? premul_image(g) : straight_image(g), mask,
-                             store.screen_image, sx, sy, 0, 0, x, y, w, h);
+                             target.image, sx, sy, 0, 0, x, y, w, h);
     pixman_image_unref(mask);
 }
 
-void run_box(const DrawOp& op, const Box& c) {
+void run_box(const DrawOp& op, const Box& c, const Target& target) {
     const OpKey& k = op.key;
     const int x1 = k.x, y1 = k.y, x2 = k.sx, y2 = k.sy;
     Box boxes[4];
@@ -408,28 +493,28 @@ void run_box(const DrawOp& op, const Box& c) {
     };
     pixman_color_t colour = {channel(16), channel(8), channel(0),
                              static_cast<uint16_t>(k.opacity * 257)};
-    pixman_image_fill_boxes(k.opacity == 255 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, store.screen_image,
+    pixman_image_fill_boxes(k.opacity == 255 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, target.image,
                             &colour, count, kept);
 }
 
-void run_op(const DrawOp& op, const Box& c) {
+void run_op(const DrawOp& op, const Box& c, const Target& target) {
     switch (op.key.kind) {
         case OpKind::clear:
             for (int y = c.y1; y < c.y2; ++y)
-                std::fill_n(&store.screen[static_cast<size_t>(y) * store.screen_width + c.x1],
+                std::fill_n(&target.pixels[static_cast<size_t>(y) * store.screen_width + c.x1],
                             c.x2 - c.x1, 0xFF000000u);
             break;
         case OpKind::rect:
-            run_rect(op, c);
+            run_rect(op, c, target);
             break;
         case OpKind::extend:
-            run_extend(op, c);
+            run_extend(op, c, target);
             break;
         case OpKind::rule:
-            run_rule(op, c);
+            run_rule(op, c, target);
             break;
         case OpKind::box:
-            run_box(op, c);
+            run_box(op, c, target);
             break;
     }
 }
@@ -489,16 +574,71 @@ std::vector<Box> changed_boxes(const std::vector<DrawOp>& before, const std::vec
     return boxes;
 }
 
+void run_ops(const std::vector<DrawOp>& ops, size_t from, size_t to, const Box& c,
+             const Target& target) {
+    for (size_t i = from; i < to; ++i) {
+        const Box part = intersect(ops[i].bounds, c);
+        if (!part.empty()) run_op(ops[i], part, target);
+    }
+}
+
+// The last draw after `from` that blends over all of `c` and over a quarter of the screen
+// or more, whose scene below is worth keeping; ops.size() when there is none.
+size_t kept_blend(const std::vector<DrawOp>& ops, size_t from, const Box& c) {
+    const int64_t screen_area = int64_t{store.screen_width} * store.screen_height;
+    for (size_t i = ops.size(); i-- > from + 1;) {
+        const DrawOp& op = ops[i];
+        if (op.covers || !op.bounds.contains(c)) continue;
+        if (op.key.kind != OpKind::rect && op.key.kind != OpKind::rule) continue;
+        const Box& b = op.bounds;
+        if (int64_t{b.x2 - b.x1} * (b.y2 - b.y1) * 4 < screen_area) continue;
+        return i;
+    }
+    return ops.size();
+}
+
+// Whether the kept scene holds the draws before `ops[blend]` inside `c`.
+bool under_holds(const std::vector<DrawOp>& ops, size_t blend, const Box& c) {
+    if (store.under_keys.size() != blend || !store.under_box.contains(c)) return false;
+    for (size_t i = 0; i < blend; ++i)
+        if (!(ops[i].key == store.under_keys[i])) return false;
+    return true;
+}
+
 // Draws `ops`, which begin with a draw covering the screen, inside `c`: from the last draw
-// that covers all of `c` on.
+// that covers all of `c` on. The scene under a large blend goes into the kept scene, and
+// the blend reads it from there, so that the next frame can blend over it again.
 void compose(const std::vector<DrawOp>& ops, const Box& c) {
     size_t first = ops.size();
     while (first > 0 && !(ops[first - 1].covers && ops[first - 1].bounds.contains(c)))
         --first;
-    for (size_t i = first > 0 ? first - 1 : 0; i < ops.size(); ++i) {
-        const Box part = intersect(ops[i].bounds, c);
-        if (!part.empty()) run_op(ops[i], part);
+    const size_t start = first > 0 ? first - 1 : 0;
+    const size_t blend = kept_blend(ops, start, c);
+    const Target screen = screen_target();
+    if (blend == ops.size()) {
+        run_ops(ops, start, ops.size(), c, screen);
+        add_box(store.damage, c);
+        return;
     }
+    if (!under_holds(ops, blend, c)) {
+        run_ops(ops, start, blend, c, under_target());
+        store.under_keys.resize(blend);
+        for (size_t i = 0; i < blend; ++i)
+            store.under_keys[i] = ops[i].key;
+        store.under_box = c;
+    }
+    const DrawOp& op = ops[blend];
+    const bool blended = op.key.kind == OpKind::rect
+                             ? blend_rect(op, c, screen.pixels, store.under.data())
+                             : blend_rule(op, c, screen.pixels, store.under.data());
+    if (!blended) {
+        for (int y = c.y1; y < c.y2; ++y) {
+            const size_t at = static_cast<size_t>(y) * store.screen_width + c.x1;
+            std::copy_n(&store.under[at], c.x2 - c.x1, &store.screen[at]);
+        }
+        run_op(op, c, screen);
+    }
+    run_ops(ops, blend + 1, ops.size(), c, screen);
     add_box(store.damage, c);
 }
 
@@ -529,7 +669,7 @@ void carry_out_pending() {
     } else {
         // Draws over the last picture: carried out as they come.
         for (const DrawOp& op : store.pending) {
-            run_op(op, op.bounds);
+            run_op(op, op.bounds, screen_target());
             add_box(store.damage, op.bounds);
         }
         keep_as_shown(store.pending);
@@ -871,6 +1011,7 @@ bool resize_draw_screen(int width, int height) {
     store.shown.front().covers = true;
     store.shown_known = true;
     store.damage.assign(1, screen_box());
+    drop_under();
     return true;
 }
 
@@ -884,6 +1025,7 @@ void release_draw_screen() {
     store.shown.clear();
     store.shown_known = false;
     store.damage.clear();
+    drop_under();
     store.graphs.clear();
 }
 

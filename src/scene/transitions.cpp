@@ -339,11 +339,17 @@ void build_rule_mask(int32_t pattern) {
                 draw_mask_line(w - 1 - i, 0, w - 1 - i, h, v);
             }
             break;
-        case 2:
+        case 2: {
+            // The levels in the order one-pixel fills would draw them, written straight: a
+            // fill looks the picture up again for each of the game's pixels.
+            uint8_t* pixels = dxlib_get_soft_image_pixels(t.mask_soft_image);
+            const int pitch = dxlib_get_soft_image_pitch(t.mask_soft_image);
             for (int32_t y = 0; y < h; ++y)
                 for (int32_t x = 0; x < w; ++x)
-                    fill_mask_rect(x, y, x + 1, y + 1, random_level());
+                    pixels[static_cast<size_t>(y) * pitch + x] =
+                        static_cast<uint8_t>(random_level());
             break;
+        }
         case 3:
             blocks(4);
             break;

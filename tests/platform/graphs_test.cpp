@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -249,6 +250,95 @@ TEST_F(Compositor, RuleBlendDrawsWhereTheMaskLiesAboveTheBorder) {
     EXPECT_EQ(dxlib_draw_blend_graph(0, 0, -1, 0, rule, 0, 1), -1);
 }
 
+// A channel s of a picture with alpha a shown at coverage m over a channel d below, as the
+// compositor has always rounded it: s' x m / 255 + d x (255 - a x m / 255) / 255, with s'
+// = s x a / 255 and every product rounded to nearest (a is 255 for a draw made opaque).
+int mul255(int a, int b) {
+    const int t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+int blended_channel(int s, int a, int d, int m) {
+    return mul255(mul255(s, a), m) + mul255(d, 255 - mul255(a, m));
+}
+
+TEST_F(Compositor, FadesAndRuleBlendsRoundExactlyAsAlways) {
+    // 13 pixels a row (whole vector blocks and a tail); channels spread over 0-255.
+    auto spread = [](int x, int y, int k) {
+        return static_cast<uint32_t>((x * 23 + y * 67 + k * 101) & 255);
+    };
+    auto colour = [&](int x, int y, int k) {
+        return spread(x, y, k) << 16 | spread(x, y, k + 1) << 8 | spread(x, y, k + 2);
+    };
+    // The picture's alpha varies: drawn opaque it must not count.
+    const int picture =
+        graph(13, kH, [&](int x, int y) { return (x * 40u & 255) << 24 | colour(x, y, 0); });
+    const int opaque_picture =
+        graph(13, kH, [&](int x, int y) { return 0xFF000000u | colour(x, y, 5); });
+    const int below = graph(kW, kH, [&](int x, int y) { return 0xFF000000u | colour(x, y, 3); });
+    // The picture drawn at (1, 0) with or without its alpha.
+    struct Draw {
+        int graph, trans;
+    };
+    const Draw draws[] = {{picture, 0}, {picture, 1}, {opaque_picture, 1}};
+    auto expect_blended = [&](const Draw& draw, auto coverage, const std::string& what) {
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                uint32_t s = 0, want = 0;
+                int a = 255;
+                const bool inside = x >= 1 && x < 14;
+                const uint32_t d = colour(x, y, 3);
+                const int m = inside ? coverage(x - 1, y) : 0;
+                if (inside) s = draw.graph == picture ? colour(x - 1, y, 0) : colour(x - 1, y, 5);
+                if (draw.graph == picture && draw.trans != 0) a = (x - 1) * 40 & 255;
+                for (int shift : {0, 8, 16})
+                    want |= static_cast<uint32_t>(
+                                blended_channel(channel(s, shift), a, channel(d, shift), m))
+                            << shift;
+                ASSERT_EQ(at(x, y), want)
+                    << what << " trans " << draw.trans << " at " << x << "," << y;
+            }
+    };
+    for (int opacity : {1, 2, 31, 127, 128, 129, 200, 223, 254}) {
+        for (const Draw& draw : draws) {
+            dxlib_set_draw_blend_mode(kBlendAlpha, 255);
+            dxlib_clear_draw_screen();
+            dxlib_draw_graph(0, 0, below, 0);
+            dxlib_set_draw_blend_mode(kBlendAlpha, opacity);
+            dxlib_draw_graph(1, 0, draw.graph, draw.trans);
+            expect_blended(
+                draw, [&](int, int) { return opacity; }, "fade at " + std::to_string(opacity));
+        }
+    }
+    // Rule blends: the mask level of a pixel gives its coverage.
+    const int mask = dxlib_make_grey_soft_image(13, kH);
+    auto level = [](int x, int y) { return (x * 37 + y * 11) & 255; };
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < 13; ++x)
+            dxlib_get_soft_image_pixels(mask)[y * 13 + x] = static_cast<uint8_t>(level(x, y));
+    const int rule = dxlib_create_blend_graph_from_soft_image(mask);
+    struct Case {
+        int border, range, opacity;
+    } cases[] = {{0, 1, 255},   {0, 64, 255},   {100, 64, 255}, {191, 64, 255},
+                 {128, 1, 255}, {255, 64, 255}, {60, 64, 128},  {30, 200, 77},
+                 {-1, 0, 255},  {-40, 64, 255}, {10, 300, 200}, {300, 64, 255}};
+    for (const Case& c : cases) {
+        for (const Draw& draw : draws) {
+            dxlib_set_draw_blend_mode(kBlendAlpha, 255);
+            dxlib_clear_draw_screen();
+            dxlib_draw_graph(0, 0, below, 0);
+            dxlib_set_draw_blend_mode(kBlendAlpha, c.opacity);
+            dxlib_draw_blend_graph(1, 0, draw.graph, draw.trans, rule, c.border, c.range);
+            const auto coverage = [&](int x, int y) {
+                const int t = level(x, y) - c.border;
+                const int a = t <= 0 ? 0 : std::min(255, t * 255 / (c.range + 1));
+                return mul255(a, c.opacity);
+            };
+            expect_blended(draw, coverage,
+                           "rule " + std::to_string(c.border) + "/" + std::to_string(c.range));
+        }
+    }
+}
+
 TEST_F(Compositor, CaptureAfterFlipHoldsTheLastFrame) {
     int pic = graph(kW, kH, [](int x, int y) {
         return static_cast<uint32_t>(0xFF000000u | x * 20 << 16 | y * 20);
@@ -452,11 +542,22 @@ TEST_F(Compositor, UnchangedFrameIsNotPresentedYetEveryReadSeesThePicture) {
     EXPECT_EQ(kit_state.presented_frames, presented + 2);
 }
 
+// A scene with a picture of the whole screen faded over it, as a crossfade draws a frame.
+void crossfade_frame(const auto& g, int sprite_x, int opacity) {
+    dxlib_set_draw_blend_mode(kBlendAlpha, 255);
+    dxlib_clear_draw_screen();
+    dxlib_draw_graph(0, 0, g.background, 0);
+    dxlib_draw_graph(sprite_x, 1, g.sprite, 1);
+    dxlib_set_draw_blend_mode(kBlendAlpha, opacity);
+    dxlib_draw_graph(0, 0, g.capture, 0);
+    dxlib_set_draw_blend_mode(kBlendAlpha, 255);
+}
+
 // Frames drawn one after the other, each composed only where it differs from the one
 // before, must leave the pixels that the last frame alone draws on a fresh back buffer.
 TEST_F(Compositor, FramesComposedWhereTheyChangeEqualFramesComposedWhole) {
     struct Graphs {
-        int background, sprite, stretch, rule, moving;
+        int background, sprite, stretch, rule, moving, capture, narrow_rule;
     };
     auto make = [&] {
         Graphs g;
@@ -472,6 +573,12 @@ TEST_F(Compositor, FramesComposedWhereTheyChangeEqualFramesComposedWhole) {
         g.rule = dxlib_create_blend_graph_from_soft_image(mask);
         dxlib_delete_soft_image(mask);
         g.moving = solid(2, 2, 0x80FFFFFF);
+        g.capture = graph(kW, kH, [](int x, int y) { return 0xFF804020u + x * 0x050003 + y * 7; });
+        const int narrow = dxlib_make_grey_soft_image(8, kH);
+        for (int i = 0; i < 8 * kH; ++i)
+            dxlib_get_soft_image_pixels(narrow)[i] = static_cast<uint8_t>(i * 37);
+        g.narrow_rule = dxlib_create_blend_graph_from_soft_image(narrow);
+        dxlib_delete_soft_image(narrow);
         return g;
     };
     using Frame = std::function<void(const Graphs&, int)>;
@@ -509,6 +616,32 @@ TEST_F(Compositor, FramesComposedWhereTheyChangeEqualFramesComposedWhole) {
              dxlib_draw_graph(0, 0, g.background, 0);
              dxlib_draw_graph(4, 1, g.sprite, 1);
              dxlib_draw_blend_graph(0, 0, g.stretch, 0, g.rule, i * 50, 64);
+         }},
+        // Transitions: only the last blend changes, over a scene kept from the frame before,
+        // unless the scene changes too.
+        {"a crossfade over a still scene",
+         [](const Graphs& g, int i) { crossfade_frame(g, 4, 255 - i * 50); }},
+        {"a crossfade over a moving sprite",
+         [](const Graphs& g, int i) { crossfade_frame(g, i, 255 - i * 50); }},
+        {"draws after a still crossfade change",
+         [](const Graphs& g, int i) {
+             crossfade_frame(g, 4, 100);
+             dxlib_draw_graph(i * 3, 5, g.moving, 1);
+         }},
+        {"a rule wipe with boxes after it",
+         [](const Graphs& g, int i) {
+             dxlib_clear_draw_screen();
+             dxlib_draw_graph(0, 0, g.background, 0);
+             dxlib_draw_graph(4, 1, g.sprite, 1);
+             dxlib_draw_blend_graph(0, 0, g.capture, 0, g.rule, i * 60, 64);
+             dxlib_draw_box(0, 0, 2, kH, 0, 1);
+             dxlib_draw_box(kW - 2, 0, kW, kH, 0, 1);
+         }},
+        {"a rule wipe through a mask narrower than the picture",
+         [](const Graphs& g, int i) {
+             dxlib_clear_draw_screen();
+             dxlib_draw_graph(0, 0, g.background, 0);
+             dxlib_draw_blend_graph(0, 0, g.capture, 0, g.narrow_rule, i * 60, 64);
          }},
         {"draws without a clear pile up",
          [](const Graphs& g, int i) {

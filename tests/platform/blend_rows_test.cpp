@@ -1,0 +1,71 @@
+#include "platform/blend_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace vesk {
+namespace {
+
+int mul255(int a, int b) {
+    const int t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Every source level over every level below, at a table of opacities: each channel rounds
+// as s x m / 255 + b x (255 - a x m / 255) / 255, every product rounded to nearest.
+TEST(BlendRows, FadeRowsRoundEveryPairOfLevelsExactly) {
+    constexpr int kW = 256 * 256;
+    std::vector<uint32_t> src(kW), below(kW), out(kW);
+    for (int i = 0; i < kW; ++i) {
+        src[i] = static_cast<uint32_t>(i & 255) * 0x01010101u;  // grey, alpha = level
+        below[i] = static_cast<uint32_t>(i >> 8) * 0x00010101u | 0xFF000000u;
+    }
+    const BlendRows rows = {
+        .dst = out.data(), .below = below.data(), .src = src.data(), .w = kW, .h = 1};
+    for (bool opaque : {true, false}) {
+        for (int opacity : {1, 2, 77, 128, 200, 254, 255}) {
+            if (!blend_premultiplied_rows(rows, opacity, opaque)) GTEST_SKIP() << "no vector unit";
+            for (int i = 0; i < kW; ++i) {
+                const int s = i & 255, b = i >> 8, a = opaque ? 255 : s;
+                const int want = mul255(s, opacity) + mul255(b, 255 - mul255(a, opacity));
+                ASSERT_EQ(out[i] & 0xFFFFFF, static_cast<uint32_t>(want) * 0x010101u)
+                    << "source " << s << " below " << b << " opacity " << opacity
+                    << (opaque ? " opaque" : "");
+            }
+        }
+    }
+}
+
+// White over black through a mask holding every level once: each pixel shows its level's
+// coverage. The vector rows must give every level of every edge exactly what
+// rule_coverage gives, tails included.
+TEST(BlendRows, RuleRowsGiveEveryLevelItsCoverageForEveryEdge) {
+    constexpr int kW = 256 + 3;
+    std::vector<uint8_t> mask(kW);
+    for (int i = 0; i < kW; ++i)
+        mask[i] = static_cast<uint8_t>(i % 256);
+    const std::vector<uint32_t> white(kW, 0xFFFFFFFFu), black(kW, 0xFF000000u);
+    std::vector<uint32_t> out(kW);
+    const BlendRows rows = {
+        .dst = out.data(), .below = black.data(), .src = white.data(), .w = kW, .h = 1};
+    for (int opacity : {255, 131}) {
+        for (int range = -1; range <= 256; ++range) {
+            for (int border = -2; border <= 256; ++border) {
+                const RuleEdge edge = {.border = border, .range = range, .opacity = opacity};
+                if (!blend_rule_rows(rows, true, mask.data(), kW, edge))
+                    GTEST_SKIP() << "no vector unit";
+                for (int i = 0; i < kW; ++i) {
+                    const uint32_t m = static_cast<uint32_t>(rule_coverage(mask[i], edge));
+                    ASSERT_EQ(out[i], 0xFF000000u | m << 16 | m << 8 | m)
+                        << "level " << i % 256 << " border " << border << " range " << range
+                        << " opacity " << opacity;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vesk
