@@ -32,7 +32,8 @@ struct KitWindow {
     bool video_up = false;
     SDL_Window* window = nullptr;
     // Without a graphics device the kit paints the window surface itself and there is no
-    // renderer; with one a renderer presents a streaming texture.
+    // renderer; with one (or a surface it cannot paint) a renderer presents a streaming
+    // texture.
     bool paint_surface = false;
     std::vector<SDL_Rect> painted;  // window rectangles of the last partial paint
     SDL_Renderer* renderer = nullptr;
@@ -371,10 +372,10 @@ bool open_window() {
     win.window = SDL_CreateWindow(cp932_to_utf8(kit_state.title).c_str(), x, y, win.asked_width,
                                   win.asked_height, flags);
     if (win.window == nullptr) return false;
+    // A renderer named in SDL_RENDER_DRIVER is used as asked.
     if (accelerated)
         win.renderer = SDL_CreateRenderer(win.window, -1,
                                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    // A renderer named in SDL_RENDER_DRIVER is used as asked.
     else if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr)
         win.paint_surface = window_surface_usable(SDL_GetWindowSurface(win.window));
     if (!win.paint_surface) {

@@ -151,8 +151,9 @@ class WindowPresent : public ::testing::TestWithParam<Path> {
         kit_state = KitState{};
     }
 
+    // A graph of w x h whose pixel (x, y) is f(x, y) as 0xAARRGGBB.
     template <typename F>
-    static int soft(int w, int h, F f) {
+    static int graph(int w, int h, F f) {
         const int si = dxlib_make_soft_image(w, h);
         uint8_t* p = dxlib_get_soft_image_pixels(si);
         for (int y = 0; y < h; ++y)
@@ -160,11 +161,6 @@ class WindowPresent : public ::testing::TestWithParam<Path> {
                 const uint32_t v = f(x, y);
                 std::memcpy(p + (y * w + x) * 4, &v, 4);
             }
-        return si;
-    }
-    template <typename F>
-    static int graph(int w, int h, F f) {
-        const int si = soft(w, h, f);
         const int g = dxlib_create_graph_from_soft_image(si);
         dxlib_delete_soft_image(si);
         return g;
@@ -341,10 +337,11 @@ TEST_P(WindowPresent, SendsNothingForAnUnchangedFrame) {
     EXPECT_EQ(display.sends, sends);
 }
 
+using WindowSurface = WindowPresent;
+
 // Through the window surface a frame sends only the pixels that can differ: here the two
 // places where the sprite and the patch were and are, whether the picture is scaled or not.
-TEST_P(WindowPresent, SendsOnlyWhereTheFrameChanged) {
-    if (GetParam() == Path::renderer) GTEST_SKIP() << "a renderer presents the whole window";
+TEST_P(WindowSurface, SendsOnlyWhereTheFrameChanged) {
     for (const double rate : {1.0, 1.5}) {
         SCOPED_TRACE(rate);
         if (!open()) GTEST_SKIP() << "no SDL video";
@@ -371,6 +368,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, WindowPresent, ::testing::Values(Path::surface, 
                          [](const auto& info) {
                              return info.param == Path::surface ? "Surface" : "Renderer";
                          });
+INSTANTIATE_TEST_SUITE_P(Surface, WindowSurface, ::testing::Values(Path::surface));
 
 }  // namespace
 }  // namespace vesk
