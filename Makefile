@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo demo-wady demo-assets play bench fuzz fuzz-run fuzz-seeds clean
+.PHONY: all deps build test test-sanitize format-check demo demo-wady demo-assets play bench fuzz fuzz-run fuzz-seeds clean
 
 all: build
 
@@ -18,6 +18,17 @@ build: deps $(BUILD)/CMakeCache.txt
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The same tests built with the address and undefined-behaviour sanitizers, in their own folder.
+SANITIZE_BUILD ?= build-sanitize
+test-sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DVESK_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Fails when a source file is not formatted as .clang-format says.
+format-check: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 # The demo game's folder, build/demo-game, from the sources in demo/ (not started).
 demo: build
@@ -60,4 +71,4 @@ fuzz-seeds: deps $(BUILD)/CMakeCache.txt
 	@for w in $(BUILD)/seeds_*; do [ -x "$$w" ] && "$$w" fuzz/corpus || exit 1; done
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD)

@@ -1,8 +1,10 @@
 #include "test_support.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -61,6 +63,48 @@ void TempDir::write(const std::string& name, const std::string& bytes) const {
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+const char* odd_entry_name(OddEntry kind) {
+    switch (kind) {
+        case OddEntry::pipe:
+            return "named pipe";
+        case OddEntry::link_to_pipe:
+            return "link to a named pipe";
+        case OddEntry::folder:
+            return "folder";
+        case OddEntry::dangling_link:
+            return "dangling link";
+        case OddEntry::link_to_device:
+            return "link to /dev/null";
+    }
+    return "";
+}
+
+void make_odd_entry(OddEntry kind, const std::string& path) {
+    namespace fs = std::filesystem;
+    const std::string pipe = path + "-pipe";
+    fs::remove_all(path);
+    fs::remove_all(pipe);
+    bool made = true;
+    switch (kind) {
+        case OddEntry::pipe:
+            made = ::mkfifo(path.c_str(), 0644) == 0;
+            break;
+        case OddEntry::link_to_pipe:
+            made = ::mkfifo(pipe.c_str(), 0644) == 0 && ::symlink(pipe.c_str(), path.c_str()) == 0;
+            break;
+        case OddEntry::folder:
+            made = fs::create_directory(path);
+            break;
+        case OddEntry::dangling_link:
+            made = ::symlink((path + "-gone").c_str(), path.c_str()) == 0;
+            break;
+        case OddEntry::link_to_device:
+            made = ::symlink("/dev/null", path.c_str()) == 0;
+            break;
+    }
+    if (!made) throw std::runtime_error("cannot make " + path);
+}
+
 void put_u8(std::vector<uint8_t>& b, uint32_t v) {
     b.push_back(static_cast<uint8_t>(v));
 }
@@ -74,6 +118,29 @@ void put_u32(std::vector<uint8_t>& b, uint32_t v) {
 }
 void put_bytes(std::vector<uint8_t>& b, const std::string& s) {
     b.insert(b.end(), s.begin(), s.end());
+}
+
+std::vector<uint8_t> png_claiming(uint32_t width, uint32_t height) {
+    auto be32 = [](std::vector<uint8_t>& to, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            to.push_back(static_cast<uint8_t>(v >> shift));
+    };
+    std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        be32(b, static_cast<uint32_t>(data.size()));
+        const size_t start = b.size();
+        b.insert(b.end(), type, type + 4);
+        b.insert(b.end(), data.begin(), data.end());
+        be32(b, static_cast<uint32_t>(crc32(0, &b[start], static_cast<uInt>(b.size() - start))));
+    };
+    std::vector<uint8_t> header;
+    be32(header, width);
+    be32(header, height);
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, not interlaced
+    chunk("IHDR", header);
+    chunk("IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
+    chunk("IEND", {});
+    return b;
 }
 
 std::string source_dir() {

@@ -40,11 +40,23 @@ class FileSizeLimit {
     void (*old_handler_)(int);
 };
 
+// Entries that are no regular file, as a player's or maker's folder may hold them.
+enum class OddEntry { pipe, link_to_pipe, folder, dangling_link, link_to_device };
+constexpr OddEntry kOddEntries[] = {OddEntry::pipe, OddEntry::link_to_pipe, OddEntry::folder,
+                                    OddEntry::dangling_link, OddEntry::link_to_device};
+const char* odd_entry_name(OddEntry kind);
+// Makes one at `path`, replacing what was there; a link's pipe lies beside it.
+void make_odd_entry(OddEntry kind, const std::string& path);
+
 // Little-endian appenders for building byte fixtures.
 void put_u8(std::vector<uint8_t>& b, uint32_t v);
 void put_u16(std::vector<uint8_t>& b, uint32_t v);
 void put_u32(std::vector<uint8_t>& b, uint32_t v);
 void put_bytes(std::vector<uint8_t>& b, const std::string& s);
+
+// A PNG file whose header gives width x height, with a few bytes of pixel data after it:
+// enough for a reader to learn the size, never to decode the picture.
+std::vector<uint8_t> png_claiming(uint32_t width, uint32_t height);
 
 std::string source_dir();  // the repository root
 

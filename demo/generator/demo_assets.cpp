@@ -747,6 +747,10 @@ void settings_screen() {
     c.push_back(button(260, 510, 390, 542, "音声試聴"));
     c.push_back(button(400, 510, 530, 542, "効果音試聴"));
     c.push_back(button(540, 510, 670, 542, "環境音試聴"));
+    labels.push_back({560, "画面"});
+    c.push_back(button(260, 560, 390, 592, "ウィンドウ"));
+    c.push_back(button(400, 560, 530, 592, "全画面"));
+    c.push_back(button(540, 560, 670, 592, "最大化"));
     const struct {
         const char* label;
         std::vector<const char*> options;
@@ -794,7 +798,7 @@ void settings_screen() {
     screen_set("sys_pv1", "sys_pv2", "sys_pv4", "キャラクター別の音声", vl, v);
 }
 
-// Save and load: 2 x 4 slots of 520 x 120 from (100, 130), tabs of pages along the bottom
+// Save and load: 2 x 5 slots of 520 x 100 from (100, 100), tabs of pages along the bottom
 // (config save_screen_geometry and save_screen_button).
 void save_screen() {
     for (int load = 0; load < 2; ++load) {
@@ -812,13 +816,13 @@ void save_screen() {
                    argb(200, 10, 20, 45));
     }
     for (int k = 0; k < 2; ++k) {
-        Image frame(520, 120);
-        round_rect(frame, 0, 0, 520, 120, 10, k ? rgb(255, 220, 120) : kEdge);
-        set_rect(frame, 3, 3, 517, 117, 0);
-        round_rect(frame, 3, 3, 517, 117, 8, k ? argb(90, 255, 220, 120) : argb(60, 40, 60, 110));
-        // Where a used slot shows its thumbnail (160 x 90 at 10, 15): an empty slot keeps this.
-        fill_rect(frame, 10, 15, 170, 105, argb(255, 30, 40, 70));
-        centred_text(frame, 10, 15, 170, 105, "NO DATA", 16, rgb(120, 130, 170));
+        Image frame(520, 100);
+        round_rect(frame, 0, 0, 520, 100, 10, k ? rgb(255, 220, 120) : kEdge);
+        set_rect(frame, 3, 3, 517, 97, 0);
+        round_rect(frame, 3, 3, 517, 97, 8, k ? argb(90, 255, 220, 120) : argb(60, 40, 60, 110));
+        // Where a used slot shows its thumbnail (160 x 90 at 10, 5): an empty slot keeps this.
+        fill_rect(frame, 10, 5, 170, 95, argb(255, 30, 40, 70));
+        centred_text(frame, 10, 5, 170, 95, "NO DATA", 16, rgb(120, 130, 170));
         save_png(k ? "sys_sv4" : "sys_sv3", frame);
     }
     Image latest(56, 22);
@@ -933,8 +937,7 @@ void gallery() {
         tracks.push_back(button(240, 140 + 90 * i, 840, 210 + 90 * i, track_names[i]));
     tracks.push_back(button(240, 560, 360, 610, "前"));
     tracks.push_back(button(380, 560, 500, 610, "再生"));
-    tracks.push_back(button(520, 560, 640, 610, "一時停止"));
-    tracks.push_back(button(660, 560, 780, 610, "次"));
+    tracks.push_back(button(520, 560, 640, 610, "次"));
     page("GAL_MUS1", 2, false, tracks);
     page("GAL_MUS2", 2, true, tracks);
     Image lock(240, 135, argb(230, 30, 30, 50));

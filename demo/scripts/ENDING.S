@@ -17,6 +17,7 @@
 @CV AK_016
 「ありがとう、$0。今日のこと、ずっと覚えてるから。」
 【律】
+@FACE FACE_RI_A,0
 「……まあ、悪くない週末だったな。」
 【灯】
 @FACE FACE_AK_A,0
@@ -26,7 +27,8 @@
 夕日が沈むと、灯台に明かりがともった。
 沖へ伸びる光の帯は、今日も変わらず、だれかの帰り道を照らしている。
 @SEOFF 0
-; The game is cleared: the global flag E999 lets the player speed up the roll next time.
+; The game is cleared: GAMECLR sets the global flag E999, and from then on a click speeds
+; up the staff roll, the one below included. It also stops every sound and ends the page.
 @GAMECLR
 @MUSIC 1
 ; Staff roll: centre x, a line every 900 ms, lines 40 pixels high. Text lines become roll

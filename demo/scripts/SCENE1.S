@@ -54,9 +54,12 @@
 @SE SE_BELL
 @SPR #AK01B,#RI01B,2
 【律】
+@FACE FACE_RI_B,0
 「朝から騒がしいな、二人とも。」
+@FACE
 クラス委員の[C 9CF]律[C FFF]だ。どうやら灯に呼ばれたらしい。
 【律】
+@FACE FACE_RI_B,0
 「日曜の朝七時に電話をかけてくるのは、灯くらいだ。」
 【灯】
 @FACE FACE_AK_B,0
@@ -79,7 +82,9 @@
 @FACE
 @POS_SPR 1,900,0,0
 【律】
+@FACE FACE_RI_A,0
 「……しかたないな。」
+@FACE
 @BRING FAST
 @OUT_SPR 1,400,200,0
 @CLRS 2

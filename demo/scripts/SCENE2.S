@@ -44,6 +44,7 @@
 @TRANS_SPR 1,255
 @ZOOM_SPR 0,0,0
 【律】
+@FACE FACE_RI_B,0
 「毎日見てるだろう。」
 【灯】
 @FACE FACE_AK_B,0
@@ -59,6 +60,8 @@
 ; Loop sounds: the wind cross-fades into the waves; slot 2 plays a second loop.
 @LPSEXF SE_WAVES,2000
 @SELOOP SE_WIND,2
+; Ritsu begins the tale that the subroutine tells: his face for its first line.
+@FACE FACE_RI_B,0
 @CALL SUB:LIGHTHOUSE_TALE
 @SEOFF 2
 ; A quake and a rain overlay over the sprites.
@@ -99,6 +102,9 @@
 }
 @OVR OFF,2
 @DEL_CHAR 255
+; The first star, gone with the clouds (OBJ_DEL above), shows again.
+@OBJ_SET 1,OBJ_STAR,1100,80
 雨はすぐに止んだ。雲の切れ間から、一番星がまた顔を出した。
+@OBJ_DEL 1
 @SEOFF 0
 @JMP SCENE3

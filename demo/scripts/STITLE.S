@@ -1,11 +1,13 @@
 ; The title screen. The panel "back to the title" of the system menu also jumps here.
 ; Saving is off (S1 = 0) and the menus are locked while the title shows.
 !S1=0
-@MUSIC 1
 @TW_SET 0
 @CLRS 0
 @BG TITLE_BG,2
 :MENU
+; The title music, started again whenever the menu comes back: a gallery view without
+; MUSIC stops it and the music room plays other pieces. The piece already playing goes on.
+@MUSIC 1
 @SAVECTRL 3
 ; The click map TITLE of _MAP: one region per item below, in the same order.
 @CLICKMAP TITLE

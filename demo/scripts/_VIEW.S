@@ -33,7 +33,9 @@ SET:1
 2:CGT_TOWER,CG_TOWERÅ™
 3:CGT_SEA,#SEA_BOAT,BG_SEA
 }
-; 2: music room: one box per piece, BGM n for box n.
+; 2: music room: one box per piece, BGM n for box n; PLAY plays the chosen piece (with
+; streamed WADY music it stops a playing piece). No PAUSE button: PAUSE holds a streamed
+; piece only and would do nothing to the Ogg music that `make demo` builds.
 :VIEW_2
 {
 TYPE:3
@@ -45,8 +47,7 @@ THM_SIZE:600,70
 4:240,410
 PREV:240,560,360,610
 PLAY:380,560,500,610
-PAUSE:520,560,640,610
-NEXT:660,560,780,610
+NEXT:520,560,640,610
 EXIT:1100,20,1240,64
 }
 ; 3: scene recollection: flag, script.label, caption, thumbnail.
@@ -77,7 +78,7 @@ CHARA:ìî,#AK,ó•,#RI
 CHR_PANEL:880,120
 SEL_Y:170,60
 SEL_X:895,940,1150,40
-CHR_TXT_OFS:8
+CHR_TXT_OFS:3
 HIDE:900,560,1020,604
 EXIT:1100,20,1240,64
 SET:2

@@ -1,5 +1,7 @@
 #include "data/game_checks.h"
 
+#include <algorithm>
+#include <optional>
 #include <set>
 
 #include "platform/files.h"
@@ -62,7 +64,10 @@ struct Reach {
     bool text = false;
     bool speakers = false;
     bool saving = false;  // a script sets S1 to 1
+    bool voices = false;  // a page can record a voice
     std::set<std::string> commands;
+    std::set<int32_t> views;           // VIEWER numbers
+    std::set<std::string> click_maps;  // CLICKMAP names as the compiler keeps them
 
     bool uses(std::string_view command) const {
         return !known || commands.count(std::string(command)) != 0;
@@ -92,6 +97,9 @@ void note_statement(std::string_view statement, Reach& reach) {
 void note_command(std::string_view command, Reach& reach) {
     for (std::string_view block : {"SELECT", "CLICKMAP", "SWITCH", "CJMP"})
         if (command.substr(0, block.size()) == block) reach.commands.insert(std::string(block));
+    // The map's name is all that follows the keyword and the one byte after it, blanks too.
+    if (command.substr(0, 8) == "CLICKMAP" && command.size() > 9)
+        reach.click_maps.insert(std::string(command.substr(9)));
     const int row = find_command_keyword(command);
     if (row < 0) return;
     std::string keyword(command_keyword_table()[row].keyword);
@@ -108,6 +116,8 @@ void note_command(std::string_view command, Reach& reach) {
     }
     // MAP with a name opens the map; without one, the course select.
     if (keyword == "MAP" && !without_blanks(rest).empty()) keyword = "MAP NAME";
+    if (keyword == "VIEWER") reach.views.insert(get_list_field_int(without_blanks(rest), 0) & 0xFF);
+    if (keyword == "CV") reach.voices = true;
     reach.commands.insert(keyword);
 }
 
@@ -129,6 +139,9 @@ void scan_script(const std::string& text, bool bracket_names, Reach& reach) {
         } else if (std::string_view("#/;:<={}\\").find(c) == std::string_view::npos) {
             reach.text = true;
         }
+        // A voice tag in a text records its voice with the page.
+        if (c != '@' && c != '*' && find_text(line, "[cv ") != std::string_view::npos)
+            reach.voices = true;
     }
 }
 
@@ -168,22 +181,89 @@ struct Checker {
     }
 };
 
-// The lines of a definition script's source, upper-cased, without blanks, notes and ';'
-// lines. Empty when the folder has no such source.
-std::vector<std::string> definition_lines(const std::string& folder, std::string_view name) {
-    std::vector<std::string> lines;
-    if (!folder_exists(folder)) return lines;
+// The text of a definition script's source; none when the folder has none to read.
+std::optional<std::string> definition_source(const std::string& folder, std::string_view name) {
+    if (!folder_exists(folder)) return std::nullopt;
     for (const std::string& n : list_folder(folder)) {
         if (!equals_ignore_case(n, std::string(name) + ".S")) continue;
         std::string text;
         if (!read_whole_file(path_in_folder(folder, n), text)) break;
-        for (const std::string& raw : split_lines(text)) {
-            const std::string line = without_blanks(raw);
-            if (!line.empty() && line[0] != ';') lines.push_back(cut_notes(line));
-        }
-        break;
+        return text;
+    }
+    return std::nullopt;
+}
+
+// A definition source's lines upper-cased, without blanks, notes and ';' lines.
+std::vector<std::string> definition_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (const std::string& raw : split_lines(text)) {
+        const std::string line = without_blanks(raw);
+        if (!line.empty() && line[0] != ';') lines.push_back(cut_notes(line));
     }
     return lines;
+}
+
+// A definition source's lines as the compiler keeps them for the screens, blanks and all:
+// the screens find a section by its label line whole.
+std::vector<std::string> stored_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (const std::string& raw : split_lines(text)) {
+        if (raw.empty() || raw[0] == ';') continue;
+        std::string line;
+        for (char c : to_upper_sjis(raw))
+            if (c != '\t') line += c;
+        for (std::string_view note : {";;", "//"})
+            if (const size_t at = line.find(note); at != std::string::npos) line.resize(at);
+        if (!line.empty()) lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The sections of _VIEW that opening the views the scripts name needs.
+void check_view_sections(const std::vector<std::string>& lines, const Reach& reach, Checker& k) {
+    if (!has_line(lines, ":VIEW_0"))
+        k.warnings.push_back(
+            "gallery: _view has no :VIEW_0 section (the tabs): VIEWER does nothing, the gallery "
+            "never opens");
+    for (int32_t n : reach.views) {
+        const std::string label = ":VIEW_" + std::to_string(n);
+        if (n != 0 && !has_line(lines, label))
+            k.warnings.push_back("gallery: _view has no " + label + " section: VIEWER " +
+                                 std::to_string(n) + " opens nothing");
+    }
+}
+
+// Auto and quick saves keep ten saves from their page's first slot, however many slots a
+// page holds: on a smaller page they run on over the slots that follow.
+void check_rotation_pages(std::span<const uint8_t> record, Checker& k) {
+    const int64_t per_page =
+        int64_t{record_value(record, "save_columns")} * record_value(record, "save_rows");
+    if (per_page >= 10) return;
+    const int64_t shown = per_page * record_value(record, "save_pages");
+    const char* const fields[] = {"auto_save_page", "quick_save_page"};
+    const char* const kinds[] = {"auto", "quick"};
+    for (int i = 0; i < 2; ++i) {
+        const int64_t page = record_value(record, fields[i]);
+        if (page == 0) continue;
+        const int64_t first = (page - 1) * per_page + 1;
+        const int64_t other = record_value(record, fields[1 - i]);
+        const int64_t other_first = (other - 1) * per_page + 1;
+        const bool overlaps =
+            other != 0 && per_page > 0 && other_first > first && other_first <= first + 9;
+        std::string line = "auto and quick saves: a page holds " + std::to_string(per_page) +
+                           " slots (save_columns x save_rows) but " + fields[i] + " " +
+                           std::to_string(page) + " keeps ten " + kinds[i] +
+                           " saves from its first slot: they run on ";
+        line += overlaps
+                    ? std::string("into the ") + kinds[1 - i] + "-save page and delete its saves"
+                    : "past the page";
+        if (first + 9 > shown) line += "; some land in slots that no page shows";
+        k.warnings.push_back(std::move(line));
+    }
 }
 
 // The pictures the views of _VIEW name in their headers and pages.
@@ -243,7 +323,7 @@ std::vector<std::string> check_game_source(std::string_view src_view,
                 scan_script(text, bracket_names, reach);
         }
     }
-    if (!reach.known) reach.text = reach.speakers = reach.saving = true;
+    if (!reach.known) reach.text = reach.speakers = reach.saving = reach.voices = true;
 
     // The game size: a selector of 0-3 wins over the width and height.
     const int32_t selector = record_value(record, "screen_size_selector");
@@ -319,7 +399,8 @@ std::vector<std::string> check_game_source(std::string_view src_view,
     k.picture(settings, "sys_cfg1", "the screen draws nothing: the game shows through");
     k.picture(settings, "sys_cfg2", "no button lights up when chosen or under the mouse");
     k.picture(settings, "sys_cfg3", "the sliders have no knob");
-    for (const std::string& line : definition_lines(script_folder, "_system")) {
+    for (const std::string& line :
+         definition_lines(definition_source(script_folder, "_system").value_or(""))) {
         if (get_list_field(line, 0) != "FILTER_PAGE") continue;
         k.picture(settings, "sys_pv1", "the second page draws nothing: the game shows through");
         k.picture(settings, "sys_pv2", "no button of the second page lights up");
@@ -361,14 +442,31 @@ std::vector<std::string> check_game_source(std::string_view src_view,
                 true);
         k.value(backlog, "backlog_geometry", 9, "the text surface has no height: no text shows",
                 true);
+        if (reach.voices) {
+            k.picture(backlog, "sys_bl_vr1",
+                      "no voice icon shows: nothing tells the player a page's voice can be "
+                      "played again");
+            k.picture(backlog, "sys_bl_vr2", "the voice icon under the mouse is not lit");
+        }
     }
+    check_rotation_pages(record, k);
 
     if (reach.uses("VIEWER")) {
         k.script("gallery", "_view", "VIEWER does nothing: the gallery never opens");
-        check_view_pictures(definition_lines(script_folder, "_view"), k);
+        if (const auto text = definition_source(script_folder, "_view")) {
+            check_view_sections(stored_lines(*text), reach, k);
+            check_view_pictures(definition_lines(*text), k);
+        }
     }
-    if (reach.uses("CLICKMAP"))
+    if (reach.uses("CLICKMAP")) {
         k.script("click map", "_map", "CLICKMAP is passed over: none of its items can be chosen");
+        const std::vector<std::string> lines =
+            stored_lines(definition_source(script_folder, "_map").value_or(""));
+        for (const std::string& name : reach.click_maps)
+            if (!lines.empty() && !has_line(lines, ":" + name))
+                k.warnings.push_back("click map: _map has no :" + name + " section: CLICKMAP " +
+                                     name + " is passed over: none of its items can be chosen");
+    }
     if (reach.uses("MAP NAME"))
         k.script("map screen", "mapctrl",
                  "MAP with a name opens nothing and leaves the window hidden");

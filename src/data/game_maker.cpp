@@ -128,7 +128,8 @@ struct Builder {
     std::string src;
     std::string out;
     std::vector<std::string>& errors;
-    std::vector<std::string> without;  // source folders left out
+    std::vector<std::string> without;        // source folders left out
+    std::vector<std::string> warnings = {};  // UTF-8
     std::vector<uint8_t> record = std::vector<uint8_t>(CONFIG_RECORD_SIZE, 0);
     uint32_t flag_base = 0;  // read-flag bases run on through every script archive
 
@@ -150,9 +151,11 @@ struct Builder {
     }
 
     bool picture(const std::string& path, ArchiveWriterEntry& e) {
-        const int image = load_png_soft_image(path);
+        bool too_large = false;
+        const int image = load_png_soft_image(path, &too_large);
         if (image < 0) {
-            fail(path, "not a PNG picture");
+            fail(path, too_large ? "larger than the engine takes (16384 a side, 256 MiB of pixels)"
+                                 : "not a PNG picture");
             return false;
         }
         int w = 0;
@@ -242,10 +245,11 @@ struct Builder {
                 fail(n, "cannot copy");
     }
 
-    void run() {
+    // False when nothing could be built at all.
+    bool run() {
         if (!make_folder(out)) {
             fail(out, "cannot create the game folder");
-            return;
+            return false;
         }
         // Configuration record.
         const std::string config_path = path_in_folder(src, "config.txt");
@@ -273,7 +277,7 @@ struct Builder {
         const std::string script_folder = folder("scripts");
         if (!files_with(script_folder, ".s").empty()) {
             // Script sources go through the build tool's own compile and packing.
-            build_script_folder(script_folder, out, true, record, errors);
+            build_script_folder(script_folder, out, true, record, errors, &warnings);
             flag_base = build_state.read_flag_total;
         } else {
             std::vector<ArchiveWriterEntry> scripts;
@@ -321,6 +325,7 @@ struct Builder {
             collect(append, ".mpg", APPEND_MOVIE, entries, plain_fn);
             write("vk_apnd" + std::to_string(i) + ".vsk", ArchiveFamily::append, entries);
         }
+        return true;
     }
 };
 
@@ -430,8 +435,12 @@ bool make_game_folder(std::string_view src, std::string_view out, std::vector<st
         return false;
     }
     Builder b{std::string(src), std::string(out), errors, without};
-    b.run();
-    if (warnings != nullptr) *warnings = check_game_source(src, b.record);
+    // After a fatal error the record's fields are all 0: warnings would only bury it.
+    if (b.run() && warnings != nullptr) {
+        *warnings = std::move(b.warnings);
+        for (const std::string& w : check_game_source(src, b.record))
+            warnings->push_back(cp932_to_utf8(w));
+    }
     return errors.size() == before;
 }
 
@@ -452,8 +461,9 @@ int run_make_game(int argc, char** argv) {
             "source folder: config.txt, scripts/*.S or *.CMP, pictures/*.png, jpeg/*.jpg,\n"
             "music/*.ogg, wady/*.wady, movies/*.mpg, voice/*.ogg, se/*.ogg, append1-9/.\n"
             "--without leaves a folder of SOURCE out (--without music: no Ogg music).\n"
-            "Warnings name what the game lacks for the system screens its scripts\n"
-            "reach; they leave the exit status as it is. See docs/tools.md.\n");
+            "Warnings name numbers too wide for their script operands and what the game\n"
+            "lacks for the system screens its scripts reach; they leave the exit status as\n"
+            "it is. See docs/tools.md.\n");
         return help ? 0 : 2;
     }
     std::vector<std::string> errors;
@@ -463,7 +473,7 @@ int run_make_game(int argc, char** argv) {
     for (const std::string& e : errors)
         std::fprintf(stderr, "vesk-mkgame: %s\n", e.c_str());
     for (const std::string& w : warnings)
-        std::fprintf(stderr, "vesk-mkgame: warning: %s\n", cp932_to_utf8(w).c_str());
+        std::fprintf(stderr, "vesk-mkgame: warning: %s\n", w.c_str());
     return ok ? 0 : 1;
 }
 

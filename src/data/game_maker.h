@@ -19,9 +19,10 @@ bool build_config_record(std::string_view text, std::vector<uint8_t>& record,
                          std::vector<std::string>& errors);
 
 // Builds the game folder `out` (created when missing) from the source folder `src`; the
-// layout is described in the README. Problems go to `errors`; false when there was any. What
-// the game lacks for its system screens goes to `warnings` when given (no failure). The
-// source folders named in `without` (scripts, music, append1 ...) are left out.
+// layout is described in the README. Problems go to `errors`; false when there was any.
+// Compile warnings and what the game lacks for its system screens go to `warnings` (UTF-8)
+// when given (no failure); none after an error that stops the build. The source folders
+// named in `without` (scripts, music, append1 ...) are left out.
 bool make_game_folder(std::string_view src, std::string_view out, std::vector<std::string>& errors,
                       std::vector<std::string>* warnings = nullptr,
                       const std::vector<std::string>& without = {});

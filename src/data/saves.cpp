@@ -73,13 +73,13 @@ constexpr int64_t kMaxThumbnailBytes = int64_t{64} << 20;
 
 const char kSystemFileBadSuffix[] = ".bad";
 
-// A new auto or quick save waits here until the older saves have moved down.
-constexpr char kPendingSaveName[] = "\\savenew.tmp";
-
-// Spare files of a move: "saveswapNN.tmp" holds slot NN's save; "saveswap.tmp" is an older
-// spare of unknown slot; "saveswap-K.tmp" one kept for the player.
-constexpr std::string_view kSwapStem = "SAVESWAP";
-constexpr std::string_view kSwapExtension = ".TMP";
+// Files a save cut short leaves in the save folder. "STEMNN.tmp" belongs in slot NN,
+// "STEM.tmp" (an earlier build's) does not say where, "STEM-K.tmp" is one kept for the
+// player. A spare of a move holds the save of the slot it names; the new save of an auto or
+// quick save waits, named by its page's first slot, while the older saves move down.
+constexpr std::string_view kSwapStem = "saveswap";
+constexpr std::string_view kPendingStem = "savenew";
+constexpr std::string_view kLeftExtension = ".tmp";
 
 constexpr char kSaveFailed[] =  // "セーブできませんでした"
     "\x83Z\x81[\x83u\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";
@@ -119,6 +119,13 @@ void ensure_slots_per_page() {
 int32_t first_slot_of_page(int32_t page) {
     ensure_slots_per_page();
     return (page - 1) * save_screen.slots_per_page + 1;
+}
+
+// "<save folder>\STEMNN.tmp", a file that belongs in slot n.
+std::string left_file_name(std::string_view stem, int32_t n) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%02d", n);
+    return shell.save_folder + "\\" + std::string(stem) + digits + std::string(kLeftExtension);
 }
 
 // A save folder path as the player finds it on disk, for messages on stderr.
@@ -650,7 +657,7 @@ bool save_slot(int32_t n, bool rotate) {
     const std::string caption = slot_caption();
     const Bytes file = build_slot_file(caption);
     const std::string path = save_file_name(n);
-    const std::string written_to = rotate ? shell.save_folder + kPendingSaveName : path;
+    const std::string written_to = rotate ? left_file_name(kPendingStem, n) : path;
     bool saved = !file.empty() && write_file_atomic(written_to, file.data(), file.size());
     if (saved && rotate) {
         rotate_slots(n);
@@ -664,13 +671,15 @@ bool save_slot(int32_t n, bool rotate) {
     return true;
 }
 
-// The slot whose save a spare file of the save folder holds: 0 for an older spare that
-// does not say, -1 for a name that is no spare.
-int32_t swap_file_slot(const std::string& name) {
+// The slot a file left by a save belongs in: 0 for a name that does not say, -1 for a name
+// that is no such file.
+int32_t left_file_slot(const std::string& name, std::string_view stem) {
     const std::string upper = to_upper_sjis(name);
-    if (!upper.starts_with(kSwapStem) || !upper.ends_with(kSwapExtension)) return -1;
+    const std::string upper_stem = to_upper_sjis(stem);
+    const std::string upper_extension = to_upper_sjis(kLeftExtension);
+    if (!upper.starts_with(upper_stem) || !upper.ends_with(upper_extension)) return -1;
     const std::string_view digits = std::string_view(upper).substr(
-        kSwapStem.size(), upper.size() - kSwapStem.size() - kSwapExtension.size());
+        upper_stem.size(), upper.size() - upper_stem.size() - upper_extension.size());
     if (digits.empty()) return 0;
     if (digits.size() > 3 ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -679,19 +688,43 @@ int32_t swap_file_slot(const std::string& name) {
     return n >= 1 && n <= SAVE_SLOT_COUNT ? n : 0;
 }
 
-// Keeps a spare under the first free name saveswap-K.tmp (where it is, when it cannot be
+// Keeps a left file under the first free name STEM-K.tmp (where it is, when it cannot be
 // renamed) and says so.
-void keep_swap_file(const std::string& spare) {
+void keep_left_file(const std::string& path, std::string_view stem, const char* left_by) {
     constexpr int32_t kMostKept = 9999;
-    std::string kept = spare;
+    std::string kept = path;
     for (int32_t k = 1; k <= kMostKept; ++k) {
-        const std::string name = shell.save_folder + "\\saveswap-" + std::to_string(k) + ".tmp";
+        const std::string name = shell.save_folder + "\\" + std::string(stem) + "-" +
+                                 std::to_string(k) + std::string(kLeftExtension);
         if (file_exists(name)) continue;
-        if (rename_no_overwrite(spare, name)) kept = name;
+        if (rename_no_overwrite(path, name)) kept = name;
         break;
     }
-    std::fprintf(stderr, "vesk: %s holds a save left by an interrupted move; kept as %s\n",
-                 shown_path(spare).c_str(), shown_path(kept).c_str());
+    std::fprintf(stderr, "vesk: %s holds a save left by %s; kept as %s\n", shown_path(path).c_str(),
+                 left_by, shown_path(kept).c_str());
+}
+
+// The first slot of the game's one rotation page, 0 when it has none or two.
+int32_t only_rotation_page_slot() {
+    const int32_t auto_page = slots()[179], quick_page = slots()[180];
+    if (auto_page != 0 && quick_page != 0 && auto_page != quick_page) return 0;
+    const int32_t page = auto_page != 0 ? auto_page : quick_page;
+    return page != 0 ? first_slot_of_page(page) : 0;
+}
+
+// A new auto or quick save whose rotation was cut short goes into the first slot of its
+// page when that slot is free; else, or when it is not a whole slot file, it is kept.
+void recover_pending_saves() {
+    for (const std::string& name : list_folder(shell.save_folder)) {
+        int32_t n = left_file_slot(name, kPendingStem);
+        const std::string pending = shell.save_folder + "\\" + name;
+        if (n < 0 || !file_exists(pending)) continue;
+        if (n == 0) n = only_rotation_page_slot();
+        if (n >= 1 && file_size(pending) == slot_file_size() &&
+            rename_no_overwrite(pending, save_file_name(n)))
+            continue;
+        keep_left_file(pending, kPendingStem, "an interrupted quick or auto save");
+    }
 }
 
 }  // namespace
@@ -738,7 +771,7 @@ bool auto_save() {
 }
 
 bool quick_save() {
-    if (slots()[180] == 0) return true;
+    if (slots()[180] == 0) return false;
     return save_slot(first_slot_of_page(slots()[180]), true);
 }
 
@@ -753,19 +786,26 @@ void quick_load() {
 }
 
 std::string swap_file_name(int32_t n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "\\saveswap%02d.tmp", n);
-    return shell.save_folder + name;
+    return left_file_name(kSwapStem, n);
 }
 
 void recover_swap_files() {
     for (const std::string& name : list_folder(shell.save_folder)) {
-        const int32_t n = swap_file_slot(name);
-        if (n < 0) continue;
+        const int32_t n = left_file_slot(name, kSwapStem);
         const std::string spare = shell.save_folder + "\\" + name;
+        if (n < 0 || !file_exists(spare)) continue;
         if (n >= 1 && rename_no_overwrite(spare, save_file_name(n))) continue;
-        keep_swap_file(spare);
+        keep_left_file(spare, kSwapStem, "an interrupted move");
     }
+}
+
+void recover_interrupted_saves() {
+    // Every file the engine writes in the save folder is named "save...".
+    remove_write_temporaries(shell.save_folder, [](std::string_view target) {
+        return to_upper_sjis(target).starts_with("SAVE");
+    });
+    recover_swap_files();
+    recover_pending_saves();
 }
 
 int32_t put_cstring(std::string_view text, std::vector<uint8_t>& block, size_t position) {

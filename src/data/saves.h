@@ -58,7 +58,9 @@ void load_game(int32_t n);
 void write_system_file();
 
 // Auto save at a choice, click map or map screen; quick save and quick load. The saves
-// return false when the new save could not be written (the player has been told).
+// return false when the new save could not be written (the player has been told); quick
+// save also returns false, silently, when the game has no quick-save page, so that no
+// "saved" notice shows for a save that never happened.
 bool auto_save();
 bool quick_save();
 void quick_load();
@@ -68,6 +70,11 @@ std::string swap_file_name(int32_t n);
 // A spare file left by an interrupted move goes back into its slot when that slot has no
 // file, else it is kept beside as saveswap-K.tmp and reported on stderr; none is deleted.
 void recover_swap_files();
+// At start-up, what saves cut short left in the save folder: the temporaries of unfinished
+// writes are removed (their targets are whole); spare files are recovered as above, and a
+// new auto or quick save left by an interrupted rotation (savenewNN.tmp) likewise goes
+// into its page's first slot, NN, or is kept as savenew-K.tmp.
+void recover_interrupted_saves();
 
 // Copies the text and its NUL to `position` of the block (grown as needed); returns the
 // length + 1, the amount the writer advances. The text ends at an embedded NUL.

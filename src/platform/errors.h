@@ -1,5 +1,5 @@
 // Exceptions of the utility layer. They stand for the class library's exceptions: a file
-// that cannot be opened, a short read, a text that is not an integer, a registry failure.
+// that cannot be opened, a short read, a text that is not an integer.
 // They reach the entry point, which shows them in a message box and ends the program.
 #pragma once
 
@@ -24,10 +24,6 @@ struct ReadError : EngineError {
 
 // A text that should hold an integer does not.
 struct ConvertError : EngineError {
-    using EngineError::EngineError;
-};
-
-struct RegistryError : EngineError {
     using EngineError::EngineError;
 };
 

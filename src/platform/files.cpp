@@ -182,11 +182,28 @@ bool ByteBuffer::operator==(const std::vector<uint8_t>& other) const {
 }
 
 File File::try_open(std::string_view path, FileMode mode) {
-    File f;
-    std::string os = to_os_path(path);
-    if (os.empty()) return f;
-    f.fd_ = ::open(os.c_str(), open_flags(mode) | O_CLOEXEC, 0644);
+    File f = try_open_os(to_os_path(path), mode);
     f.name_ = std::string(path);
+    return f;
+}
+
+File File::try_open_os(const std::string& os_path, FileMode mode) {
+    File f;
+    if (os_path.empty()) return f;
+    // Without O_NONBLOCK a named pipe would block the open until some other program opened
+    // its other end.
+    const int fd = ::open(os_path.c_str(), open_flags(mode) | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) return f;
+    f.fd_ = fd;
+    f.name_ = os_path;
+    // A pipe, device or folder read as a file would block, or read as endless or empty
+    // data. Writing to one is left to the caller (a tool's output may be /dev/null).
+    struct stat st;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if ((mode != FileMode::write && !regular) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        f.close();
     return f;
 }
 
@@ -263,8 +280,7 @@ bool folder_exists(std::string_view path) {
 }
 
 template <typename Buffer>
-static bool read_whole(std::string_view path, Buffer& out) {
-    File f = File::try_open(path, FileMode::read);
+static bool read_whole(File f, Buffer& out) {
     if (!f.is_open()) return false;
     int64_t size = f.size();
     if (size < 0) return false;
@@ -275,10 +291,13 @@ static bool read_whole(std::string_view path, Buffer& out) {
 }
 
 bool read_whole_file(std::string_view path, std::vector<uint8_t>& out) {
-    return read_whole(path, out);
+    return read_whole(File::try_open(path, FileMode::read), out);
 }
 bool read_whole_file(std::string_view path, std::string& out) {
-    return read_whole(path, out);
+    return read_whole(File::try_open(path, FileMode::read), out);
+}
+bool read_whole_os_file(const std::string& os_path, std::string& out) {
+    return read_whole(File::try_open_os(os_path, FileMode::read), out);
 }
 
 bool write_file_atomic(std::string_view path, const void* data, size_t size) {
@@ -308,6 +327,44 @@ bool write_os_file_atomic(const std::string& os, const void* data, size_t size) 
     if (ok) ok = ::rename(tmp.c_str(), os.c_str()) == 0;
     if (!ok) ::unlink(tmp.c_str());
     return ok;
+}
+
+void remove_os_write_temporaries(const std::string& os_folder,
+                                 const std::function<bool(std::string_view target)>& is_target) {
+    if (os_folder.empty()) return;
+    static constexpr std::string_view kMark = ".tmp-";
+    constexpr size_t kRandomChars = 6;  // as mkstemp makes them
+    DIR* d = ::opendir(os_folder.c_str());
+    if (d == nullptr) return;
+    std::vector<std::string> doomed;
+    while (dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name.size() <= kMark.size() + kRandomChars) continue;
+        const size_t at = name.size() - kMark.size() - kRandomChars;
+        const std::string_view random = name.substr(at + kMark.size());
+        if (name.substr(at, kMark.size()) != kMark ||
+            !std::all_of(random.begin(), random.end(),
+                         [](char c) {
+                             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                                    (c >= 'A' && c <= 'Z');
+                         }) ||
+            !is_target(name.substr(0, at)))
+            continue;
+        const std::string path = os_folder + "/" + std::string(name);
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) doomed.push_back(path);
+    }
+    ::closedir(d);
+    for (const std::string& path : doomed)
+        ::unlink(path.c_str());
+}
+
+void remove_write_temporaries(std::string_view folder,
+                              const std::function<bool(std::string_view target)>& is_target) {
+    remove_os_write_temporaries(to_os_path(folder), [&is_target](std::string_view os_target) {
+        const std::string target = from_os_path(os_target);
+        return !target.empty() && is_target(target);
+    });
 }
 
 bool delete_file(std::string_view path) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,8 +35,11 @@ class File {
 
     // Throws FileOpenError. write creates or truncates; read_write opens an existing file.
     static File open(std::string_view path, FileMode mode);
-    // No exception: an unopened File (is_open() false) when it fails.
+    // No exception: an unopened File (is_open() false) when it fails. Reading opens only
+    // regular files: a named pipe, device or folder counts as missing (and never blocks).
     static File try_open(std::string_view path, FileMode mode);
+    // The same for a path that is already an operating-system (UTF-8, '/') path.
+    static File try_open_os(const std::string& os_path, FileMode mode);
 
     bool is_open() const { return fd_ >= 0; }
     void read_exact(void* buffer, size_t size);
@@ -102,11 +106,20 @@ std::string path_in_folder(std::string_view folder, std::string_view name);
 // The whole file, or false when it cannot be read.
 bool read_whole_file(std::string_view path, std::vector<uint8_t>& out);
 bool read_whole_file(std::string_view path, std::string& out);
+bool read_whole_os_file(const std::string& os_path, std::string& out);
 // Writes to a temporary file beside `path`, flushes it to disk and renames it over `path`:
 // never a half-written file. False on failure (the old file stays).
 bool write_file_atomic(std::string_view path, const void* data, size_t size);
 // The same for a path that is already an operating-system (UTF-8, '/') path.
 bool write_os_file_atomic(const std::string& os_path, const void* data, size_t size);
+// Removes what atomic writes cut short left in `folder`: regular files named
+// TARGET.tmp-XXXXXX (six letters or digits) whose TARGET `is_target` accepts. The targets
+// themselves are whole, so nothing of worth goes.
+void remove_write_temporaries(std::string_view folder,
+                              const std::function<bool(std::string_view target)>& is_target);
+// The same in a folder given as an operating-system path; TARGET is then UTF-8.
+void remove_os_write_temporaries(const std::string& os_folder,
+                                 const std::function<bool(std::string_view target)>& is_target);
 bool delete_file(std::string_view path);
 // Renames only when `to` does not exist; false otherwise.
 bool rename_no_overwrite(std::string_view from, std::string_view to);

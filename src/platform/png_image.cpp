@@ -10,13 +10,22 @@
 
 namespace vesk {
 
-int load_png_soft_image(std::string_view path) {
+int load_png_soft_image(std::string_view path, bool* too_large) {
+    if (too_large != nullptr) *too_large = false;
     std::vector<uint8_t> bytes;
     if (!read_whole_file(path, bytes)) return -1;
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return -1;
+    // A few hundred bytes of header can ask for gigabytes of pixels.
+    if (png.width > static_cast<png_uint_32>(kMaxImageSide) ||
+        png.height > static_cast<png_uint_32>(kMaxImageSide) ||
+        uint64_t{png.width} * png.height * 4 > kMaxPngPixelBytes) {
+        png_image_free(&png);
+        if (too_large != nullptr) *too_large = true;
+        return -1;
+    }
     png.format = PNG_FORMAT_BGRA;
     const int image =
         dxlib_make_soft_image(static_cast<int>(png.width), static_cast<int>(png.height));

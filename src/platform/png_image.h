@@ -1,13 +1,19 @@
 // PNG pictures through libpng, for the tools: read into and written from 32-bit soft images.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace vesk {
 
+// The largest picture the engine takes: 16384 a side and 256 MiB of 32-bit pixels.
+constexpr uint64_t kMaxPngPixelBytes = 256ull << 20;
+
 // Reads a PNG file (engine path) into a new 32-bit soft image (B, G, R, A, not premultiplied).
-// -1 when the file cannot be read or is not a PNG the library accepts.
-int load_png_soft_image(std::string_view path);
+// -1 when the file cannot be read or is not a PNG the library accepts, and when its header
+// gives a picture larger than the engine takes, refused before anything is decoded; then
+// `too_large`, when given, is set.
+int load_png_soft_image(std::string_view path, bool* too_large = nullptr);
 
 // Writes a 32-bit soft image as an RGBA PNG file (engine path). 0 or -1.
 int save_soft_image_png(std::string_view path, int soft_image);

@@ -4,13 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
-#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 
@@ -148,14 +147,6 @@ std::string serialize(const IniFile& file) {
     return out;
 }
 
-IniFile load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return IniFile(1);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str());
-}
-
 // A section is a subkey of the key path; an empty section means the key itself.
 std::string section_name(const RegistryKey& key, std::string_view section) {
     std::string name = key.key_path;
@@ -185,6 +176,62 @@ const std::string* find_value(const RegistryKey& key, std::string_view section,
     return nullptr;
 }
 
+// Sets a value in the file's text, adding its section and name where missing.
+void set_value(IniFile& file, const std::string& section, std::string_view name,
+               std::string_view value) {
+    IniSection* s = find_section(file, section);
+    if (s == nullptr) {
+        IniSection added;
+        added.has_header = true;
+        added.name = section;
+        file.push_back(std::move(added));
+        s = &file.back();
+    }
+    IniLine* target = nullptr;
+    for (IniLine& line : s->lines) {
+        if (line.is_value && equals_ignore_case(line.name, name)) {
+            target = &line;
+            break;
+        }
+    }
+    if (target == nullptr) {
+        IniLine added;
+        added.is_value = true;
+        added.name = std::string(name);
+        // Before any trailing blank lines of the section, so sections stay apart.
+        auto at = s->lines.end();
+        while (at != s->lines.begin() && !(at - 1)->is_value && (at - 1)->raw.empty())
+            --at;
+        target = &*s->lines.insert(at, std::move(added));
+    }
+    target->value = std::string(value);
+}
+
+// The file as it stands, with the values this run could not write over it. A file that
+// is missing, or no regular file, reads as empty.
+IniFile load(const std::string& path) {
+    std::string text;
+    IniFile file = parse(read_whole_os_file(path, text) ? text : std::string());
+    for (const RegistryValue& v : registry_state.unwritten)
+        set_value(file, v.section, v.name, v.value);
+    return file;
+}
+
+// The value holds for the rest of the run; the player hears of it once.
+void keep_unwritten(const std::string& path, const std::string& section, std::string_view name,
+                    std::string_view value) {
+    RegistryState& rs = registry_state;
+    auto it = std::find_if(rs.unwritten.begin(), rs.unwritten.end(), [&](const RegistryValue& v) {
+        return equals_ignore_case(v.section, section) && equals_ignore_case(v.name, name);
+    });
+    if (it == rs.unwritten.end()) it = rs.unwritten.insert(it, {section, std::string(name), ""});
+    it->value = std::string(value);
+    if (rs.write_failure_reported != 0) return;
+    rs.write_failure_reported = 1;
+    std::fprintf(stderr, "vesk: cannot write %s; changed settings hold only until the game ends\n",
+                 path.c_str());
+}
+
 }  // namespace
 
 std::string registry_file_path() {
@@ -193,7 +240,17 @@ std::string registry_file_path() {
 }
 
 void set_registry_file(std::string os_path) {
+    registry_state = RegistryState{};
     registry_state.file_override = std::move(os_path);
+}
+
+void remove_registry_temporaries() {
+    const std::string path = registry_file_path();
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    remove_os_write_temporaries(folder,
+                                [&file](std::string_view target) { return target == file; });
 }
 
 RegistryKey open_registry_key(std::string_view key_path) {
@@ -219,37 +276,13 @@ void write_registry_string(const RegistryKey& key, std::string_view section, std
     const std::string path = registry_file_path();
     IniFile file = load(path);
     const std::string full = section_name(key, section);
-    IniSection* s = find_section(file, full);
-    if (s == nullptr) {
-        IniSection added;
-        added.has_header = true;
-        added.name = full;
-        file.push_back(std::move(added));
-        s = &file.back();
-    }
-    IniLine* target = nullptr;
-    for (IniLine& line : s->lines) {
-        if (line.is_value && equals_ignore_case(line.name, name)) {
-            target = &line;
-            break;
-        }
-    }
-    if (target == nullptr) {
-        IniLine added;
-        added.is_value = true;
-        added.name = std::string(name);
-        // Before any trailing blank lines of the section, so sections stay apart.
-        auto at = s->lines.end();
-        while (at != s->lines.begin() && !(at - 1)->is_value && (at - 1)->raw.empty())
-            --at;
-        target = &*s->lines.insert(at, std::move(added));
-    }
-    target->value = std::string(value);
-
+    set_value(file, full, name, value);
     const std::string text = serialize(file);
-    if (!make_parent_folders(path) || !write_os_file_atomic(path, text.data(), text.size())) {
-        throw RegistryError("Failed to set data for '" + std::string(name) + "'");
+    if (make_parent_folders(path) && write_os_file_atomic(path, text.data(), text.size())) {
+        registry_state.unwritten.clear();  // they are in the file now
+        return;
     }
+    keep_unwritten(path, full, name, value);
 }
 
 void write_registry_int(const RegistryKey& key, std::string_view section, std::string_view name,

@@ -8,18 +8,32 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vesk {
 
+struct RegistryValue {
+    std::string section;  // the full section name, key path and section
+    std::string name;
+    std::string value;
+};
+
 struct RegistryState {
     std::string file_override;  // OS path used instead of the per-user file when set
+    // Values whose write failed: they stand over the file's until a write succeeds.
+    std::vector<RegistryValue> unwritten;
+    int32_t write_failure_reported = 0;
 };
 extern RegistryState registry_state;
 
 // The INI file in use, as an OS (UTF-8) path.
 std::string registry_file_path();
 // Tests point the store at their own file; an empty path returns to the per-user file.
+// Values kept from failed writes are forgotten.
 void set_registry_file(std::string os_path);
+
+// Removes what writes of the file cut short left beside it.
+void remove_registry_temporaries();
 
 // An open key, e.g. "Software\Orvane". Opening creates nothing: a key appears in the file
 // with its first written value.
@@ -33,7 +47,8 @@ std::string read_registry_string(const RegistryKey& key, std::string_view sectio
                                  std::string_view name, std::string_view fallback);
 int32_t read_registry_int(const RegistryKey& key, std::string_view section, std::string_view name,
                           int32_t fallback);
-// Throw RegistryError when the file cannot be written.
+// A value that cannot be written (read-only folder, full disk) is reported once on stderr
+// and still reads back for the rest of the run; the next write that succeeds stores it.
 void write_registry_string(const RegistryKey& key, std::string_view section, std::string_view name,
                            std::string_view value);
 void write_registry_int(const RegistryKey& key, std::string_view section, std::string_view name,

@@ -256,6 +256,9 @@ void advance_message_text() {
     // ends it is counted down by the frame step alone, so the throttle leaves it alone here.
     const int32_t wait = script_state.wait_state;
     if (wait == WAIT_CLICK_END_PAGE || wait == WAIT_CLICK) return;
+    // So does a wait tag's timer: the frame that handed the text over types once more after
+    // the interpreter's burst, and text shown at once would otherwise run past the tag.
+    if (frame_loop.wait_timer_ms > 0) return;
 
     // Counters below 0 (from a script's S20 or a tag) count as run out.
     if (m.auto_mode != 0) {

@@ -141,6 +141,29 @@ int notice_alpha(int counter) {
     return 0;
 }
 
+// The panel's lines: a line ends at a newline, or at the two characters \n that a
+// definition text holds in its place (upper-cased to \N when it was compiled).
+std::vector<std::string_view> panel_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t start = 0, at = 0;
+    while (at < text.size()) {
+        size_t length = 0;  // of the line break here, if there is one
+        if (text[at] == '\n')
+            length = 1;
+        else if (text[at] == '\\' && at + 1 < text.size() && (text[at + 1] | 0x20) == 'n')
+            length = 2;
+        if (length == 0) {
+            at += char_length(text, at);
+            continue;
+        }
+        lines.push_back(text.substr(start, at - start));
+        at += length;
+        start = at;
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
 }  // namespace
 
 void open_system_panel(std::string_view text, int32_t kind) {
@@ -163,14 +186,7 @@ void open_system_panel(std::string_view text, int32_t kind) {
     if (p.width > 0 && p.height > 0) {
         p.text_image = dxlib_make_soft_image(p.width, p.height);
         dxlib_fill_soft_image(p.text_image, 0, 0, 0, 0);
-        // '\n' is never a trail byte, so a byte split is safe.
-        std::vector<std::string_view> lines;
-        for (size_t start = 0;;) {
-            const size_t nl = text.find('\n', start);
-            lines.push_back(text.substr(start, nl == std::string_view::npos ? nl : nl - start));
-            if (nl == std::string_view::npos) break;
-            start = nl + 1;
-        }
+        const std::vector<std::string_view> lines = panel_lines(text);
         const int32_t n = static_cast<int32_t>(lines.size());
         const int32_t s = c[17];
         const int32_t base = c[199] != 0 ? c[199] : p.height / 4;

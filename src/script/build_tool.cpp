@@ -262,7 +262,7 @@ void run_maintenance_build(int32_t mode) {
 
 bool build_script_folder(std::string_view source_folder, std::string_view game_folder,
                          bool compile_all, std::span<const uint8_t> config_record,
-                         std::vector<std::string>& errors) {
+                         std::vector<std::string>& errors, std::vector<std::string>* warnings) {
     const size_t before = errors.size();
     decode_config_record(config_record);
     fill_source_table(source_folder);
@@ -274,9 +274,11 @@ bool build_script_folder(std::string_view source_folder, std::string_view game_f
     reset_compiler();
     build_state.active = true;
     build_state.game_folder = std::string(game_folder);
-    set_report_observer([&errors](int, std::string_view message) {
-        compile_report(errors, BuildReport{compiler_state.script_name, compiler_state.current_line,
-                                           std::string(message)});
+    set_report_observer([&errors, warnings](int kind, std::string_view message) {
+        if (kind == report_warning && warnings == nullptr) return;
+        compile_report(kind == report_warning ? *warnings : errors,
+                       BuildReport{compiler_state.script_name, compiler_state.current_line,
+                                   std::string(message)});
     });
     try {
         run_maintenance_build(compile_all ? 3 : 2);
@@ -351,6 +353,8 @@ int run_build_tool(int argc, char** argv) {
             "  bracket-name modes. Scripts are packed _DEF first, then by name; keep the set\n"
             "  stable, since the order fixes every script's read flags. Compile errors are\n"
             "  listed as NAME.S:LINE: message; the exit status is 1 when there was any.\n"
+            "  A number too wide for its operand (SLEEP 60000) is written as before and\n"
+            "  listed as a warning, which leaves the exit status as it is.\n"
             "  A script that cannot be compiled at all (too much code, too many texts or\n"
             "  choices) leaves DIR/vk_scr.vsk as it was.\n"
             "export-backgrounds: composes every background definition of the _BGSET script\n"
@@ -395,9 +399,12 @@ int run_build_tool(int argc, char** argv) {
             return 1;
         }
         std::vector<std::string> errors;
-        const bool ok = build_script_folder(dir, dir, all, record, errors);
+        std::vector<std::string> warnings;
+        const bool ok = build_script_folder(dir, dir, all, record, errors, &warnings);
         for (const std::string& e : errors)
             std::fprintf(stderr, "vesk-build: %s\n", e.c_str());
+        for (const std::string& w : warnings)
+            std::fprintf(stderr, "vesk-build: warning: %s\n", w.c_str());
         std::printf("vesk-build: %d of %d scripts compiled\n", build_state.compiled_count,
                     source_table.names.count());
         return ok ? 0 : 1;

@@ -69,10 +69,12 @@ bool export_game_pictures(std::string_view game_folder, int32_t mode,
 // Compiles the sources of `source_folder` (stale ones, or all) with the compile options of
 // `config_record` (empty: all zero), writes each NAME.CMP beside its source and packs
 // vk_scr.vsk into `game_folder`. Compile reports and failures go to `errors` as UTF-8
-// "NAME.S:line: message"; false when there was any.
+// "NAME.S:line: message"; false when there was any. Compile warnings (numbers too wide for
+// their operands) go to `warnings` in the same form when given, and fail nothing.
 bool build_script_folder(std::string_view source_folder, std::string_view game_folder,
                          bool compile_all, std::span<const uint8_t> config_record,
-                         std::vector<std::string>& errors);
+                         std::vector<std::string>& errors,
+                         std::vector<std::string>* warnings = nullptr);
 
 // vesk-build's command line. Exit status.
 int run_build_tool(int argc, char** argv);

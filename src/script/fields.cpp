@@ -1,5 +1,7 @@
 #include "script/fields.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "platform/sjis.h"
 
@@ -62,12 +64,23 @@ int32_t get_list_field_int(std::string_view text, int32_t n) {
     return find_field(text, n, field) ? parse_script_int(field) : 0;
 }
 
-int32_t parse_script_int(std::string_view text) {
+namespace {
+
+constexpr uint64_t kWideLimit = uint64_t{1} << 40;
+
+// The script's integer syntax: the value in its low 32 bits, as the engine keeps it, and
+// held at +-2^40, as written.
+struct ScriptInt {
+    uint32_t low = 0;
+    int64_t wide = 0;
+};
+
+ScriptInt read_script_int(std::string_view text) {
     const std::string t = to_upper_sjis(text);
     size_t i = 0;
     while (i < t.size() && is_blank(t[i]))
         ++i;
-    if (i >= t.size()) return 0;
+    if (i >= t.size()) return {};
     bool negative = false;
     if (t[i] == '-') {
         negative = true;
@@ -78,19 +91,34 @@ int32_t parse_script_int(std::string_view text) {
         hex = true;
         ++i;
     }
-    if (!hex && (i >= t.size() || t[i] < '0' || t[i] > '9')) return 0;
+    if (!hex && (i >= t.size() || t[i] < '0' || t[i] > '9')) return {};
     uint32_t value = 0;
+    uint64_t wide = 0;
     for (; i < t.size(); ++i) {
         const char c = t[i];
+        uint32_t digit = 0;
         if (c >= '0' && c <= '9') {
-            value = value * (hex ? 16u : 10u) + static_cast<uint32_t>(c - '0');
+            digit = static_cast<uint32_t>(c - '0');
         } else if (hex && c >= 'A' && c <= 'F') {
-            value = value * 16u + static_cast<uint32_t>(c - 'A' + 10);
+            digit = static_cast<uint32_t>(c - 'A' + 10);
         } else {
             break;
         }
+        value = value * (hex ? 16u : 10u) + digit;
+        wide = std::min(wide * (hex ? 16u : 10u) + digit, kWideLimit);
     }
-    return static_cast<int32_t>(negative ? 0u - value : value);
+    const int64_t signed_wide = static_cast<int64_t>(wide);
+    return {negative ? 0u - value : value, negative ? -signed_wide : signed_wide};
+}
+
+}  // namespace
+
+int32_t parse_script_int(std::string_view text) {
+    return static_cast<int32_t>(read_script_int(text).low);
+}
+
+int64_t parse_script_int_wide(std::string_view text) {
+    return read_script_int(text).wide;
 }
 
 std::string expand_long_path(std::string_view path) {

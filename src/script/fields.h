@@ -19,6 +19,9 @@ int32_t get_list_field_int(std::string_view text, int32_t n);
 // Decimal, or hexadecimal after '$'; a '-' comes before the '$'. Reading stops at the
 // first character that is not a digit; no digits give 0. Wraps at 32 bits.
 int32_t parse_script_int(std::string_view text);
+// As parse_script_int without the wrap, so that a number too wide for an operand can be
+// told; magnitudes past 2^40 read as 2^40.
+int64_t parse_script_int_wide(std::string_view text);
 
 // The path with each component spelled as the file system stores it; unchanged when the
 // path does not exist. Components are separated by '\' (or '/').

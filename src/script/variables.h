@@ -104,6 +104,30 @@ enum SystemWord : int {
     S_RESUME_LINE = 850,         // source line of the resume position
 };
 
+// Every S word the engine reads or writes, as spans of the words above; all others are the
+// scripts' own. The game maker's guide lists exactly these.
+struct SystemWordSpan {
+    int first;
+    int last;
+};
+inline constexpr SystemWordSpan ENGINE_SYSTEM_WORDS[] = {
+    {S_MENU_LOCK, S_FULL_EFFECTS},
+    {S_MOUSE_BUTTONS, S_NEW_GAME},
+    {S_RECORD_A_FRAME, S_EFFECT_WAIT_MODE},
+    {S_WINDOW_SHOWN, S_FORCED_AUTO_SPEED},
+    {S_MARK_READ_FIRST, S_MARK_READ_FIRST},
+    {S_TEXT_COLOUR, S_TEXT_COLOUR + 7},
+    {S_APPEND_PRESENT, S_APPEND_PRESENT + 9},
+    {S_SPRITE_ORDER, S_SPRITE_ORDER},
+    {S_BRING_COUNT, S_BRING_COUNT},
+    {S_SPRITE_Y, S_SPRITE_X + 14},
+    {S_SPRITE_MOTION, S_SPRITE_MOTION + 19},
+    {S_BACKGROUND_ZOOM, S_BACKGROUND_ZOOM + 11},
+    {S_CLICK_MARK_X, S_SAVED_TEXT_LINE},
+    {S_OBJECT_MODE, S_OBJECTS + 8 * 32 - 1},
+    {S_CALL_DEPTH, S_RESUME_LINE},
+};
+
 // Settings words (G) the engine reads.
 enum SettingWord : int {
     SETTING_CHARACTER_VOLUME = 10,  // G10-G41

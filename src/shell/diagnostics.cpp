@@ -36,6 +36,10 @@ void report_compile_error(std::string_view message) noexcept {
     report_script_error(report_compile, message);
 }
 
+void report_compile_warning(std::string_view message) noexcept {
+    report_script_error(report_warning, message);
+}
+
 void report_missing_resource(std::string_view message) noexcept {
     if (trace_enabled())
         std::fprintf(stderr, "vesk: missing: %.*s\n", static_cast<int>(message.size()),

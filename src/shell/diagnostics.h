@@ -10,10 +10,12 @@ namespace vesk {
 enum ReportKind : int {
     report_runtime = 1,  // while a script runs
     report_compile = 2,  // while a script source compiles
+    report_warning = 3,  // a compiled line that builds, but not to what it says
 };
 
 void report_script_error(int kind, std::string_view message) noexcept;
 void report_compile_error(std::string_view message) noexcept;
+void report_compile_warning(std::string_view message) noexcept;
 
 // A picture or definition the system screens draw from is missing: echoed with VESK_TRACE=1
 // like every report, for the game maker, but not handed to the observer, which watches

@@ -20,6 +20,7 @@
 #include "script/variables.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
+#include "shell/screen_modes.h"
 #include "shell/startup.h"
 
 namespace vesk {
@@ -79,6 +80,12 @@ constexpr EventName kEventNames[] = {
     {"text", ReplayEventKind::text, -1},
 };
 
+bool is_menu_item(const std::string& utf8_name) {
+    const auto name = utf8_to_cp932(utf8_name);
+    return name && std::find(std::begin(MENU_ITEM_NAMES), std::end(MENU_ITEM_NAMES), *name) !=
+                       std::end(MENU_ITEM_NAMES);
+}
+
 bool parse_line(std::string_view line, ReplayEvent& event, std::string& error) {
     int64_t frame = 0;
     if (!parse_number(take_word(line), frame) || frame < 0) {
@@ -99,6 +106,13 @@ bool parse_line(std::string_view line, ReplayEvent& event, std::string& error) {
         event.text = std::string(trim(line));
         if (event.text.empty()) {
             error = std::string(name) + " needs a text";
+            return false;
+        }
+        if (event.kind == ReplayEventKind::menu && !is_menu_item(event.text)) {
+            error = "the window menu has no item '" + event.text + "' (items:";
+            for (std::string_view item : MENU_ITEM_NAMES)
+                error += " " + cp932_to_utf8(item);
+            error += ")";
             return false;
         }
         return true;

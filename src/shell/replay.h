@@ -22,8 +22,9 @@ struct ReplayEvent {
 
 // One event a line: the frame number, then `click X Y`, `rclick X Y`, `key CODE`,
 // `keyup CODE`, `wheel N`, `move X Y`, `drop NAME`, `menu ITEM` or `text UTF8`; codes are
-// decimal or 0x hex. A line whose first non-blank character is '#' is a comment, and so is
-// the rest of a line from '#' on for the events that take numbers. False with `error`
+// decimal or 0x hex, and ITEM is the name of an item the window menu can hold. A line whose first
+// non-blank character is '#' is a comment, and so is the rest of a line from '#' on for the events
+// that take numbers. False with `error`
 // ("line N: ...") on the first bad line.
 bool parse_replay_script(std::string_view text, std::vector<ReplayEvent>& events,
                          std::string& error);

@@ -44,6 +44,11 @@ inline constexpr std::string_view MENU_QUIT_GAME = "\x83Q\x81[\x83\x80\x8fI\x97\
 inline constexpr std::string_view MENU_END_RECOLLECTION = "\x89\xf1\x91z\x8fI\x97\xb9";
 inline constexpr std::string_view MENU_STANDARD_SIZE = "\x95W\x8f\x80\x83T\x83\x43\x83Y";
 inline constexpr std::string_view MENU_MAXIMIZE = "\x8d\xc5\x91\xe5\x89\xbb";
+// Every item the window menu can hold.
+inline constexpr std::string_view MENU_ITEM_NAMES[] = {
+    MENU_EXIT,     MENU_QUIT_GAME,        MENU_SAVE,          MENU_LOAD,     MENU_SETTINGS,
+    MENU_TO_TITLE, MENU_END_RECOLLECTION, MENU_STANDARD_SIZE, MENU_MAXIMIZE,
+};
 
 // Empties the window menu; in window mode with items 1 adds the game's items, greying
 // saving and loading unless a story is being played.

@@ -124,7 +124,11 @@ int32_t start_up() {
                                                            : shell.save_folder_override;
     // A failure shows when saving.
     if (!folder_exists(shell.save_folder)) make_folder(shell.save_folder);
-    recover_swap_files();
+    recover_interrupted_saves();
+    remove_registry_temporaries();
+    remove_write_temporaries(shell.game_folder, [](std::string_view target) {
+        return equals_ignore_case(target, kFontCacheFile);
+    });
 
     load_game(0);
     shell.system_save_read = 1;

@@ -9,6 +9,7 @@
 #include "data/archive_images.h"
 #include "data/archives.h"
 #include "data/media.h"
+#include "data/packed_image.h"
 #include "data/wady_writer.h"
 #include "platform/files.h"
 #include "platform/jpeg.h"
@@ -205,6 +206,70 @@ TEST(MakeGame, BadSourcesAreReported) {
     EXPECT_EQ(errors.size(), 3u);
 }
 
+// A picture larger than the engine takes would be a missing picture in the game: it is
+// refused from its header, without decoding gigabytes of pixels.
+TEST(MakeGame, PicturesLargerThanTheEngineTakesAreRefused) {
+    EXPECT_EQ(kMaxPngPixelBytes, kMaxPackedPixelBytes);
+    test::TempDir src;
+    test::TempDir game;
+    ASSERT_TRUE(make_folder(src.file("pictures")));
+    src.write("pictures/huge.png", test::png_claiming(16384, 16384));
+    std::vector<std::string> errors;
+    EXPECT_FALSE(make_game_folder(src.path(), game.path(), errors));
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          src.file("pictures/huge.png") +
+                          ": larger than the engine takes (16384 a side, 256 MiB of pixels)"}));
+}
+
+// When the game folder cannot be made nothing is built: the one error stands alone, without
+// the warnings an empty configuration record would bring.
+TEST(MakeGame, AnErrorThatStopsTheBuildIsTheOnlyMessage) {
+    test::TempDir src;
+    ASSERT_TRUE(make_folder(src.file("scripts")));
+    src.write("scripts/_DEF.S", std::string("; macros\r\n"));
+    src.write("scripts/_start.S", std::string("!S1 = 1\r\nHello.\r\n"));
+    const std::string out = src.file("no such folder/game");
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    EXPECT_FALSE(make_game_folder(src.path(), out, errors, &warnings));
+    EXPECT_EQ(errors, (std::vector<std::string>{out + ": cannot create the game folder"}));
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+
+    const std::string err = src.file("err.txt");
+    EXPECT_EQ(test::run_tool("vesk-mkgame", "'" + src.path() + "' '" + out + "' 2>'" + err + "'"),
+              1);
+    std::string text;
+    ASSERT_TRUE(read_whole_file(err, text));
+    EXPECT_EQ(text, "vesk-mkgame: " + out + ": cannot create the game folder\n");
+}
+
+// Pipes, links and folders named like sources are not read (a pipe would hold the tool
+// for good); the game is made from the real sources.
+TEST(MakeGame, OddEntriesInTheSourceFolderAreNotRead) {
+    for (test::OddEntry kind : test::kOddEntries) {
+        SCOPED_TRACE(test::odd_entry_name(kind));
+        test::TempDir src;
+        test::TempDir game{true};
+        ASSERT_TRUE(make_folder(src.file("scripts")));
+        ASSERT_TRUE(make_folder(src.file("pictures")));
+        src.write("scripts/_DEF.S", std::string("defs\r\n"));
+        src.write("scripts/start.s", std::string("!V1=1\r\n"));
+        write_png(src.file("pictures/bg01.png"), picture_pixels(4, 4), 4, 4);
+        for (const char* name : {"scripts/odd.S", "scripts/odd2.CMP", "pictures/odd.png"})
+            test::make_odd_entry(kind, src.file(name));
+        std::vector<std::string> errors, warnings;  // the checks read the sources too
+        ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings)) << errors.front();
+        archive_state = ArchiveState{};
+        ASSERT_EQ(open_archives(), 0);
+        ArchiveEntry e;
+        EXPECT_TRUE(find_compiled_script("START", e));
+        EXPECT_FALSE(find_compiled_script("ODD", e));
+        EXPECT_FALSE(find_compiled_script("ODD2", e));
+        EXPECT_TRUE(archive_image_exists("BG01"));
+        EXPECT_FALSE(archive_image_exists("ODD"));
+    }
+}
+
 TEST(MakeGame, CommandLine) {
     test::TempDir src;
     test::TempDir game;
@@ -318,9 +383,16 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
         const char* definition_text = nullptr;
     };
     constexpr const char* kView =
-        "#RULE_VIEWER\r\n:VIEW_1\r\n{\r\nTYPE:0\r\nGRA:GAL_A,GAL_B\r\nPLATE:GAL_LOCK ;; "
+        "#RULE_VIEWER\r\n:VIEW_0\r\n{\r\n}\r\n"
+        ":VIEW_1\r\n{\r\nTYPE:0\r\nGRA:GAL_A,GAL_B\r\nPLATE:GAL_LOCK ;; "
         "locked\r\n}\r\n"
         ":VIEW_2\r\n{\r\nTYPE:4\r\nGRA:LABEL,BG_X\r\n}\r\n";
+    constexpr const char* kViewWithoutTabs = "#RULE_VIEWER\r\n:VIEW_1\r\n{\r\nTYPE:2\r\n}\r\n";
+    constexpr const char* kMap = "#RULE_MAP_OLD\r\n:Hill\t;; the first map\r\n*,1,2,3,4\r\n";
+    constexpr const char* kClickMap = "@CLICKMAP hill\r\n{\r\n<One\r\n}\r\n";
+    constexpr const char* kSmallPages =
+        "save_columns = 2\nsave_rows = 4\nsave_pages = 10\nauto_save_page = 9\n"
+        "quick_save_page = 10\n";
     const Case cases[] = {
         {">NAME\r\n", "", "message window: no picture sys_np:", nullptr},
         {">NAME\r\n", "name_plate_mode = 1\n", nullptr, "sys_np"},
@@ -340,6 +412,42 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
         {"!V1=1\r\n", "", "settings screen: no picture sys_pv1:", nullptr, "_SYSTEM.S",
          "#RULE_ETC\r\nFILTER_PAGE,1,2,3,4\r\n"},
         {"!V1=1\r\n", "", nullptr, "sys_pv1", "_SYSTEM.S", "#RULE_ETC\r\nVOLUME_KNOB,4\r\n"},
+        // Definition sections the scripts open.
+        {"@VIEWER 1\r\n", "", nullptr, "section", "_VIEW.S", kView},
+        {"@VIEWER 1\r\n", "",
+         "gallery: _view has no :VIEW_0 section (the tabs): VIEWER does nothing", nullptr,
+         "_VIEW.S", kViewWithoutTabs},
+        {"@VIEWER 3\r\n@VIEWER 2\r\n", "", "gallery: _view has no :VIEW_3 section: VIEWER 3 opens",
+         ":VIEW_2", "_VIEW.S", kView},
+        {kClickMap, "", nullptr, "click map", "_MAP.S", kMap},
+        {"@CLICKMAP Dale\r\n{\r\n<One\r\n}\r\n", "",
+         "click map: _map has no :DALE section: CLICKMAP DALE is passed over", nullptr, "_MAP.S",
+         kMap},
+        // The screens match the label line whole: a blank before a note is part of it.
+        {kClickMap, "", "click map: _map has no :HILL section", nullptr, "_MAP.S",
+         "#RULE_MAP_OLD\r\n:HILL ;; a blank too many\r\n"},
+        // The backlog's voice icons, once a page can record a voice.
+        {"!S1 = 1\r\n@CV v01\r\nHello.\r\n", "", "backlog: no picture sys_bl_vr1:", nullptr},
+        {"!S1 = 1\r\nHello[cv v01].\r\n", "", "backlog: no picture sys_bl_vr1:", nullptr},
+        {"!S1 = 1\r\nHello.\r\n", "", nullptr, "sys_bl_vr1"},
+        {"@CV v01\r\n", "", nullptr, "sys_bl_vr1"},
+        // Auto and quick saves rotate through ten slots, whatever a page holds.
+        {"!V1=1\r\n", kSmallPages,
+         "auto and quick saves: a page holds 8 slots (save_columns x save_rows) but "
+         "auto_save_page 9 keeps ten auto saves from its first slot: they run on into the "
+         "quick-save page and delete its saves",
+         nullptr},
+        {"!V1=1\r\n", kSmallPages,
+         "quick_save_page 10 keeps ten quick saves from its first slot: they run on past the "
+         "page; some land in slots that no page shows",
+         nullptr},
+        {"!V1=1\r\n", "save_columns = 2\nsave_rows = 4\nquick_save_page = 3\n",
+         "quick_save_page 3 keeps ten quick saves", "auto_save_page"},
+        {"!V1=1\r\n", "save_columns = 2\nsave_rows = 5\nsave_pages = 10\nauto_save_page = 9\n",
+         nullptr, "auto and quick saves"},
+        {"!V1=1\r\n", "save_columns = 2\nsave_rows = 4\n", nullptr, "auto and quick saves"},
+        // Compile warnings come through vesk-build's own code.
+        {"@SLEEP 60000\r\n", "", "_START.S:1: SLEEP: 60000 does not fit its operand", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

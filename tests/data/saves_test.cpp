@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -542,6 +543,74 @@ TEST_F(SavesTest, AutoSaveRotation) {
             }
         }
     }
+}
+
+// The new save of a rotation cut short waits in savenewNN.tmp (NN its page's first slot):
+// at start-up a whole one goes into that slot when it is free; else, or when it is no whole
+// slot file, it is kept under the next free savenew-K.tmp and reported. None is deleted.
+TEST_F(SavesTest, AnInterruptedRotationsNewSaveIsPutBackOrKept) {
+    struct Case {
+        const char* what;
+        const char* pending;
+        std::vector<int> taken;
+        bool kept_before;  // savenew-1.tmp is there already
+        int32_t auto_page;
+        int64_t size;
+        int into;          // the slot it went into, 0 none
+        const char* kept;  // the name it is kept under, "" none
+    };
+    const Case cases[] = {
+        {"after the last move", "savenew13.tmp", {14, 15}, false, 3, kSlotSize, 13, ""},
+        {"quick-save page", "SAVENEW19.TMP", {}, false, 3, kSlotSize, 19, ""},
+        {"gap further down", "savenew13.tmp", {13, 15}, false, 3, kSlotSize, 0, "savenew-1.tmp"},
+        {"not whole", "savenew13.tmp", {}, false, 3, kSlotSize - 1, 0, "savenew-1.tmp"},
+        {"a kept one before", "savenew19.tmp", {19}, true, 3, kSlotSize, 0, "savenew-2.tmp"},
+        // An earlier build's name does not say its page: the game's only one, else kept.
+        {"one page, unnamed", "savenew.tmp", {}, false, 0, kSlotSize, 19, ""},
+        {"two pages, unnamed", "savenew.tmp", {}, false, 3, kSlotSize, 0, "savenew-1.tmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int n = 13; n <= 20; ++n)
+            delete_file(slot(n));
+        for (const char* name : {"savenew-1.tmp", "savenew-2.tmp"})
+            delete_file(dir.file(name));
+        for (int n : c.taken)
+            dir.write("save" + two(n) + ".sav", Bytes{uint8_t(n)});
+        if (c.kept_before) dir.write("savenew-1.tmp", Bytes{0});
+        config.config_slots[179] = c.auto_page;
+        dir.write(c.pending, Bytes(size_t(c.size), 0x5A));
+        testing::internal::CaptureStderr();
+        recover_interrupted_saves();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(file_exists(dir.file(c.pending)));
+        for (int n : c.taken)
+            EXPECT_EQ(read_file(slot(n)), Bytes{uint8_t(n)}) << n;
+        if (c.kept_before) {
+            EXPECT_EQ(read_file(dir.file("savenew-1.tmp")), Bytes{0});
+        }
+        if (c.into != 0) {
+            EXPECT_EQ(read_file(slot(c.into)), Bytes(size_t(c.size), 0x5A));
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(read_file(dir.file(c.kept)), Bytes(size_t(c.size), 0x5A));
+            EXPECT_NE(said.find(c.kept), std::string::npos) << said;
+        }
+    }
+}
+
+// A quick save whose last step failed leaves its new save aside; the next start puts it
+// where it belongs.
+TEST_F(SavesTest, AQuickSaveLeftAsideIsPutBackAtTheNextStart) {
+    load_story_code();
+    vars.v_vars[1] = 9;
+    ASSERT_TRUE(make_folder(slot(19)));  // the new save cannot be renamed over a folder
+    EXPECT_FALSE(quick_save());
+    std::filesystem::remove(slot(19));
+    recover_interrupted_saves();
+    vars.v_vars[1] = 0;
+    quick_load();
+    EXPECT_EQ(vars.v_vars[1], 9);
 }
 
 TEST_F(SavesTest, AutoSaveConditions) {

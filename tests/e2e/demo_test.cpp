@@ -191,6 +191,10 @@ TEST_F(DemoGame, WalkthroughReachesEveryScreen) {
     // The title's music from its first frames; from the first scene on (the gallery and the
     // name entry before it have quiet moments) music or voices in every second.
     EXPECT_GT(wav.rms(0.1, 1.9), 300);
+    // The title's music again after the gallery, which stopped it (frames 380-570: the title,
+    // its settings screen, the title again).
+    for (double from = 6.5; from < 9; from += 0.5)
+        EXPECT_GT(wav.rms(from, from + 0.5), 100) << from << " s";
     for (double from = 11; from + 1 < wav.seconds(); from += 1)
         EXPECT_GT(wav.rms(from, from + 1), 100) << from << " s";
 }
@@ -251,6 +255,57 @@ TEST_F(DemoGame, SavedGameLoadsBackAsItWasSaved) {
     test::Wav wav;
     ASSERT_TRUE(test::read_wav(file("load/sound.wav"), wav));
     EXPECT_GT(wav.rms(4.5, 5), 300) << "the music after the load";
+}
+
+// Auto saves at ten choices and more leave the player's quick save alone: each kind keeps its
+// ten newest in the ten slots of its own page (pages 9 and 10: slots 81-90 and 91-100), and
+// quick load brings back the page that was quick-saved.
+TEST_F(DemoGame, QuickSaveOutlastsTenAutoSaves) {
+    // A new game (the name 湊人, in UTF-8 as the replay takes text); S quick-saves Akari's
+    // second line; Ctrl held skips to scene 2's choice, which auto-saves (the dictionary
+    // opens on its new word on the way, once: a right click closes it and Ctrl goes down
+    // again). Then eleven times: L quick-loads and Ctrl skips to the choice again, twelve
+    // auto saves in all; a last L.
+    std::string input =
+        "100 click 940 346\n140 text \xe6\xb9\x8a\xe4\xba\xba\n170 key 0x1C\n180 keyup 0x1C\n"
+        "280 click 640 420\n330 click 640 420\n380 click 640 420\n"
+        "430 key 0x1F\n440 keyup 0x1F\n480 click 640 420\n"
+        "520 key 0x1D\n600 rclick 640 360\n620 keyup 0x1D\n630 key 0x1D\n";
+    constexpr int kLoads = 11;
+    for (int k = 0; k <= kLoads; ++k) {
+        const int at = 900 + 300 * k;
+        input += std::to_string(at) + " keyup 0x1D\n" + std::to_string(at + 10) + " key 0x26\n" +
+                 std::to_string(at + 20) + " keyup 0x26\n";
+        if (k < kLoads) input += std::to_string(at + 60) + " key 0x1D\n";
+    }
+    const int last = 900 + 300 * kLoads + 90;
+    std::filesystem::create_directories(file("quick"));
+    dir_->write("quick/input.txt", input);
+    ASSERT_EQ(play(file("quick/input.txt"), last + 1, "quick",
+                   " --shot 425:" + quoted(file("quick/saved.png")) + " --shot " +
+                       std::to_string(last) + ":" + quoted(file("quick/loaded.png"))),
+              0);
+
+    for (int slot = 81; slot <= 92; ++slot)
+        EXPECT_EQ(file_exists(file("quick/saves/save" + std::to_string(slot) + ".sav")), slot <= 91)
+            << slot;
+    // The scene above the quick buttons and the click-wait mark, which move on their own.
+    const test::Picture saved = test::load_picture(file("quick/saved.png"));
+    const test::Picture loaded = test::load_picture(file("quick/loaded.png"));
+    ASSERT_EQ(saved.width, 1280);
+    ASSERT_EQ(loaded.width, 1280);
+    int differing = 0;
+    for (int y = 0; y < 620; ++y)
+        for (int x = 0; x < 1280; ++x) {
+            const uint32_t a = saved.rgb(x, y);
+            const uint32_t b = loaded.rgb(x, y);
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > kBlended) {
+                    ++differing;
+                    break;
+                }
+        }
+    EXPECT_EQ(differing, 0) << "quick load brought back another scene";
 }
 
 }  // namespace

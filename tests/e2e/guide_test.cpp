@@ -1,12 +1,15 @@
 // The game maker's guide in docs/ against the code: the command and configuration references
-// name exactly what the compiler and the record decoder know, every script and configuration
-// excerpt in a page stands in a game that is built and played, and the example games run.
+// name exactly what the compiler and the record decoder know, each command's operands and
+// blank are what the compiler reads, each field's type is the record's, the system words
+// listed are the engine's, every script and configuration excerpt in a page stands in a game
+// that is built and played, and the example games run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -16,6 +19,9 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "script/compiler/commands.h"
+#include "script/compiler/compiler.h"
+#include "script/records.h"
+#include "script/variables.h"
 #include "shell/config.h"
 #include "shell/game_fixture.h"
 #include "test_support.h"
@@ -87,6 +93,291 @@ TEST(Guide, ConfigurationReferenceFollowsTheFieldTable) {
     for (const ConfigField& f : config_fields())
         fields.insert(f.name);
     expect_same_names(fields, "configuration.md");
+}
+
+// A table row's cells, split at the bars that are not written `\|`.
+std::vector<std::string> row_cells(const std::string& line) {
+    std::vector<std::string> cells;
+    std::string cell;
+    for (size_t i = 1; i < line.size(); ++i) {
+        if (line[i] == '|' && line[i - 1] != '\\') {
+            cells.push_back(cell.size() >= 2 ? cell.substr(1, cell.size() - 2) : "");
+            cell.clear();
+        } else {
+            cell += line[i];
+        }
+    }
+    return cells;
+}
+
+std::vector<std::string> split(const std::string& text, const std::string& by) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = text.find(by, start)) != std::string::npos; start = at + by.size())
+        parts.push_back(text.substr(start, at - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// A command line compiled alone: the bodies of its records and the string pool.
+struct Compiled {
+    std::vector<uint8_t> bodies;
+    std::vector<std::string> pool;
+    bool operator==(const Compiled&) const = default;
+};
+
+void PrintTo(const Compiled& c, std::ostream* os) {
+    static const char digits[] = "0123456789ABCDEF";
+    for (uint8_t b : c.bodies)
+        *os << digits[b >> 4] << digits[b & 15] << ' ';
+    for (const std::string& p : c.pool)
+        *os << '"' << p << "\" ";
+}
+
+Compiled compile_command(const std::string& line) {
+    reset_compiler();
+    compile_source_lines("T", {line}, {});
+    const CompilerState& c = compiler_state;
+    Compiled out;
+    ScriptRecord r;
+    for (int32_t pos = 0; read_script_record(c.code.data(), c.code_position, pos, r);
+         pos = r.next()) {
+        if (r.source_line != 0) break;
+        out.bodies.insert(out.bodies.end(), c.code.begin() + r.position + 3,
+                          c.code.begin() + r.next());
+    }
+    out.pool = c.string_pool.entries.items;
+    return out;
+}
+
+bool pool_holds(const Compiled& c, const std::string& text) {
+    return std::find(c.pool.begin(), c.pool.end(), text) != c.pool.end();
+}
+
+// One documented operand: its kinds ("name", "byte", ... or a keyword such as "FAST").
+using Operand = std::vector<std::string>;
+
+bool is_keyword(const std::string& kind) {
+    return std::all_of(kind.begin(), kind.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// "name, 10 × word" or "4 × byte or FAST"; "—" is none.
+std::vector<Operand> parse_operands(const std::string& cell) {
+    std::vector<Operand> operands;
+    if (cell == "—") return operands;
+    for (std::string item : split(cell, ", ")) {
+        int repeat = 1;
+        if (const size_t times = item.find(" × "); times != std::string::npos) {
+            repeat = std::stoi(item.substr(0, times));
+            item = item.substr(times + std::string(" × ").size());
+        }
+        for (int n = 0; n < repeat; ++n)
+            operands.push_back(split(item, " or "));
+    }
+    return operands;
+}
+
+// A value of the kind for a parameter that is not the one probed.
+std::string sample(const Operand& operand, size_t i) {
+    for (const std::string& kind : operand) {
+        if (kind == "name" || kind == "text") return std::string("N") + char('A' + i);
+        if (kind == "variable") return "V1";
+        if (kind == "condition") return "V1=1";
+        if (!is_keyword(kind)) return "1";
+    }
+    return operand.front();
+}
+
+std::string join(const std::vector<std::string>& fields) {
+    std::string text;
+    for (const std::string& f : fields)
+        text += (text.empty() ? "" : ",") + f;
+    return text;
+}
+
+// The compiler reads every documented operand as its kind, and nothing after the last.
+void expect_operands_compile(const std::string& keyword, const std::vector<Operand>& operands) {
+    std::vector<std::string> base;
+    for (size_t i = 0; i < operands.size(); ++i)
+        base.push_back(sample(operands[i], i));
+    auto with = [&](size_t i, const std::string& value, bool cut_after = false) {
+        std::vector<std::string> fields = base;
+        fields[i] = value;
+        if (cut_after) fields.resize(i + 1);
+        return compile_command("@" + keyword + " " + join(fields));
+    };
+    bool whole_text = false;
+    for (size_t i = 0; i < operands.size(); ++i) {
+        for (const std::string& kind : operands[i]) {
+            SCOPED_TRACE(keyword + " operand " + std::to_string(i + 1) + ": " + kind);
+            if (kind == "name") {
+                EXPECT_TRUE(pool_holds(with(i, "AB"), "AB"));
+            } else if (kind == "text") {
+                whole_text = true;
+                EXPECT_EQ(operands.size(), 1u);
+                EXPECT_TRUE(pool_holds(compile_command("@" + keyword + " AB,CD:EF"), "AB,CD:EF"));
+            } else if (kind == "byte") {
+                EXPECT_NE(with(i, "1"), with(i, "2"));
+                EXPECT_EQ(with(i, "1"), with(i, "257"));
+            } else if (kind == "word") {
+                EXPECT_NE(with(i, "1"), with(i, "257"));
+                EXPECT_EQ(with(i, "1"), with(i, "65537"));
+            } else if (kind == "long") {
+                EXPECT_NE(with(i, "1"), with(i, "65537"));
+            } else if (kind == "transition") {
+                EXPECT_NE(with(i, "1"), with(i, "257"));
+                EXPECT_EQ(with(i, "1000"), with(i, "1099"));
+            } else if (kind == "variable") {
+                EXPECT_NE(with(i, "V12"), with(i, "V13"));
+                EXPECT_NE(with(i, "V12"), with(i, "12"));
+            } else if (kind == "condition") {
+                whole_text = true;
+                EXPECT_NE(with(i, "V1=1"), with(i, "V1=2"));
+            } else if (is_keyword(kind)) {
+                EXPECT_NE(with(i, kind, true), with(i, "XX", true));
+            } else {
+                ADD_FAILURE() << "unknown operand kind";
+            }
+        }
+    }
+    if (whole_text) return;
+    SCOPED_TRACE(keyword + ": a parameter past the last operand");
+    std::vector<std::string> more = base;
+    more.push_back("1");
+    const Compiled one = compile_command("@" + keyword + " " + join(more));
+    more.back() = "2";
+    EXPECT_EQ(one, compile_command("@" + keyword + " " + join(more)));
+    more.back() = "AB";
+    EXPECT_EQ(one, compile_command("@" + keyword + " " + join(more)));
+}
+
+// How many parameters a form such as `@OBJ n,a,b[,c,d,e]` shows; -1 for an open list.
+int form_parameters(const std::string& form, const std::string& keyword) {
+    std::string rest = form.substr(keyword.size() + 2, form.size() - keyword.size() - 3);
+    if (rest.find("...") != std::string::npos) return -1;
+    rest.erase(std::remove_if(rest.begin(), rest.end(),
+                              [](char c) { return c == '[' || c == ']' || c == ' '; }),
+               rest.end());
+    return rest.empty() ? 0 : static_cast<int>(split(rest, ",").size());
+}
+
+// Each row of the command reference: its form shows the keyword and as many parameters as
+// its operands column lists; the compiler reads those operands as the column says; and the
+// keyword needs a blank after it exactly when the blank column says so.
+TEST(Guide, CommandFormsFollowTheCompiler) {
+    int rows = 0;
+    for (const std::string& line : lines_of(read_text(docs() + "/script-commands.md"))) {
+        const std::vector<std::string> cells = row_cells(line);
+        if (cells.size() != 5 || cells[0].size() < 3 || cells[0][0] != '`') continue;
+        ++rows;
+        const std::string keyword = cells[0].substr(1, cells[0].size() - 2);
+        SCOPED_TRACE(line);
+        const std::string& form = cells[1];
+        ASSERT_EQ(form.rfind("`@" + keyword, 0), 0u);
+        ASSERT_TRUE(form.size() == keyword.size() + 3 || form[keyword.size() + 2] == ' ');
+        const std::vector<Operand> operands = parse_operands(cells[2]);
+        if (const int n = form_parameters(form, keyword); n >= 0) {
+            EXPECT_EQ(static_cast<size_t>(n), operands.size());
+        }
+        expect_operands_compile(keyword, operands);
+        const bool blank_needed =
+            compile_command("@" + keyword + "V12") != compile_command("@" + keyword + " V12");
+        EXPECT_EQ(cells[3] == "needed", blank_needed);
+        EXPECT_TRUE(cells[3] == "needed" || cells[3].empty()) << cells[3];
+    }
+    EXPECT_GT(rows, 80);
+}
+
+// Adds the words of a list such as "S4, S23-S29" to `words`.
+void add_words(const std::string& list, std::set<int>& words) {
+    for (const std::string& item : split(list, ", ")) {
+        const std::vector<std::string> ends = split(item, "-");
+        const int first = std::stoi(ends.front().substr(1));
+        const int last = std::stoi(ends.back().substr(1));
+        for (int w = first; w <= last; ++w)
+            EXPECT_TRUE(words.insert(w).second) << "S" << w << " listed twice";
+    }
+}
+
+// The words a table of the variables page lists in its first column: "S0", "S55-S84",
+// "S182, S183".
+std::set<int> listed_system_words(const std::string& heading) {
+    std::set<int> words;
+    bool in_section = false;
+    for (const std::string& line : lines_of(read_text(docs() + "/variables.md"))) {
+        if (line.rfind("## ", 0) == 0) in_section = line == "## " + heading;
+        if (!in_section || line.rfind("| S", 0) != 0) continue;
+        add_words(row_cells(line)[0], words);
+    }
+    return words;
+}
+
+std::string word_list(const std::set<int>& words) {
+    std::string text;
+    for (int w : words)
+        text += "S" + std::to_string(w) + " ";
+    return text;
+}
+
+// The two tables of system words together list exactly the words the engine reads or writes,
+// and the words the page calls free are exactly the others.
+TEST(Guide, SystemWordTablesFollowTheEngine) {
+    std::set<int> engine;
+    for (const SystemWordSpan& span : ENGINE_SYSTEM_WORDS)
+        for (int w = span.first; w <= span.last; ++w)
+            engine.insert(w);
+    std::set<int> listed = listed_system_words("System words a script sets");
+    const std::set<int> kept = listed_system_words("System words the engine keeps");
+    for (int w : kept)
+        EXPECT_TRUE(listed.insert(w).second) << "S" << w << " in both tables";
+    std::set<int> missing, free;
+    std::set_difference(engine.begin(), engine.end(), listed.begin(), listed.end(),
+                        std::inserter(missing, missing.end()));
+    std::set_difference(listed.begin(), listed.end(), engine.begin(), engine.end(),
+                        std::inserter(free, free.end()));
+    EXPECT_EQ(word_list(missing), "") << "engine words the page does not list";
+    EXPECT_EQ(word_list(free), "") << "words the page lists that the engine leaves alone";
+
+    // The words the page calls free are all the others.
+    const std::string text = read_text(docs() + "/variables.md");
+    const std::string opening = "All other S words (";
+    const size_t at = text.find(opening);
+    ASSERT_NE(at, std::string::npos);
+    std::string list = text.substr(at + opening.size(), text.find(')', at) - at - opening.size());
+    std::replace(list.begin(), list.end(), '\n', ' ');
+    list = std::regex_replace(list, std::regex(",? and "), ", ");
+    std::set<int> said_free;
+    add_words(list, said_free);
+    std::set<int> engine_said_free, free_unsaid;
+    for (int w = 0; w < 1000; ++w) {
+        if (engine.count(w) && said_free.count(w)) engine_said_free.insert(w);
+        if (!engine.count(w) && !said_free.count(w)) free_unsaid.insert(w);
+    }
+    EXPECT_EQ(word_list(engine_said_free), "") << "engine words the page calls free";
+    EXPECT_EQ(word_list(free_unsaid), "") << "free words the page does not call free";
+}
+
+// The type the configuration page gives a field: "u8", "text 64", "i16 × 4", "rect × 32".
+std::string field_type(const ConfigField& f) {
+    static const char* const names[] = {"text", "u8", "i8", "u16", "i16", "u32", "rect"};
+    std::string type = names[static_cast<int>(f.type)];
+    if (f.type == ConfigFieldType::text) type += " " + std::to_string(f.width);
+    if (f.count > 1) type += " × " + std::to_string(f.count);
+    return type;
+}
+
+// Every field's row gives the type and element count the record decoder reads.
+TEST(Guide, ConfigurationTypesFollowTheFieldTable) {
+    int rows = 0;
+    for (const std::string& line : lines_of(read_text(docs() + "/configuration.md"))) {
+        const std::vector<std::string> cells = row_cells(line);
+        if (cells.size() != 3 || cells[0].size() < 3 || cells[0][0] != '`') continue;
+        const ConfigField* f = find_config_field(cells[0].substr(1, cells[0].size() - 2));
+        if (f == nullptr) continue;  // the names are held by their own test
+        ++rows;
+        EXPECT_EQ(cells[1], field_type(*f)) << line;
+    }
+    EXPECT_EQ(rows, static_cast<int>(config_fields().size()));
 }
 
 // The games whose files the pages quote: the demo and the examples of docs/examples.

@@ -1,5 +1,5 @@
 // The demo game built with streamed WADY music only: the title theme is heard from the start,
-// and the music room's PAUSE and PLAY stop and continue the stream.
+// and a music room's PAUSE and PLAY stop and continue the stream.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,6 +44,15 @@ TEST(WadyDemoGame, MusicStreamsFromTheTitleAndPausesInTheMusicRoom) {
     test::TempDir dir;
     std::filesystem::copy(test::source_dir() + "/demo", dir.file("demo"),
                           std::filesystem::copy_options::recursive);
+    // The demo's music room offers no PAUSE, which would do nothing in its Ogg build (the two
+    // builds share the definitions): this copy gains one, right of NEXT.
+    std::string text;
+    ASSERT_TRUE(read_whole_file(dir.file("demo/scripts/_VIEW.S"), text));
+    const std::string next = "NEXT:520,560,640,610\n";
+    const size_t found = text.find(next);
+    ASSERT_NE(found, std::string::npos);
+    text.insert(found + next.size(), "PAUSE:660,560,780,610\n");
+    dir.write("demo/scripts/_VIEW.S", text);
     ASSERT_EQ(test::run_tool("vesk-mkgame", "--without music '" + dir.file("demo") + "' '" +
                                                 dir.file("game") + "'"),
               0);
@@ -56,7 +65,7 @@ TEST(WadyDemoGame, MusicStreamsFromTheTitleAndPausesInTheMusicRoom) {
     std::string error;
     ASSERT_TRUE(
         parse_replay_script("100 click 940 474\n160 click 640 42\n220 click 540 175\n"
-                            "400 click 580 585\n700 click 440 585\n",
+                            "400 click 720 585\n700 click 440 585\n",
                             options.events, error))
         << error;
     options.frames = 1000;

@@ -99,5 +99,56 @@ TEST(Files, MappedBytesAreTheFilesOwnAndWritesStayPrivate) {
     EXPECT_TRUE(moved == (std::vector<uint8_t>{9, 9, 9}));
 }
 
+// Pipes, devices and folders are never read as files: a pipe would block the reader for
+// good. A pipe nobody reads is not waited for by a writer either.
+TEST(Files, OnlyRegularFilesAreRead) {
+    test::TempDir dir(true);
+    dir.write("real", std::string("data"));
+    fs::create_symlink(dir.file("real"), dir.file("link"));
+    EXPECT_EQ(contents("link"), "data");
+    for (test::OddEntry kind : test::kOddEntries) {
+        SCOPED_TRACE(test::odd_entry_name(kind));
+        test::make_odd_entry(kind, dir.file("odd"));
+        EXPECT_FALSE(File::try_open("odd", FileMode::read).is_open());
+        EXPECT_FALSE(File::try_open("odd", FileMode::read_write).is_open());
+        std::string text = "kept";
+        EXPECT_FALSE(read_whole_file("odd", text));
+        EXPECT_FALSE(file_exists("odd"));
+    }
+    test::make_odd_entry(test::OddEntry::pipe, dir.file("odd"));
+    EXPECT_FALSE(File::try_open("odd", FileMode::write).is_open());
+    EXPECT_FALSE(copy_file("real", "odd"));
+}
+
+TEST(Files, TemporariesOfCutShortWritesAreRemoved) {
+    test::TempDir dir(true);
+    const char* const gone[] = {"a.sav.tmp-Ab12Cz", "A.SAV.tmp-000000"};
+    const char* const kept[] = {
+        "a.sav",
+        "b.sav.tmp-Ab12Cz",  // another target
+        "a.sav.tmp-Ab12C",
+        "a.sav.tmp-Ab12Cz9",
+        "a.sav.tmp-Ab12C_",
+        "a.sav.TMP-Ab12Cz",
+        "a.sav.tmp-Ab12Cz~",
+        "a.savtmp-Ab12Cz",
+        ".tmp-Ab12Cz",
+    };
+    for (const char* name : gone)
+        dir.write(name, std::string("half"));
+    for (const char* name : kept)
+        dir.write(name, std::string("keep"));
+    fs::create_directory(dir.file("a.sav.tmp-Folder"));
+    fs::create_symlink(dir.file("a.sav"), dir.file("a.sav.tmp-Link00"));
+    remove_write_temporaries(
+        dir.path(), [](std::string_view target) { return target == "a.sav" || target == "A.SAV"; });
+    for (const char* name : gone)
+        EXPECT_FALSE(fs::exists(dir.file(name))) << name;
+    for (const char* name : kept)
+        EXPECT_TRUE(fs::exists(dir.file(name))) << name;
+    EXPECT_TRUE(fs::is_directory(dir.file("a.sav.tmp-Folder")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("a.sav.tmp-Link00")));
+}
+
 }  // namespace
 }  // namespace vesk

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "platform/errors.h"
 #include "test_support.h"
 
 namespace vesk {
@@ -62,7 +63,7 @@ TEST_F(RegistryTest, EmptyKeyAndSectionNames) {
     EXPECT_EQ(read_registry_int(open_registry_key(""), "", "A", 0), 2);
 }
 
-TEST_F(RegistryTest, HandEditedFileAndFailedWrite) {
+TEST_F(RegistryTest, HandEditedFile) {
     test::TempDir other;
     other.write("registry.ini", "; kept\r\n[Software\\G]\r\nFS_X= 800\r\nFS_Y=wide\r\n");
     set_registry_file(other.file("registry.ini"));
@@ -71,9 +72,29 @@ TEST_F(RegistryTest, HandEditedFileAndFailedWrite) {
     EXPECT_EQ(read_registry_int(g, "", "FS_Y", 5), 5);
     write_registry_int(g, "", "FS_Y", 600);
     EXPECT_EQ(slurp(other.file("registry.ini")), "; kept\n[Software\\G]\nFS_X= 800\nFS_Y=600\n");
+}
 
-    set_registry_file(other.file("registry.ini/inside/registry.ini"));
-    EXPECT_THROW(write_registry_int(g, "", "FS_X", 1), RegistryError);
+// A value that cannot be written is said once on stderr and holds for the run; the first
+// write that goes through stores it with its own.
+TEST_F(RegistryTest, AValueThatCannotBeWrittenHoldsForTheRun) {
+    dir.write("config", "");  // a file where the folder should be: not even root can write
+    set_registry_file(dir.file("config/registry.ini"));
+    const RegistryKey g = open_registry_key("Software\\G");
+    testing::internal::CaptureStderr();
+    write_registry_int(g, "S", "CFG_SCR", 1);
+    write_registry_string(g, "S", "NAME1", "Amy");
+    write_registry_int(g, "s", "cfg_scr", 2);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_registry_int(g, "S", "CFG_SCR", 0), 2);
+    EXPECT_EQ(read_registry_string(g, "S", "NAME1", ""), "Amy");
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(dir.file("config/registry.ini")), std::string::npos) << said;
+
+    std::filesystem::remove(dir.file("config"));
+    std::filesystem::create_directory(dir.file("config"));
+    write_registry_int(g, "S", "FS_X", 3);
+    EXPECT_EQ(slurp(dir.file("config/registry.ini")),
+              "[Software\\G\\S]\nCFG_SCR=2\nNAME1=Amy\nFS_X=3\n");
 }
 
 TEST_F(RegistryTest, PerUserFileLocation) {

@@ -208,6 +208,41 @@ TEST_F(MessageTest, CharacterDelayHoldsBursts) {
     EXPECT_EQ(counts, (std::vector<int>{0, 0, 1, 1, 1, 2, 2}));
 }
 
+TEST_F(MessageTest, WaitTagHoldsTypingInEveryMode) {
+    // The interpreter types the first burst as it hands the text over, and the frame step
+    // types again in the same frame: the wait tag must hold both.
+    struct Case {
+        const char* mode;
+        int32_t button_kind, instant, speed;
+        bool click;  // the line is finished by a click while it types
+    };
+    const Case cases[] = {
+        {"normal typing", 1, 0, 0, false},
+        {"text at once", 0, 1, 0, false},
+        {"fastest speed", 1, 0, 255, false},
+        {"finished by a click", 1, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        SetUp();
+        config.ui_rects[81].kind = c.button_kind;
+        setting(SETTING_INSTANT_TEXT) = c.instant;
+        setting(SETTING_TEXT_SPEED) = c.speed;
+        compute_text_speed();
+        type(repeat(kA, 3) + "[W 800]" + repeat(kI, 2));
+        if (c.click) finish_text_at_once();
+        for (int f = 0; f < 3 && frame_loop.wait_timer_ms == 0; ++f)
+            advance_message_text();
+        advance_message_text();
+        EXPECT_EQ(message_text.glyph_count, 3);
+        EXPECT_EQ(frame_loop.wait_timer_ms, 800);
+        frame_loop.wait_timer_ms = 0;
+        while (message_text.output_state != 0 && message_text.glyph_count < 6)
+            advance_message_text();
+        EXPECT_EQ(message_text.glyph_count, 5);
+    }
+}
+
 TEST_F(MessageTest, AutoModeTypesSlowlyAndWaitsByLength) {
     message_text.auto_mode = 16;
     // 29 bytes: one single byte and 14 characters.

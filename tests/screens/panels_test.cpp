@@ -3,9 +3,11 @@
 #include "platform/input.h"
 #include "platform/key_input.h"
 #include "platform/registry.h"
+#include "scene/glyph_atlas.h"
 #include "scene/scene_fixture.h"
 #include "script/interpreter.h"
 #include "shell/config.h"
+#include "shell/font_setup.h"
 #include "shell/startup.h"
 
 namespace vesk {
@@ -191,6 +193,46 @@ TEST_F(PanelTest, SavedNoticeFadesOutByItself) {
     EXPECT_EQ(panel_state.panel_kind, PANEL_NONE);
 }
 
+TEST_F(PanelTest, TextBreaksAtNewlinesAndTheirEscapes) {
+    start();
+    // Every glyph a lit 4 x 4 cell.
+    font_setup.glyph_cell_width = font_setup.glyph_cell_height = 4;
+    glyph_atlas.atlas.assign(kGlyphAtlasCells * 2 * 4 * 4, 0xFF);
+    config.config_slots[17] = 8;
+    // Rows of the text picture that hold ink, in bands of consecutive rows.
+    const auto bands = [] {
+        const PanelState& p = panel_state;
+        const uint8_t* px = dxlib_get_soft_image_pixels(p.text_image);
+        int count = 0;
+        bool inked_before = false;
+        for (int y = 0; y < p.height; ++y) {
+            bool inked = false;
+            for (int x = 0; x < p.width; ++x)
+                inked = inked || px[(y * p.width + x) * 4 + 3] != 0;
+            count += inked && !inked_before;
+            inked_before = inked;
+        }
+        return count;
+    };
+    struct Case {
+        const char* text;
+        int lines;
+    };
+    const Case cases[] = {
+        {"\x82\xa0\x82\xa2", 1},    {"\x82\xa0\n\x82\xa2", 2}, {"\x82\xa0\\n\x82\xa2", 2},
+        {"\x82\xa0\\N\x82\xa2", 2}, {"\x95\x5cN\x82\xa0", 1},  // a trail byte 0x5C before N is no
+                                                               // escape
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        open_system_panel(c.text, PANEL_EXIT);
+        EXPECT_EQ(bands(), c.lines);
+        close_system_panel();
+    }
+    glyph_atlas = GlyphAtlasState{};
+    font_setup = FontSetupState{};
+}
+
 TEST_F(PanelTest, NameEntry) {
     config.config_slots.text[10] = "\x82\xa0";  // default names
     config.config_slots.text[11] = "\x82\xa2";
@@ -286,6 +328,26 @@ TEST_F(PanelTest, NameEntry) {
         }
         close_system_panel();
     }
+}
+
+// A name entered while the registry cannot be written is taken for the run.
+TEST_F(PanelTest, NameEntryWithAnUnwritableRegistry) {
+    config.config_slots.text[11] = "\x82\xa2";
+    start();
+    registry_dir.write("config", "");  // a file where the registry's folder should be
+    set_registry_file(registry_dir.file("config/registry.ini"));
+    command_state.name_entry_index = 1;
+    open_system_panel("Q", PANEL_NAME_ENTRY);
+    ASSERT_NE(panel_state.key_input, -1);
+    key_input_type_text("山田");
+    testing::internal::CaptureStderr();
+    key_input_press_key(kKeyReturn);
+    frame();
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(panel_state.panel_kind, PANEL_NONE);
+    EXPECT_EQ(config.config_slots.text[1], "\x8eR\x93\x63");
+    EXPECT_EQ(config.names_changed, 1);
+    EXPECT_EQ(registry_name(2), "\x8eR\x93\x63");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "screens/save_load.h"
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "screens/screen_openers.h"
 #include "shell/config.h"
 #include "shell/debug_font.h"
+#include "shell/frame_loop.h"
+#include "shell/input.h"
 #include "shell/screen_modes.h"
 #include "shell/startup.h"
 
@@ -327,6 +331,21 @@ TEST_F(SaveScreenTest, AFailedSaveChangesNothingAndSaysSo) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("save00.sav"), std::string::npos);
 }
 
+TEST_F(SaveScreenTest, WithoutAQuickSavePageQuickSaveDoesNothing) {
+    config.config_slots[180] = 0;
+    frame_loop.game_mode = GAME_MODE_ADVENTURE;
+    const std::function<void()> ways[] = {
+        [] { on_key_down(kKeyS); },
+        [] { run_quick_button_action(QUICK_ACTION_QUICK_SAVE); },
+    };
+    for (const auto& quick_save_by : ways) {
+        quick_save_by();
+        EXPECT_EQ(panel_state.panel_kind, PANEL_NONE);
+        for (const std::string& name : list_folder(saves.path()))
+            EXPECT_FALSE(name.starts_with("save")) << name;
+    }
+}
+
 TEST_F(SaveScreenTest, CopyMoveAndDeleteAskBeforeReplacing) {
     put_slot(1, "A");
     put_slot(2, "B");
@@ -458,6 +477,54 @@ TEST_F(SaveScreenTest, ASpareFileLeftByAMoveIsPutBackOrKept) {
         if (c.kept_before) {
             EXPECT_EQ(title_in(saves.file("saveswap-1.tmp")), "OLD");
         }
+    }
+}
+
+// While the registry cannot be written, saves and moves go through and the latest mark
+// follows them for the run.
+TEST_F(SaveScreenTest, AnUnwritableRegistryStopsNoSave) {
+    saves.write("config", "");  // a file where the registry's folder should be
+    set_registry_file(saves.file("config/registry.ini"));
+    testing::internal::CaptureStderr();
+    open_save_load_screen(1, 1);
+    click(slot_xy(3));
+    EXPECT_EQ(panel_state.panel_kind, PANEL_NONE);
+    EXPECT_TRUE(file_exists(slot_file(4)));
+    EXPECT_EQ(registry_int("LATEST_SAVE"), 4);
+    click(button_xy(26)), click(slot_xy(3)), click(slot_xy(5));
+    EXPECT_TRUE(file_exists(slot_file(6)));
+    EXPECT_EQ(registry_int("LATEST_SAVE"), 6);
+    close_save_load_screen();
+    open_save_load_screen(1, 1);
+    EXPECT_EQ(save_screen.latest_slot, 6);
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+}
+
+// Pipes, links and folders named like the save folder's files are no saves, and none is
+// waited on: not by the slot scan, the thumbnail of a hovered slot, a load, the system
+// file, the spare files or the registry. Start-up leaves them where they are.
+TEST_F(SaveScreenTest, OddEntriesInTheSaveFolderAreNoSaves) {
+    const char* const names[] = {"save03.sav", "save00.sav", "saveswap04.tmp", "savenew13.tmp",
+                                 "registry.ini"};
+    for (test::OddEntry kind : test::kOddEntries) {
+        SCOPED_TRACE(test::odd_entry_name(kind));
+        for (const char* name : names)
+            test::make_odd_entry(kind, saves.file(name));
+        testing::internal::CaptureStderr();
+        recover_interrupted_saves();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(registry_int("LATEST_SAVE"), -99);
+        load_game(0);
+        open_save_load_screen(1, 1);
+        EXPECT_EQ(save_screen.slot_used[2], 0);
+        hover(slot_xy(2));
+        EXPECT_EQ(save_screen.hover_id, 102);
+        load_game(3);
+        EXPECT_EQ(shell.quit_requested, 0);
+        close_save_load_screen();
+        for (const char* name : names)
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(saves.file(name))))
+                << name;
     }
 }
 

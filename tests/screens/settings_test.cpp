@@ -1,5 +1,6 @@
 #include "screens/settings.h"
 
+#include <algorithm>
 #include <string>
 
 #include "data/saves.h"
@@ -198,6 +199,24 @@ TEST_F(SettingsTest, OkKeepsAndCancelRestores) {
         EXPECT_EQ(read_variable(kMirrorCode), cancel ? 1 : 3);
         EXPECT_TRUE(file_exists(save_file_name(0)));
     }
+}
+
+// With a registry that cannot be written the screen still closes, the settings hold and
+// stderr says it once.
+TEST_F(SettingsTest, AnUnwritableRegistryLeavesTheSettingsInEffect) {
+    saves.write("config", "");  // a file where the registry's folder should be
+    set_registry_file(saves.file("config/registry.ini"));
+    testing::internal::CaptureStderr();
+    for (int cancel : {0, 1}) {
+        open_config(1);
+        click_id(80);  // sound when inactive on
+        click_id(cancel ? 65 : 64);
+        EXPECT_EQ(screen_state.overlay_screen, OVERLAY_NONE);
+        EXPECT_EQ(registry_int("SOUND_GLOBAL"), 1);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(setting(SETTING_SOUND_WHEN_INACTIVE), 1);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 TEST_F(SettingsTest, ScreenModeButtonLocksInputForTenFrames) {

@@ -203,6 +203,27 @@ TEST_F(BuildTest, CompileErrorsAreListedAndFailTheBuild) {
     EXPECT_FALSE(file_exists(other.file("A.CMP")));
 }
 
+// A number too wide for its operand builds as before but is named with its file and line;
+// it fails neither the build nor the tool's exit status.
+TEST_F(BuildTest, NumbersTooWideForTheirOperandsAreWarnings) {
+    dir.write("_DEF.S", "defs\r\n");
+    dir.write("A.S", "ok\r\n@SLEEP 60000\r\n");
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    EXPECT_TRUE(build_script_folder(dir.path(), dir.path(), true, {}, errors, &warnings));
+    EXPECT_EQ(warnings, (std::vector<std::string>{"A.S:2: SLEEP: 60000 does not fit its operand "
+                                                  "(-32768 to 32767) and reads as -5536"}));
+    EXPECT_TRUE(errors.empty());
+
+    const std::string err = dir.file("err.txt");
+    ASSERT_EQ(test::run_tool("vesk-build",
+                             "compile --all '" + dir.path() + "' >/dev/null 2>'" + err + "'"),
+              0);
+    std::string text;
+    ASSERT_TRUE(read_whole_file(err, text));
+    EXPECT_EQ(text.rfind("vesk-build: warning: A.S:2: SLEEP: 60000 does not fit", 0), 0u) << text;
+}
+
 TEST_F(BuildTest, AScriptThatFailsToCompileKeepsTheOldArchive) {
     // More code than a script may hold: the compile writes no A.CMP, and the older one
     // must not be packed as if it were this build's.

@@ -39,17 +39,35 @@ TEST(ListFields, SplitAtCommaAndColon) {
     EXPECT_EQ(get_list_field_int("", 0), 0);
 }
 
+// The engine keeps a script integer's low 32 bits; the compiler also sees it as written,
+// to warn of numbers too wide for their operands.
 TEST(ListFields, ScriptIntegers) {
     struct Case {
         std::string text;
         int32_t value;
+        int64_t wide;
     } cases[] = {
-        {" 12AB", 12}, {"-7", -7},        {"X5", 0},         {"$ff", 255}, {"$G", 0},
-        {"-$1F", -31}, {"$-1", 0},        {"", 0},           {" \t ", 0},  {"-", 0},
-        {"007", 7},    {"4294967297", 1}, {"$FFFFFFFF", -1}, {"+5", 0},
+        {" 12AB", 12, 12},
+        {"-7", -7, -7},
+        {"X5", 0, 0},
+        {"$ff", 255, 255},
+        {"$G", 0, 0},
+        {"-$1F", -31, -31},
+        {"$-1", 0, 0},
+        {"", 0, 0},
+        {" \t ", 0, 0},
+        {"-", 0, 0},
+        {"007", 7, 7},
+        {"4294967297", 1, 4294967297},
+        {"$FFFFFFFF", -1, 0xFFFFFFFF},
+        {"+5", 0, 0},
+        {"99999999999999", 276447231, int64_t{1} << 40},
+        {"-99999999999999", -276447231, -(int64_t{1} << 40)},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(parse_script_int(c.text), c.value) << c.text;
+        EXPECT_EQ(parse_script_int_wide(c.text), c.wide) << c.text;
+    }
 }
 
 TEST(PathHelpers, SpelledAsStored) {

@@ -43,6 +43,7 @@ struct Case {
     std::string body;  // hex bytes
     std::vector<std::string> pool = {};
     int reports = 0;
+    int warnings = 0;  // numbers too wide for their operands: written all the same
 };
 
 TEST(CommandKeywords, EveryOperandFormCompilesToItsLayout) {
@@ -52,7 +53,8 @@ TEST(CommandKeywords, EveryOperandFormCompilesToItsLayout) {
         {"@bg pic,300", "10 82 00 00", {"PIC"}},
         {"@BG pic,128", "10 80 00 00", {"PIC"}},
         {"@BG pic,12899", "10 FF 00 00", {"PIC"}},
-        {"@BG pic,99999", "10 FF 00 00", {"PIC"}},
+        {"@BG pic,99999", "10 FF 00 00", {"PIC"}, 0, 1},
+        {"@BG pic,-1", "10 FF 00 00", {"PIC"}, 0, 1},
         {"@GRA pic,3", "10 03 00 00", {"PIC"}},
         {"@BGKEEP pic", "11 01 00 00", {"PIC"}},
         {"@BG ,5", "00", {}, 1},  // no picture: no body, a defined end record instead
@@ -67,6 +69,7 @@ TEST(CommandKeywords, EveryOperandFormCompilesToItsLayout) {
         {"@SPR", "12 01 00"},
         {"@SPRITE", "12 01 01 00 00", {"ITE"}},
         {"@SPR a,b,c,d,e,f", "12 01 05 00 00 01 00 02 00 03 00 04 00", {"A", "B", "C", "D", "E"}},
+        {"@SPR a,13000", "12 FF 01 00 00", {"A"}, 0, 1},
         // Whole parameters and single fields as strings.
         {"@CV v0 1", "14 00 00", {"V01"}},
         {"@SE a b", "15 00 00", {"AB"}},
@@ -134,6 +137,19 @@ TEST(CommandKeywords, EveryOperandFormCompilesToItsLayout) {
         {"@ZOOM_SPR 1,200,300", "5E 01 C8 00 2C 01"},
         {"@BGZOOM 1,2,3,4", "63 01 00 02 00 03 00 04 00"},
         {"@READFLAG 1,70000,-1", "66 01 70 11 01 00 FF FF FF FF"},
+        // Numbers too wide for their operands keep their low bits (or the limit) and warn.
+        {"@SLEEP 60000", "26 60 EA", {}, 0, 1},
+        {"@SLEEP $FFFF", "26 FF FF", {}, 0, 1},
+        {"@SHAKE 1,-32768,32767", "23 01 00 80 FF 7F"},
+        {"@SHAKE 256,-32769,1", "23 00 FF 7F 01 00", {}, 0, 2},
+        {"@SEOFF -1", "17 FF", {}, 0, 1},
+        {"@OBJ_DEL 300", "3C 2C", {}, 0, 1},
+        {"@ROLLMODE 1,2,3,256", "4C 01 02 00 03 00 00", {}, 0, 1},
+        {"@BRING 1,300", "2B 01 02 01 2C", {}, 0, 1},
+        {"@FACE f1,256", "47 00 00 00", {"F1"}, 0, 1},
+        {"@SCROLL p,1,300", "4B 00 00 01 2C", {"P"}, 0, 1},
+        {"@READFLAG 1,3000000000,0", "66 01 00 5E D0 B2 00 00 00 00", {}, 0, 1},
+        {"@WATCH 3,10000", "39 03 4C FE", {}, 0, 1},
         {"@MFADE 500,m", "56 F4 01 00 00", {"M"}},
         {"@CHAR 1,c,2,3", "57 01 00 00 02 00 03 00", {"C"}},
         {"@LPSEFI a,100,2", "64 00 00 64 00 02", {"A"}},
@@ -176,13 +192,16 @@ TEST(CommandKeywords, EveryOperandFormCompilesToItsLayout) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         int reports = 0;
-        set_report_observer([&](int, std::string_view) { ++reports; });
+        int warnings = 0;
+        set_report_observer(
+            [&](int kind, std::string_view) { ++(kind == report_warning ? warnings : reports); });
         reset_compiler();
         ASSERT_EQ(compile_source_lines("T", {c.line}, {}), 0);
         set_report_observer(nullptr);
         EXPECT_EQ(line_zero_bodies(), hex(c.body));
         EXPECT_EQ(compiler_state.string_pool.entries.items, c.pool);
         EXPECT_EQ(reports, c.reports);
+        EXPECT_EQ(warnings, c.warnings);
     }
 }
 

@@ -40,14 +40,24 @@ TEST(ReplayScript, ParsesEveryEventKind) {
 }
 
 TEST(ReplayScript, RefusesBadLines) {
-    const char* bad[] = {"click 1 2",  "-1 click 1 2", "3 jump", "3 click 1",    "3 key 256",
-                         "3 key 0xZZ", "3 wheel 1 2",  "3 text", "3 move 1 2 3", "x key 1"};
+    const char* bad[] = {"click 1 2",    "-1 click 1 2", "3 jump",      "3 click 1",
+                         "3 key 256",    "3 key 0xZZ",   "3 wheel 1 2", "3 text",
+                         "3 move 1 2 3", "x key 1",      "3 menu Quit", "3 menu \xe7\xb5\x82"};
     for (const char* line : bad) {
         std::vector<ReplayEvent> events;
         std::string error;
         EXPECT_FALSE(parse_replay_script(std::string("0 wheel 1\n") + line, events, error)) << line;
         EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
     }
+    // A menu item the window menu never holds would be chosen by nothing: the message lists
+    // the names it takes.
+    std::vector<ReplayEvent> events;
+    std::string error;
+    EXPECT_FALSE(parse_replay_script("3 menu Quit\n", events, error));
+    for (const char* item : {"\xe7\xb5\x82\xe4\xba\x86",               // 終了
+                             "\xe3\x82\xbb\xe3\x83\xbc\xe3\x83\x96",   // セーブ
+                             "\xe6\x9c\x80\xe5\xa4\xa7\xe5\x8c\x96"})  // 最大化
+        EXPECT_NE(error.find(item), std::string::npos) << error;
 }
 
 TEST(ReplayScript, VariableDumpUsesTheScriptsNames) {

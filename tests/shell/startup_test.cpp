@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "data/archives.h"
@@ -235,10 +236,8 @@ TEST_F(StartUp, AWindowTooHighForTheWorkAreaIsShrunkUnderTheFreePolicy) {
 }
 
 TEST_F(StartUp, AnExceptionReachingTheEntryIsShownAndEndsTheProgram) {
-    enter_game({{"_start", "!V1=1\n"}});
-    dir_.write("plain-file", std::string("x"));
-    set_registry_file(dir_.file("plain-file") + "/registry.ini");  // cannot be written
-    inject_key(kKeyLeftShift, true);                               // start-up then writes CFG_SCR
+    // A character number that is no number ends start-up with a conversion error.
+    enter_game({{"_start", "!V1=1\n"}, {"_system", "FLTXY,1\n"}});
     testing::internal::CaptureStderr();
     EXPECT_EQ(win_main(""), 0);
     const std::string shown = testing::internal::GetCapturedStderr();
@@ -280,6 +279,42 @@ TEST_F(StartUp, ExpandsTheRuleSetScripts) {
     EXPECT_EQ(rule_sets.background_rules.text(), "#ROOM\r\nBG\r\n#END\r\n");
     EXPECT_EQ(rule_sets.sprite_names.text(), "#1F\r\n");
     EXPECT_EQ(archive_image_exists("#ROOM"), 1);
+    exit_program();
+}
+
+// Writes cut short leave TARGET.tmp-XXXXXX beside their targets; start-up removes the
+// engine's own in the save folder, beside the registry and in the game folder, and nothing
+// else. A spare left by a move is no temporary: it goes back into its slot.
+TEST_F(StartUp, RemovesTheTemporariesOfCutShortWrites) {
+    enter_game({{"_start", "!V1=1\n"}});
+    fs::create_directories("save");
+    const std::string registry_folder = dir_.path() + "/";
+    const std::string gone[] = {
+        "save/save03.sav.tmp-Ab12Cz",    "save/save00.sav.tmp-000000",
+        "save/savenew19.tmp.tmp-qQ9zZ1", registry_folder + "registry.ini.tmp-x1Y2z3",
+        "_FONTSET.VSK.tmp-AAAAAA",
+    };
+    const std::string kept[] = {
+        "save/saveswap-1.tmp", "notes.txt.tmp-Ab12Cz", registry_folder + "other.ini.tmp-Ab12Cz",
+        "save/save03.sav.tmp-Ab12",  // not of this form
+    };
+    const auto put = [](const std::string& path, const char* text) { std::ofstream(path) << text; };
+    for (const std::string& name : gone)
+        put(name, "half");
+    for (const std::string& name : kept)
+        put(name, "keep");
+    put("save/saveswap04.tmp", "spare");
+
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(enter_program(""), EntryResult::run);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    for (const std::string& name : gone)
+        EXPECT_FALSE(fs::exists(name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(name)) << name;
+    std::string spare;
+    EXPECT_TRUE(read_whole_file("save\\save04.sav", spare));
+    EXPECT_EQ(spare, "spare");
     exit_program();
 }
 

@@ -110,8 +110,23 @@ constexpr CommandKeyword command_keywords[COMMAND_KEYWORD_ROWS] = {
 std::string field(const CommandParameters& p, int n) {
     return get_list_field(p.plain, n);
 }
-int32_t field_int(const CommandParameters& p, int n) {
-    return get_list_field_int(p.plain, n);
+
+// A number its operand cannot hold is written as it always was (its low bits, or held at
+// the limit), so stored sources build to the same bytes; the maker is warned, since the
+// engine then reads another value (SLEEP 60000 reads as -5536 and ends the wait at once).
+void warn_unless_fits(const CommandParameters& p, std::string_view text, int64_t value, int64_t low,
+                      int64_t high, int64_t read_as) {
+    if (value >= low && value <= high) return;
+    std::string_view keyword = p.keyword;
+    while (!keyword.empty() && keyword.back() == ' ')
+        keyword.remove_suffix(1);
+    report_compile_warning(std::string(keyword) + ": " + std::string(text) +
+                           " does not fit its operand (" + std::to_string(low) + " to " +
+                           std::to_string(high) + ") and reads as " + std::to_string(read_as));
+}
+void warn_unless_fits(const CommandParameters& p, const std::string& text, int64_t low,
+                      int64_t high, int64_t read_as) {
+    warn_unless_fits(p, text, parse_script_int_wide(text), low, high, read_as);
 }
 
 // A transition number or a duration in one byte: up to 128 as it is, larger values in
@@ -122,21 +137,43 @@ uint32_t transition_code(int32_t n) {
     return v > 255 ? 255 : static_cast<uint32_t>(v);
 }
 
+// The transition code of a field that holds a number; 12899 is the longest duration.
+uint32_t checked_transition(const CommandParameters& p, const std::string& text) {
+    const uint32_t code = transition_code(parse_script_int(text));
+    warn_unless_fits(p, text, 0, 12899, code <= 128 ? code : (code - 127) * 100);
+    return code;
+}
+
 void emit_transition(const CommandParameters& p, int n, int32_t when_empty) {
     std::string f = field(p, n);
-    emit_u8(transition_code(f.empty() ? when_empty : parse_script_int(f)));
+    emit_u8(f.empty() ? transition_code(when_empty) : checked_transition(p, f));
 }
 
 void emit_byte_field(const CommandParameters& p, int n) {
-    emit_u8(static_cast<uint32_t>(field_int(p, n)));
+    const std::string f = field(p, n);
+    const uint8_t b = static_cast<uint8_t>(parse_script_int(f));
+    warn_unless_fits(p, f, 0, 255, b);
+    emit_u8(b);
 }
 void emit_word_field(const CommandParameters& p, int n) {
-    emit_u16(static_cast<uint32_t>(field_int(p, n)));
+    const std::string f = field(p, n);
+    const int16_t w = static_cast<int16_t>(parse_script_int(f));
+    warn_unless_fits(p, f, INT16_MIN, INT16_MAX, w);
+    emit_u16(static_cast<uint16_t>(w));
+}
+void emit_dword_field(const CommandParameters& p, int n) {
+    const std::string f = field(p, n);
+    const int32_t d = parse_script_int(f);
+    warn_unless_fits(p, f, INT32_MIN, INT32_MAX, d);
+    emit_i32(d);
 }
 // Object and character numbers: a negative one means none.
 void emit_index_field(const CommandParameters& p, int n) {
-    int32_t v = field_int(p, n);
-    emit_u8(v < 0 ? 255 : static_cast<uint32_t>(v));
+    const std::string f = field(p, n);
+    const int32_t v = parse_script_int(f);
+    const uint8_t b = v < 0 ? 255 : static_cast<uint8_t>(v);
+    warn_unless_fits(p, f, INT32_MIN, 255, b);
+    emit_u8(b);
 }
 void emit_pool_field_or_none(const std::string& text) {
     if (text.empty()) {
@@ -151,19 +188,19 @@ bool starts_with_digit(const std::string& s) {
 }
 
 void encode_spr(const CommandParameters& p) {
-    int32_t transition = 1;
+    uint32_t transition = transition_code(1);
     std::string names[5];
     int count = 0;
     for (int n = 0; n < 5; ++n) {
         std::string f = get_list_field_or_eol(p.plain, n);
         if (f == "_EOL_") break;
         if (starts_with_digit(f)) {
-            transition = parse_script_int(f);
+            transition = checked_transition(p, f);
         } else {
             names[count++] = std::move(f);
         }
     }
-    emit_u8(transition_code(transition));
+    emit_u8(transition);
     emit_u8(static_cast<uint32_t>(count));
     for (int k = 0; k < count; ++k)
         emit_string_operand(names[k]);
@@ -171,7 +208,7 @@ void encode_spr(const CommandParameters& p) {
 
 void encode_bring(const CommandParameters& p) {
     uint32_t mode = 1;
-    uint32_t places[4];
+    uint8_t places[4];
     int count = 0;
     for (int n = 0; n < 4; ++n) {
         std::string f = field(p, n);
@@ -181,7 +218,9 @@ void encode_bring(const CommandParameters& p) {
         } else if (f == "SLOW") {
             mode = 2;
         } else {
-            places[count++] = static_cast<uint32_t>(parse_script_int(f));
+            const uint8_t place = static_cast<uint8_t>(parse_script_int(f));
+            warn_unless_fits(p, f, 0, 255, place);
+            places[count++] = place;
         }
     }
     emit_u8(mode);
@@ -337,8 +376,11 @@ bool encode_operands(int row, const CommandParameters& p) {
             }
             break;
         case OP_FACE: {
-            std::string f1 = field(p, 1);
-            emit_u8(starts_with_digit(f1) ? static_cast<uint32_t>(parse_script_int(f1)) : 1);
+            if (starts_with_digit(field(p, 1))) {
+                emit_byte_field(p, 1);
+            } else {
+                emit_u8(1);
+            }
             emit_pool_field_or_none(field(p, 0));
             break;
         }
@@ -349,15 +391,20 @@ bool encode_operands(int row, const CommandParameters& p) {
             emit_pool_text(field(p, 0));
             emit_byte_field(p, 1);
             std::string f2 = field(p, 2);
-            emit_u8(f2.empty() ? 1 : static_cast<uint32_t>(parse_int(f2)));
+            const int32_t speed = f2.empty() ? 1 : parse_int(f2);
+            warn_unless_fits(p, f2, speed, 0, 255, static_cast<uint8_t>(speed));
+            emit_u8(static_cast<uint8_t>(speed));
             break;
         }
         case OP_ROLLMODE: {
             emit_byte_field(p, 0);
             emit_word_field(p, 1);
             emit_word_field(p, 2);
-            int32_t speed = field_int(p, 3);
-            emit_u8(speed == 0 ? 40 : static_cast<uint32_t>(speed));
+            const std::string f3 = field(p, 3);
+            const int32_t speed = parse_script_int(f3);
+            const uint8_t b = speed == 0 ? 40 : static_cast<uint8_t>(speed);
+            warn_unless_fits(p, f3, 0, 255, b);
+            emit_u8(b);
             break;
         }
         case OP_UPDATE:
@@ -414,8 +461,8 @@ bool encode_operands(int row, const CommandParameters& p) {
             break;
         case OP_READFLAG:
             emit_byte_field(p, 0);
-            emit_i32(field_int(p, 1));
-            emit_i32(field_int(p, 2));
+            emit_dword_field(p, 1);
+            emit_dword_field(p, 2);
             break;
         case OP_SEENFLAG:
             emit_byte_field(p, 0);
@@ -467,6 +514,7 @@ void compile_command_line(std::string_view line) {
     }
     const CommandKeyword& k = command_keywords[row];
     CommandParameters p;
+    p.keyword = k.keyword;
     p.raw = work.substr(k.keyword.size());
     for (char ch : p.raw) {
         if (ch != ' ') p.cased += ch;

@@ -21,9 +21,10 @@ struct CommandKeyword {
 
 // The three forms of a command's parameter text (the text after its keyword).
 struct CommandParameters {
-    std::string raw;    // tabs removed, comments cut; case and blanks kept
-    std::string cased;  // every blank removed, case kept
-    std::string plain;  // every blank removed, upper-cased
+    std::string raw;           // tabs removed, comments cut; case and blanks kept
+    std::string cased;         // every blank removed, case kept
+    std::string plain;         // every blank removed, upper-cased
+    std::string_view keyword;  // the row's keyword, for warnings
 };
 
 // Compiles a command line into the open record (kind byte and operands): leading blanks

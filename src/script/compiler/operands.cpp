@@ -4,6 +4,7 @@
 
 #include "platform/sjis.h"
 #include "script/compiler/compiler.h"
+#include "script/fields.h"
 #include "script/records.h"
 #include "shell/diagnostics.h"
 
@@ -97,7 +98,13 @@ int32_t encode_variable_operand(std::string_view text) {
         return n;
     };
     unsigned char first = static_cast<unsigned char>(text[0]);
-    if (is_digit(first)) return static_cast<int32_t>(CODE_CONSTANT + digits_from(0));
+    if (is_digit(first)) {
+        // Past 9999 the code leaves the constants: the value read is another one.
+        if (parse_script_int_wide(text) >= CODE_CONSTANT_END - CODE_CONSTANT)
+            report_compile_warning(std::string(text) + " does not fit a number operand (0 to " +
+                                   std::to_string(CODE_CONSTANT_END - CODE_CONSTANT - 1) + ")");
+        return static_cast<int32_t>(CODE_CONSTANT + digits_from(0));
+    }
     int32_t base = letter_base(first);
     if (base < 0) return CODE_NONE;
     return static_cast<int32_t>(static_cast<uint32_t>(base) + digits_from(1));

@@ -1,6 +1,8 @@
 ; The engine runs _start first.
-; Saving, the backlog and the menus work only while S1 is 1.
+; Saving, the backlog and the menus work only while S1 is 1; SAVECTRL also lets the
+; window menu's save and load items follow it.
 !S1=1
+@SAVECTRL 0
 #SKY
 •—‚Ì‹­‚¢’©‚¾‚Á‚½B
 ‹ó‚Í‚Ç‚±‚Ü‚Å‚àÂ‚¢B
