@@ -534,8 +534,7 @@ void add_box(std::vector<Box>& boxes, Box b) {
         i = 0;
     }
     boxes.push_back(b);
-    constexpr size_t kMaxBoxes = 8;
-    if (boxes.size() > kMaxBoxes) {
+    if (boxes.size() > static_cast<size_t>(kMaxScreenChanges)) {
         Box all;
         for (const Box& e : boxes)
             all = unite(all, e);
@@ -982,17 +981,13 @@ const uint8_t* draw_screen_pixels() {
     return reinterpret_cast<const uint8_t*>(store.screen.data());
 }
 
-bool take_screen_change(int* x, int* y, int* width, int* height) {
+int take_screen_changes(ScreenRect* rects) {
     carry_out_pending();
-    Box all;
+    int count = 0;
     for (const Box& b : store.damage)
-        all = unite(all, b);
+        rects[count++] = {b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1};
     store.damage.clear();
-    if (x) *x = all.x1;
-    if (y) *y = all.y1;
-    if (width) *width = all.x2 - all.x1;
-    if (height) *height = all.y2 - all.y1;
-    return !all.empty();
+    return count;
 }
 
 bool resize_draw_screen(int width, int height) {

@@ -99,9 +99,16 @@ int dxlib_get_draw_screen_size(int* width, int* height);
 // Draws are carried out when the back buffer is read (here, by a capture or a PNG) or
 // flipped; a frame that draws what is already there changes no pixel.
 const uint8_t* draw_screen_pixels();
-// Whether the back buffer changed since the last call, and the rectangle holding the change
-// (the kit presents with it).
-bool take_screen_change(int* x, int* y, int* width, int* height);
+// A rectangle of the back buffer.
+struct ScreenRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+// At most this many rectangles hold the change of one flip.
+constexpr int kMaxScreenChanges = 8;
+// Fills `rects` with the rectangles (apart from each other, at most kMaxScreenChanges) that
+// hold every change of the back buffer since the last call and returns their count, 0 when
+// nothing changed. The kit presents only them.
+int take_screen_changes(ScreenRect* rects);
 // Writes the back buffer as an RGB PNG file (operating-system path). 0 or -1.
 int dxlib_save_draw_screen_png(std::string_view os_path);
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/encoding.h"
 #include "platform/graphs.h"
@@ -16,6 +17,7 @@
 #include "platform/movies.h"
 #include "platform/soft_image.h"
 #include "platform/window_menu.h"
+#include "platform/window_surface.h"
 
 namespace vesk {
 
@@ -29,6 +31,11 @@ using Clock = std::chrono::steady_clock;
 struct KitWindow {
     bool video_up = false;
     SDL_Window* window = nullptr;
+    // Without a graphics device the kit paints the window surface itself and there is no
+    // renderer; with one (or a surface it cannot paint) a renderer presents a streaming
+    // texture.
+    bool paint_surface = false;
+    std::vector<SDL_Rect> painted;  // window rectangles of the last partial paint
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int texture_width = 0;
@@ -103,7 +110,7 @@ void apply_window_size() {
 // Current client size (headless: the size the window would have).
 void client_size(int* w, int* h) {
     if (has_window()) {
-        if (SDL_GetRendererOutputSize(win.renderer, w, h) == 0) return;
+        if (win.renderer && SDL_GetRendererOutputSize(win.renderer, w, h) == 0) return;
         SDL_GetWindowSize(win.window, w, h);
         return;
     }
@@ -121,11 +128,9 @@ int strip_rows() {
     return kit_state.windowed ? kit_state.strip_height : 0;
 }
 
-// Where the back buffer shows inside the client area: scaled with its aspect kept,
+// Where the back buffer shows inside a client area of cw x ch: scaled with its aspect kept,
 // centred, black bars around it.
-SDL_Rect game_rect() {
-    int cw = 0, ch = 0;
-    client_size(&cw, &ch);
+SDL_Rect game_rect_in(int cw, int ch) {
     int top = std::min(strip_rows(), ch);
     int aw = cw, ah = ch - top;
     int sw = std::max(kit_state.screen_width, 1), sh = std::max(kit_state.screen_height, 1);
@@ -140,6 +145,12 @@ SDL_Rect game_rect() {
     r.x = (aw - r.w) / 2;
     r.y = top + (ah - r.h) / 2;
     return r;
+}
+
+SDL_Rect game_rect() {
+    int cw = 0, ch = 0;
+    client_size(&cw, &ch);
+    return game_rect_in(cw, ch);
 }
 
 void note_client_size(int w, int h) {
@@ -214,8 +225,9 @@ void present_overlay() {
     SDL_DestroyTexture(t);
 }
 
-// `changed` is the back-buffer rectangle that changed since the last present.
-void present(const SDL_Rect& changed) {
+// Through the renderer: the changed back-buffer rectangles go into the texture, and the
+// whole window is drawn and presented again.
+void present_with_renderer(const ScreenRect* changed, int count) {
     int sw = 0, sh = 0;
     dxlib_get_draw_screen_size(&sw, &sh);
     SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
@@ -224,9 +236,14 @@ void present(const SDL_Rect& changed) {
         if (win.texture_stale) {
             SDL_UpdateTexture(win.texture, nullptr, draw_screen_pixels(), sw * 4);
             win.texture_stale = false;
-        } else if (changed.w > 0) {
-            const uint8_t* first = draw_screen_pixels() + (changed.y * sw + changed.x) * 4;
-            SDL_UpdateTexture(win.texture, &changed, first, sw * 4);
+        } else {
+            for (int i = 0; i < count; ++i) {
+                const ScreenRect& c = changed[i];
+                const SDL_Rect r = {c.x, c.y, c.width, c.height};
+                const uint8_t* first =
+                    draw_screen_pixels() + (static_cast<size_t>(c.y) * sw + c.x) * 4;
+                SDL_UpdateTexture(win.texture, &r, first, sw * 4);
+            }
         }
         SDL_Rect dst = game_rect();
         SDL_RenderCopy(win.renderer, win.texture, nullptr, &dst);
@@ -234,6 +251,49 @@ void present(const SDL_Rect& changed) {
     present_strip();
     present_overlay();
     SDL_RenderPresent(win.renderer);
+}
+
+// Into the window surface: only where the picture changed is painted and sent to the
+// display. A window that must be shown again, or a new surface (SDL makes one when the
+// window's size changes; ours carry a mark), is painted and sent whole.
+void present_on_surface(const ScreenRect* changed, int count, bool whole) {
+    SDL_Surface* s = SDL_GetWindowSurface(win.window);
+    if (!window_surface_usable(s)) {
+        win.must_present = true;
+        return;
+    }
+    whole = whole || s->userdata != &win;
+    s->userdata = &win;
+    WindowPicture picture;
+    picture.game = game_rect_in(s->w, s->h);
+    picture.strip_rows = strip_rows();
+    picture.strip_image = kit_state.strip_image;
+    if (kit_state.windowed) {
+        picture.overlay_image = kit_state.overlay_image;
+        picture.overlay_x = kit_state.overlay_x;
+        picture.overlay_y = kit_state.overlay_y;
+    }
+    int sent = 0;
+    if (whole) {
+        paint_whole_window(s, picture);
+        sent = SDL_UpdateWindowSurface(win.window);
+    } else {
+        paint_window_changes(s, picture, changed, count, win.painted);
+        if (win.painted.empty()) return;
+        sent = SDL_UpdateWindowSurfaceRects(win.window, win.painted.data(),
+                                            static_cast<int>(win.painted.size()));
+    }
+    // A surface that went stale meanwhile: the next flip paints the new one whole.
+    if (sent != 0) win.must_present = true;
+}
+
+// `changed` are the back-buffer rectangles that changed since the last present; `whole`
+// asks for all of the window to be shown again.
+void present(const ScreenRect* changed, int count, bool whole) {
+    if (win.paint_surface)
+        present_on_surface(changed, count, whole);
+    else
+        present_with_renderer(changed, count);
 }
 
 void handle_event(const SDL_Event& e) {
@@ -312,16 +372,23 @@ bool open_window() {
     win.window = SDL_CreateWindow(cp932_to_utf8(kit_state.title).c_str(), x, y, win.asked_width,
                                   win.asked_height, flags);
     if (win.window == nullptr) return false;
+    // A renderer named in SDL_RENDER_DRIVER is used as asked.
     if (accelerated)
         win.renderer = SDL_CreateRenderer(win.window, -1,
                                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (win.renderer == nullptr)
-        win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
-    if (win.renderer == nullptr || !make_texture(kit_state.screen_width, kit_state.screen_height))
-        return false;
-    SDL_RendererInfo info;
-    win.vsync = SDL_GetRendererInfo(win.renderer, &info) == 0 &&
-                (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    else if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr)
+        win.paint_surface = window_surface_usable(SDL_GetWindowSurface(win.window));
+    if (!win.paint_surface) {
+        if (win.renderer == nullptr)
+            win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+        if (win.renderer == nullptr ||
+            !make_texture(kit_state.screen_width, kit_state.screen_height))
+            return false;
+        SDL_RendererInfo info;
+        win.vsync = SDL_GetRendererInfo(win.renderer, &info) == 0 &&
+                    (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    }
+    win.must_present = true;
     SDL_ShowCursor(kit_state.mouse_visible ? SDL_ENABLE : SDL_DISABLE);
     SDL_ShowWindow(win.window);
     win.player_resized = false;
@@ -335,6 +402,8 @@ void close_window() {
     if (win.window) SDL_DestroyWindow(win.window);
     win.renderer = nullptr;
     win.window = nullptr;
+    win.paint_surface = false;
+    win.vsync = false;
     if (win.video_up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     win.video_up = false;
 }
@@ -399,8 +468,9 @@ int dxlib_set_graph_mode(int width, int height, int bits, int /*refresh_rate*/) 
         height > kMaxImageSide)
         return -1;
     if (kit_state.started) {
-        if (has_window() && !make_texture(width, height)) return -1;
+        if (win.renderer && !make_texture(width, height)) return -1;
         if (!resize_draw_screen(width, height)) return -1;
+        win.must_present = true;  // the bars around the picture move too
     }
     kit_state.screen_width = width;
     kit_state.screen_height = height;
@@ -625,16 +695,17 @@ int dxlib_screen_flip() {
     refresh_window_menu();
     // A picture equal to the one on screen is neither composed nor presented; the frame
     // limiter keeps the cadence all the same.
-    SDL_Rect changed = {0, 0, 0, 0};
-    const bool new_picture = take_screen_change(&changed.x, &changed.y, &changed.w, &changed.h);
+    ScreenRect changed[kMaxScreenChanges];
+    const int count = take_screen_changes(changed);
     if (kit_state.headless) {
-        if (new_picture) ++kit_state.presented_frames;
+        if (count > 0) ++kit_state.presented_frames;
         kit_state.virtual_now += 16;
         kit_state.clock_reads = 0;
     } else {
-        if (new_picture || win.must_present) {
-            present(changed);
+        if (count > 0 || win.must_present) {
+            const bool whole = win.must_present;
             win.must_present = false;
+            present(changed, count, whole);
             ++kit_state.presented_frames;
         }
         limit_frame_rate();

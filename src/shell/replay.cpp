@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 
@@ -295,6 +296,8 @@ int run_replay(const ReplayOptions& options) {
     const std::string wav_path = absolute(options.wav_path);
     const std::string saves_dir = absolute(options.saves_dir);
     const std::string registry_path = absolute(options.registry_path);
+    const std::string frame_times_path = absolute(options.frame_times_path);
+    std::string frame_times;
     const std::string old_folder = current_folder();
     if (!options.game_dir.empty() && !set_current_folder(from_os_path(options.game_dir))) {
         std::fprintf(stderr, "vesk-replay: cannot enter %s\n", options.game_dir.c_str());
@@ -321,7 +324,17 @@ int run_replay(const ReplayOptions& options) {
             if (options.seed_given) seed_random(options.seed);
             if (every_flip) set_kit_flip_hook(end_presented_frame);
             while (run.frames_run < options.frames && shell.quit_requested == 0) {
+                const int64_t first_frame = run.frames_run;
+                const auto start = std::chrono::steady_clock::now();
                 const int32_t window_gone = run_frame_loop_pass();
+                if (!frame_times_path.empty()) {
+                    const std::chrono::duration<double, std::milli> took =
+                        std::chrono::steady_clock::now() - start;
+                    char line[64];
+                    std::snprintf(line, sizeof line, "%lld %.1f\n",
+                                  static_cast<long long>(first_frame), took.count());
+                    frame_times += line;
+                }
                 // A pass that finds the window gone presents nothing, but its frame counts.
                 if (!every_flip || window_gone != 0) end_frame();
                 if (window_gone != 0) break;
@@ -357,6 +370,10 @@ int run_replay(const ReplayOptions& options) {
         std::fprintf(stderr, "vesk-replay: cannot write %s\n", vars_path.c_str());
         status = 1;
     }
+    if (!frame_times_path.empty() && !write_text_file(frame_times_path, frame_times)) {
+        std::fprintf(stderr, "vesk-replay: cannot write %s\n", frame_times_path.c_str());
+        status = 1;
+    }
 
     set_registry_file("");
     process_state.lock_path_override.clear();
@@ -372,7 +389,7 @@ int usage(const char* why) {
                  "vesk-replay: %s\n"
                  "usage: vesk-replay [--frames N] [--seed S] [--input FILE] "
                  "[--shot FRAME:PATH.png ...] [--vars PATH] [--count-all-frames] [--wav PATH] "
-                 "[--registry PATH] [--saves DIR] [GAME_DIR]\n",
+                 "[--registry PATH] [--saves DIR] [--frame-times PATH] [GAME_DIR]\n",
                  why);
     return 2;
 }
@@ -415,11 +432,14 @@ int run_replay_command(int argc, char** argv) {
             options.vars_path = argv[++i];
         } else if (arg == "--count-all-frames") {
             options.count_all_frames = true;
-        } else if (arg == "--wav" || arg == "--registry" || arg == "--saves") {
-            if (!has_value) return usage("--wav, --registry and --saves need a path");
+        } else if (arg == "--wav" || arg == "--registry" || arg == "--saves" ||
+                   arg == "--frame-times") {
+            if (!has_value)
+                return usage("--wav, --registry, --saves and --frame-times need a path");
             std::string& path = arg == "--wav"        ? options.wav_path
                                 : arg == "--registry" ? options.registry_path
-                                                      : options.saves_dir;
+                                : arg == "--saves"    ? options.saves_dir
+                                                      : options.frame_times_path;
             path = argv[++i];
         } else if (!arg.empty() && arg.front() == '-') {
             return usage("unknown option");

@@ -54,6 +54,9 @@ struct ReplayOptions {
     std::string wav_path;       // what the mixer played; empty writes none
     std::string registry_path;  // a registry file kept after the run; empty: a private one
     std::string saves_dir;      // the save folder; empty: GAME/save
+    // One line for each pass of the main loop: the frame it began with and the wall-clock
+    // milliseconds it took ("1410 12.5"); empty writes none.
+    std::string frame_times_path;
 };
 
 // Runs the game headless for options.frames frames or until it quits; a wait for a key
@@ -63,8 +66,8 @@ int run_replay(const ReplayOptions& options);
 
 // vesk-replay's command line: [--frames N] [--seed S] [--input FILE]
 // [--shot FRAME:PATH.png ...] [--vars PATH] [--count-all-frames] [--wav PATH]
-// [--registry PATH] [--saves DIR] [GAME_DIR]. Exit status (2 for a bad command line or input
-// script).
+// [--registry PATH] [--saves DIR] [--frame-times PATH] [GAME_DIR]. Exit status (2 for a bad command
+// line or input script).
 int run_replay_command(int argc, char** argv);
 
 }  // namespace vesk

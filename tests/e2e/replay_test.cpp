@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e/e2e_support.h"
 #include "ogg_fixture.h"
@@ -82,20 +84,38 @@ TEST(Replay, CountAllFramesShotsLandInsideAnObjectFade) {
         const char* option;
         int frame;
         uint32_t red;  // of the box
+        int passes;    // of the main loop in the 30 frames
     } cases[] = {
-        {"", 2, 0xFF0000},
+        {"", 2, 0xFF0000, 30},
         // Frame 0 is the main loop's first pass; the 20 steps are frames 1-20.
-        {"--count-all-frames", 5, 0x3F0000},  // 5 x 255 / 20 on black
-        {"--count-all-frames", 20, 0xFF0000},
+        {"--count-all-frames", 5, 0x3F0000, 10},  // 5 x 255 / 20 on black
+        {"--count-all-frames", 20, 0xFF0000, 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.option) + " " + std::to_string(c.frame));
         const std::string shot = dir.file("shot.png");
+        const std::string times = dir.file("times.txt");
         ASSERT_EQ(replay(std::string(c.option) + " --frames 30 --shot " + std::to_string(c.frame) +
-                         ":'" + shot + "' '" + game + "'"),
+                         ":'" + shot + "' --frame-times '" + times + "' '" + game + "'"),
                   0);
         EXPECT_EQ(shot_pixel(shot, 8, 8), c.red);
         EXPECT_EQ(shot_pixel(shot, 40, 40), 0u);
+        // A line for each pass, numbered by the frame it began with: counting all frames,
+        // the second pass holds the fade and its own flip, frames 1-21.
+        std::istringstream lines(read_text(times));
+        std::vector<long> numbers;
+        long number = 0;
+        double ms = -1;
+        while (lines >> number >> ms) {
+            EXPECT_GE(ms, 0.0);
+            numbers.push_back(number);
+        }
+        EXPECT_TRUE(lines.eof()) << read_text(times);
+        ASSERT_EQ(numbers.size(), static_cast<size_t>(c.passes)) << read_text(times);
+        EXPECT_EQ(numbers[0], 0);
+        EXPECT_EQ(numbers[1], 1);
+        EXPECT_EQ(numbers[2], c.passes == 30 ? 2 : 22);
+        EXPECT_EQ(numbers.back(), 29);
     }
 }
 

@@ -1,0 +1,35 @@
+// The window's picture painted straight into SDL's window surface, for machines without a
+// graphics device: only what changed is painted and sent to the display server, where a
+// renderer would clear, copy and send the whole window every frame. Used by the kit.
+#pragma once
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "platform/graphs.h"
+
+namespace vesk {
+
+// What the window shows besides the back buffer.
+struct WindowPicture {
+    SDL_Rect game{};         // where the back buffer shows, scaled
+    int strip_rows = 0;      // rows of the menu strip at the top, 0 none
+    int strip_image = -1;    // soft image stretched over them
+    int overlay_image = -1;  // soft image shown unscaled at (overlay_x, overlay_y), -1 none
+    int overlay_x = 0;
+    int overlay_y = 0;
+};
+
+// Whether the kit can paint `surface` (32 bits a pixel, x or alpha in the top byte).
+bool window_surface_usable(const SDL_Surface* surface);
+
+// Paints the whole window into `surface`: black, the back buffer, the strip and the overlay.
+void paint_whole_window(SDL_Surface* surface, const WindowPicture& picture);
+
+// Paints where the back-buffer rectangles `changed` show (and the overlay again where it
+// lies over them) and sets `painted` to the window rectangles that changed.
+void paint_window_changes(SDL_Surface* surface, const WindowPicture& picture,
+                          const ScreenRect* changed, int count, std::vector<SDL_Rect>& painted);
+
+}  // namespace vesk
