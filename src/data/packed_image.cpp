@@ -297,8 +297,11 @@ constexpr size_t kGoodLength = 64;
 
 class LzWriter {
   public:
-    // Room for the worst case: every byte a literal, one flag byte for eight.
-    explicit LzWriter(size_t n) : out_(n + n / 8 + 16), p_(out_.data()) {}
+    // Room for `head` bytes before the code and for the worst case of the code: every byte
+    // a literal, one flag byte for eight. Pages the code does not reach are never touched.
+    LzWriter(size_t n, size_t head)
+        : out_(std::make_unique_for_overwrite<uint8_t[]>(head + n + n / 8 + 16)),
+          p_(out_.get() + head) {}
 
     void literals(const uint8_t* s, size_t n) {
         while (n >= 9) {
@@ -334,13 +337,11 @@ class LzWriter {
                                   : static_cast<uint8_t>(len - 3);
         }
     }
-    std::vector<uint8_t> finish() {
-        out_.resize(static_cast<size_t>(p_ - out_.data()));
-        return std::move(out_);
-    }
+    // The head bytes (unset) and the code.
+    std::vector<uint8_t> finish() const { return std::vector<uint8_t>(out_.get(), p_); }
 
   private:
-    std::vector<uint8_t> out_;
+    std::unique_ptr<uint8_t[]> out_;
     uint8_t* p_;
     uint8_t* flag_ = nullptr;
     int bits_ = 8;
@@ -572,31 +573,66 @@ std::vector<uint8_t> run_length_encode(const uint8_t* d, size_t n) {
     return out;
 }
 
-// The bytes the LZ stage codes: the pixels after the delta and run-length stages chosen.
-std::vector<uint8_t> staged_bytes(const uint8_t* pixels, size_t total, int stages) {
-    std::vector<uint8_t> data(pixels, pixels + total);
-    if (stages & kPackedDelta) {
-        for (size_t k = total; k-- > 4;)
-            data[k] = static_cast<uint8_t>(data[k] - data[k - 4]);
+// LZ code for the n bytes from d, after `head` bytes left for the caller.
+std::vector<uint8_t> lz_code(const uint8_t* d, size_t n, size_t head) {
+    LzWriter w(n, head);
+    auto matcher = std::make_unique<LzMatcher>(d, n);
+    size_t added = 0;  // positions below this are in the matcher
+    size_t lit_start = 0;
+    size_t i = 0;
+    while (i < n) {
+        Match best = matcher->find(i);
+        added = i + 1;
+        if (best.gain <= 0) {
+            ++i;
+            continue;
+        }
+        // A better match one byte on is worth a literal first.
+        while (best.len < kGoodLength && i + 1 < n) {
+            const Match next = matcher->find(i + 1);
+            added = i + 2;
+            if (next.gain <= best.gain) break;
+            best = next;
+            ++i;
+        }
+        w.literals(d + lit_start, i - lit_start);
+        w.match(best.dist, best.len);
+        const size_t end = i + best.len;
+        for (; added < end; ++added)
+            matcher->add(added);
+        i = end;
+        lit_start = i;
     }
-    if (stages & kPackedRunLength) data = run_length_encode(data.data(), data.size());
-    return data;
+    w.literals(d + lit_start, n - lit_start);
+    return w.finish();
 }
 
 std::vector<uint8_t> pack(const uint8_t* pixels, int width, int height, int stages) {
     const size_t total = static_cast<size_t>(width) * height * 4;
-    const std::vector<uint8_t> data = staged_bytes(pixels, total, stages);
-    const std::vector<uint8_t> code = encode_lz(data.data(), data.size());
-    std::vector<uint8_t> out(kPackedHeaderSize + code.size(), 0);
+    const uint8_t* data = pixels;
+    size_t size = total;
+    std::vector<uint8_t> staged;
+    if (stages & kPackedDelta) {
+        staged.assign(pixels, pixels + total);
+        for (size_t k = total; k-- > 4;)
+            staged[k] = static_cast<uint8_t>(staged[k] - staged[k - 4]);
+        data = staged.data();
+    }
+    if (stages & kPackedRunLength) {
+        staged = run_length_encode(data, size);
+        data = staged.data();
+        size = staged.size();
+    }
+    std::vector<uint8_t> out = lz_code(data, size, kPackedHeaderSize);
+    std::fill_n(out.begin(), kPackedHeaderSize, 0);
     out[2] = static_cast<uint8_t>(stages & (kPackedDelta | kPackedRunLength));
     out[3] = 4;
-    store_u32(out.data() + 4, static_cast<uint32_t>(code.size()));
-    store_u32(out.data() + 8, stages & kPackedRunLength ? static_cast<uint32_t>(data.size()) : 0);
+    store_u32(out.data() + 4, static_cast<uint32_t>(out.size() - kPackedHeaderSize));
+    store_u32(out.data() + 8, stages & kPackedRunLength ? static_cast<uint32_t>(size) : 0);
     out[12] = static_cast<uint8_t>(width);
     out[13] = static_cast<uint8_t>(width >> 8);
     out[14] = static_cast<uint8_t>(height);
     out[15] = static_cast<uint8_t>(height >> 8);
-    if (!code.empty()) std::memcpy(out.data() + kPackedHeaderSize, code.data(), code.size());
     return out;
 }
 
@@ -635,36 +671,7 @@ int choose_stages(const uint8_t* pixels, int width, int height) {
 }  // namespace
 
 std::vector<uint8_t> encode_lz(const uint8_t* d, size_t n) {
-    LzWriter w(n);
-    auto matcher = std::make_unique<LzMatcher>(d, n);
-    size_t added = 0;  // positions below this are in the matcher
-    size_t lit_start = 0;
-    size_t i = 0;
-    while (i < n) {
-        Match best = matcher->find(i);
-        added = i + 1;
-        if (best.gain <= 0) {
-            ++i;
-            continue;
-        }
-        // A better match one byte on is worth a literal first.
-        while (best.len < kGoodLength && i + 1 < n) {
-            const Match next = matcher->find(i + 1);
-            added = i + 2;
-            if (next.gain <= best.gain) break;
-            best = next;
-            ++i;
-        }
-        w.literals(d + lit_start, i - lit_start);
-        w.match(best.dist, best.len);
-        const size_t end = i + best.len;
-        for (; added < end; ++added)
-            matcher->add(added);
-        i = end;
-        lit_start = i;
-    }
-    w.literals(d + lit_start, n - lit_start);
-    return w.finish();
+    return lz_code(d, n, 0);
 }
 
 std::vector<uint8_t> encode_packed_image(const uint8_t* pixels, int width, int height, int stages) {

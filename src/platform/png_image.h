@@ -1,13 +1,20 @@
 // PNG pictures through libpng, for the tools: read into and written from 32-bit soft images.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace vesk {
 
 // Reads a PNG file (engine path) into a new 32-bit soft image (B, G, R, A, not premultiplied).
 // -1 when the file cannot be read or is not a PNG the library accepts.
 int load_png_soft_image(std::string_view path);
+
+// The same into a plain buffer of B, G, R, A pixels (pitch width x 4), touching no soft
+// image, so that any thread may call it. False when the file cannot be read, is not a PNG
+// the library accepts or is larger than a soft image may be.
+bool load_png_pixels(std::string_view path, std::vector<uint8_t>& pixels, int& width, int& height);
 
 // Writes a 32-bit soft image as an RGBA PNG file (engine path). 0 or -1.
 int save_soft_image_png(std::string_view path, int soft_image);
