@@ -1,9 +1,13 @@
 // Packed-picture decoding of a 1280 x 720 picture against zlib's inflate of the same pixels,
 // measured in the same run: the "ratio" counter is decode time / inflate time (goal: <= 1).
+// Packing a photo-like 1280 x 720 picture against zlib's deflate (level 6) of the same
+// pixels: the "vs_deflate" counter is pack time / deflate time (goal: <= 1).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -110,5 +114,59 @@ void BM_PackedDecodeVsInflate(benchmark::State& state) {
         std::chrono::duration<double>(decode) / std::chrono::duration<double>(inflate);
 }
 BENCHMARK(BM_PackedDecodeVsInflate)->Unit(benchmark::kMillisecond);
+
+// A photograph's traits: smooth gradients in every channel under a little noise.
+const std::vector<uint8_t>& photo() {
+    static const std::vector<uint8_t> pixels = [] {
+        std::vector<uint8_t> p(static_cast<size_t>(kWidth) * kHeight * 4);
+        std::mt19937 rng(11);
+        auto noisy = [&](double v) {
+            const int n = static_cast<int>(rng() % 7) - 3;
+            return static_cast<uint8_t>(std::clamp(static_cast<int>(v) + n, 0, 255));
+        };
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const double fx = static_cast<double>(x) / kWidth;
+                const double fy = static_cast<double>(y) / kHeight;
+                uint8_t* q = &p[(static_cast<size_t>(y) * kWidth + x) * 4];
+                q[0] = noisy(120 + 80 * std::sin(fx * 3 + 1) * std::cos(fy * 2));
+                q[1] = noisy(100 + 60 * fy + 40 * std::sin(fx * 5 + fy * 3));
+                q[2] = noisy(90 + 100 * fx * fy + 30 * std::cos(fy * 7 + 1));
+                q[3] = 255;
+            }
+        }
+        return p;
+    }();
+    return pixels;
+}
+
+// Packing and deflating in turn inside one benchmark, so the ratio holds on a noisy machine.
+void BM_PackPicture(benchmark::State& state) {
+    using clock = std::chrono::steady_clock;
+    const std::vector<uint8_t>& pixels = photo();
+    std::vector<uint8_t> deflated(compressBound(pixels.size()));
+    clock::duration pack{};
+    clock::duration deflate{};
+    size_t packed_size = 0;
+    uLongf deflated_size = 0;
+    for (auto _ : state) {
+        auto t0 = clock::now();
+        packed_size = vesk::encode_packed_image(pixels.data(), kWidth, kHeight).size();
+        auto t1 = clock::now();
+        deflated_size = deflated.size();
+        if (compress2(deflated.data(), &deflated_size, pixels.data(), pixels.size(), 6) != Z_OK)
+            std::abort();
+        auto t2 = clock::now();
+        pack += t1 - t0;
+        deflate += t2 - t1;
+    }
+    state.counters["vs_deflate"] =
+        std::chrono::duration<double>(pack) / std::chrono::duration<double>(deflate);
+    state.counters["pack_ms"] =
+        std::chrono::duration<double, std::milli>(pack).count() / state.iterations();
+    state.counters["packed_bytes"] = static_cast<double>(packed_size);
+    state.counters["deflated_bytes"] = static_cast<double>(deflated_size);
+}
+BENCHMARK(BM_PackPicture)->Unit(benchmark::kMillisecond);
 
 }  // namespace

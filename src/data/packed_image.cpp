@@ -644,24 +644,43 @@ constexpr int kTrialBands = 8;
 int choose_stages(const uint8_t* pixels, int width, int height) {
     const size_t row = static_cast<size_t>(width) * 4;
     const size_t total = row * height;
-    const int band_rows =
+    int band_rows =
         static_cast<int>(std::max<size_t>(1, (total / 16 / kTrialBands + row - 1) / row));
-    const bool whole = total <= kTrialWhole || band_rows * kTrialBands >= height;
-    const int stages[] = {0, kPackedDelta, kPackedRunLength, kPackedDelta | kPackedRunLength};
-    size_t sizes[4] = {};
-    for (int s = 0; s < 4; ++s) {
-        if (whole) {
-            sizes[s] = pack(pixels, width, height, stages[s]).size();
+    int bands = kTrialBands;
+    if (total <= kTrialWhole || band_rows * kTrialBands >= height) {
+        bands = 1;
+        band_rows = height;
+    }
+    size_t sizes[4] = {};  // LZ code for no stage, delta, run-length, both
+    for (int delta = 0; delta < 2; ++delta) {
+        std::vector<std::vector<uint8_t>> runs;
+        size_t staged_bytes = 0;
+        size_t run_bytes = 0;
+        for (int b = 0; b < bands; ++b) {
+            // The middle rows of each band of the picture.
+            const int y = bands == 1 ? 0 : height * (2 * b + 1) / (2 * bands) - band_rows / 2;
+            const uint8_t* p = pixels + row * y;
+            std::vector<uint8_t> staged(p, p + row * band_rows);
+            if (delta) {
+                for (size_t k = staged.size(); k-- > 4;)
+                    staged[k] = static_cast<uint8_t>(staged[k] - staged[k - 4]);
+            }
+            sizes[delta] += lz_code(staged.data(), staged.size(), 0).size();
+            runs.push_back(run_length_encode(staged.data(), staged.size()));
+            staged_bytes += staged.size();
+            run_bytes += runs.back().size();
+        }
+        // Run-length code that leaves the bytes nearly as they were cannot save a sixteenth.
+        if (run_bytes + run_bytes / 16 >= staged_bytes) {
+            sizes[2 + delta] = SIZE_MAX / 2;
             continue;
         }
-        for (int b = 0; b < kTrialBands; ++b) {
-            // The middle rows of each eighth of the picture.
-            const int y = height * (2 * b + 1) / (2 * kTrialBands) - band_rows / 2;
-            sizes[s] += pack(pixels + row * y, width, band_rows, stages[s]).size();
-        }
+        for (const std::vector<uint8_t>& r : runs)
+            sizes[2 + delta] += lz_code(r.data(), r.size(), 0).size();
     }
     // The run-length stage costs the decoder a pass of its own: it is used only when it
     // saves a sixteenth of the size.
+    const int stages[] = {0, kPackedDelta, kPackedRunLength, kPackedDelta | kPackedRunLength};
     int best = sizes[1] < sizes[0] ? 1 : 0;
     for (int s : {2, 3})
         if (sizes[s] + sizes[s] / 16 < sizes[best]) best = s;
