@@ -5,15 +5,14 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "data/packed_image.h"
+#include "photo_picture.h"
 #include "platform/soft_image.h"
 
 namespace {
@@ -115,28 +114,8 @@ void BM_PackedDecodeVsInflate(benchmark::State& state) {
 }
 BENCHMARK(BM_PackedDecodeVsInflate)->Unit(benchmark::kMillisecond);
 
-// A photograph's traits: smooth gradients in every channel under a little noise.
 const std::vector<uint8_t>& photo() {
-    static const std::vector<uint8_t> pixels = [] {
-        std::vector<uint8_t> p(static_cast<size_t>(kWidth) * kHeight * 4);
-        std::mt19937 rng(11);
-        auto noisy = [&](double v) {
-            const int n = static_cast<int>(rng() % 7) - 3;
-            return static_cast<uint8_t>(std::clamp(static_cast<int>(v) + n, 0, 255));
-        };
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const double fx = static_cast<double>(x) / kWidth;
-                const double fy = static_cast<double>(y) / kHeight;
-                uint8_t* q = &p[(static_cast<size_t>(y) * kWidth + x) * 4];
-                q[0] = noisy(120 + 80 * std::sin(fx * 3 + 1) * std::cos(fy * 2));
-                q[1] = noisy(100 + 60 * fy + 40 * std::sin(fx * 5 + fy * 3));
-                q[2] = noisy(90 + 100 * fx * fy + 30 * std::cos(fy * 7 + 1));
-                q[3] = 255;
-            }
-        }
-        return p;
-    }();
+    static const std::vector<uint8_t> pixels = vesk::bench::photo_picture(kWidth, kHeight, 1);
     return pixels;
 }
 
