@@ -151,12 +151,12 @@ struct Builder {
     }
 
     // Runs on a worker thread: touches nothing but its arguments.
-    static bool picture(const std::string& path, ArchiveWriterEntry& e) {
+    static bool picture(const std::string& path, ArchiveWriterEntry& e, int workers) {
         std::vector<uint8_t> pixels;
         int w = 0;
         int h = 0;
         if (!load_png_pixels(path, pixels, w, h)) return false;
-        e.data = encode_packed_image(pixels.data(), w, h);
+        e.data = encode_packed_image(pixels.data(), w, h, -1, workers);
         return true;
     }
 
@@ -229,11 +229,17 @@ struct Builder {
 
     // Makes the entries and streams them into the archive in their order. Pictures are
     // packed on worker threads, at most one a worker ahead of the writing, so memory holds
-    // about one decoded and one packed picture a worker however many there are.
+    // about one decoded and one packed picture a worker however many there are; fewer
+    // pictures than workers share the spare ones.
     void write(const std::string& file, ArchiveFamily family, std::vector<Source>& sources) {
         std::vector<std::string> names;
-        for (const Source& s : sources)
+        int pictures = 0;
+        for (const Source& s : sources) {
             names.push_back(s.entry.name);
+            pictures += s.make == kPackPicture;
+        }
+        const int workers = worker_count();
+        const int per_picture = std::max(1, workers / std::max(1, pictures));
         std::vector<char> packed(sources.size());
         try {
             ArchiveStream archive;
@@ -242,10 +248,10 @@ struct Builder {
                 return;
             }
             run_in_order(
-                sources.size(), worker_count(),
+                sources.size(), workers,
                 [&](size_t i) {
                     if (sources[i].make == kPackPicture)
-                        packed[i] = picture(sources[i].path, sources[i].entry);
+                        packed[i] = picture(sources[i].path, sources[i].entry, per_picture);
                 },
                 [&](size_t i) {
                     Source& s = sources[i];

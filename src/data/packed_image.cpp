@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/soft_image.h"
+#include "platform/workers.h"
 #include "script/records.h"
 
 namespace vesk {
@@ -295,6 +296,14 @@ constexpr size_t kGoodLength = 64;
 // Matches longer than this put only their ends into the hash tables: the middle of a long
 // run would fill the chains with positions that all say the same.
 
+// The code of long inputs is made in pieces of this many bytes, each apart from the others
+// (on threads of their own when there are workers) with matches that reach back into the
+// piece before. Every piece but the last ends in a complete group of eight items, so their
+// code joins into one stream; the pieces do not depend on the number of threads.
+constexpr size_t kLzPiece = 256 * 1024;
+// A piece's last bytes, written as literals in as many items as complete its last group.
+constexpr size_t kPieceTail = 24;
+
 class LzWriter {
   public:
     // Room for `head` bytes before the code and for the worst case of the code: every byte
@@ -336,6 +345,20 @@ class LzWriter {
                     : len == 256  ? 0xFD
                                   : static_cast<uint8_t>(len - 3);
         }
+    }
+    // The kPieceTail bytes from s as literals in the items that complete the open group, or
+    // as a group of their own.
+    void literals_closing_group(const uint8_t* s) {
+        const size_t singles = bits_ == 8 ? 7 : 7 - static_cast<size_t>(bits_);
+        for (size_t k = 0; k < singles; ++k) {
+            begin_item(false);
+            *p_++ = s[k];
+        }
+        const size_t run = kPieceTail - singles;  // 17-24
+        begin_item(true);
+        *p_++ = static_cast<uint8_t>(((run - 9) << 2) | 3);
+        std::memcpy(p_, s + singles, run);
+        p_ += run;
     }
     // The head bytes (unset) and the code.
     std::vector<uint8_t> finish() const { return std::vector<uint8_t>(out_.get(), p_); }
@@ -573,13 +596,16 @@ std::vector<uint8_t> run_length_encode(const uint8_t* d, size_t n) {
     return out;
 }
 
-// LZ code for the n bytes from d, after `head` bytes left for the caller.
-std::vector<uint8_t> lz_code(const uint8_t* d, size_t n, size_t head) {
-    LzWriter w(n, head);
+// LZ code for bytes [start, end) of d (one piece), after `head` bytes left for the caller.
+std::vector<uint8_t> lz_piece(const uint8_t* d, size_t start, size_t end, bool last, size_t head) {
+    const size_t n = last ? end : end - kPieceTail;  // matches stop here
+    LzWriter w(end - start, head);
     auto matcher = std::make_unique<LzMatcher>(d, n);
-    size_t added = 0;  // positions below this are in the matcher
-    size_t lit_start = 0;
-    size_t i = 0;
+    for (size_t p = start > kWindow ? start - kWindow : 0; p < start; ++p)
+        matcher->add(p);
+    size_t added = start;  // positions below this are in the matcher
+    size_t lit_start = start;
+    size_t i = start;
     while (i < n) {
         Match best = matcher->find(i);
         added = i + 1;
@@ -597,17 +623,37 @@ std::vector<uint8_t> lz_code(const uint8_t* d, size_t n, size_t head) {
         }
         w.literals(d + lit_start, i - lit_start);
         w.match(best.dist, best.len);
-        const size_t end = i + best.len;
-        for (; added < end; ++added)
+        const size_t match_end = i + best.len;
+        for (; added < match_end; ++added)
             matcher->add(added);
-        i = end;
+        i = match_end;
         lit_start = i;
     }
     w.literals(d + lit_start, n - lit_start);
+    if (!last) w.literals_closing_group(d + n);
     return w.finish();
 }
 
-std::vector<uint8_t> pack(const uint8_t* pixels, int width, int height, int stages) {
+// LZ code for the n bytes from d, after `head` bytes left for the caller.
+std::vector<uint8_t> lz_code(const uint8_t* d, size_t n, size_t head, int workers) {
+    const size_t pieces = std::max<size_t>(1, (n + kLzPiece - 1) / kLzPiece);
+    if (pieces == 1) return lz_piece(d, 0, n, true, head);
+    std::vector<std::vector<uint8_t>> code(pieces);
+    std::vector<uint8_t> out;
+    run_in_order(
+        pieces, workers,
+        [&](size_t k) {
+            code[k] = lz_piece(d, k * kLzPiece, std::min(n, (k + 1) * kLzPiece), k + 1 == pieces,
+                               k == 0 ? head : 0);
+        },
+        [&](size_t k) {
+            out.insert(out.end(), code[k].begin(), code[k].end());
+            std::vector<uint8_t>().swap(code[k]);
+        });
+    return out;
+}
+
+std::vector<uint8_t> pack(const uint8_t* pixels, int width, int height, int stages, int workers) {
     const size_t total = static_cast<size_t>(width) * height * 4;
     const uint8_t* data = pixels;
     size_t size = total;
@@ -623,7 +669,7 @@ std::vector<uint8_t> pack(const uint8_t* pixels, int width, int height, int stag
         data = staged.data();
         size = staged.size();
     }
-    std::vector<uint8_t> out = lz_code(data, size, kPackedHeaderSize);
+    std::vector<uint8_t> out = lz_code(data, size, kPackedHeaderSize, workers);
     std::fill_n(out.begin(), kPackedHeaderSize, 0);
     out[2] = static_cast<uint8_t>(stages & (kPackedDelta | kPackedRunLength));
     out[3] = 4;
@@ -641,7 +687,7 @@ std::vector<uint8_t> pack(const uint8_t* pixels, int width, int height, int stag
 constexpr size_t kTrialWhole = 512 * 1024;
 constexpr int kTrialBands = 8;
 
-int choose_stages(const uint8_t* pixels, int width, int height) {
+int choose_stages(const uint8_t* pixels, int width, int height, int workers) {
     const size_t row = static_cast<size_t>(width) * 4;
     const size_t total = row * height;
     int band_rows =
@@ -651,33 +697,54 @@ int choose_stages(const uint8_t* pixels, int width, int height) {
         bands = 1;
         band_rows = height;
     }
-    size_t sizes[4] = {};  // LZ code for no stage, delta, run-length, both
-    for (int delta = 0; delta < 2; ++delta) {
-        std::vector<std::vector<uint8_t>> runs;
-        size_t staged_bytes = 0;
-        size_t run_bytes = 0;
-        for (int b = 0; b < bands; ++b) {
+    // One trial a band and delta stage: its LZ code size, then its run-length code.
+    struct Trial {
+        size_t staged = 0;
+        size_t lz = 0;
+        std::vector<uint8_t> runs;
+        size_t runs_lz = 0;
+    };
+    std::vector<Trial> trials(2 * bands);
+    run_in_order(
+        trials.size(), workers,
+        [&](size_t t) {
+            const int b = static_cast<int>(t / 2);
             // The middle rows of each band of the picture.
             const int y = bands == 1 ? 0 : height * (2 * b + 1) / (2 * bands) - band_rows / 2;
             const uint8_t* p = pixels + row * y;
             std::vector<uint8_t> staged(p, p + row * band_rows);
-            if (delta) {
+            if (t % 2 == 1) {
                 for (size_t k = staged.size(); k-- > 4;)
                     staged[k] = static_cast<uint8_t>(staged[k] - staged[k - 4]);
             }
-            sizes[delta] += lz_code(staged.data(), staged.size(), 0).size();
-            runs.push_back(run_length_encode(staged.data(), staged.size()));
-            staged_bytes += staged.size();
-            run_bytes += runs.back().size();
+            trials[t].staged = staged.size();
+            trials[t].lz = lz_code(staged.data(), staged.size(), 0, 1).size();
+            trials[t].runs = run_length_encode(staged.data(), staged.size());
+        },
+        [](size_t) {});
+    size_t sizes[4] = {};  // LZ code for no stage, delta, run-length, both
+    bool try_runs[2] = {};
+    for (int delta = 0; delta < 2; ++delta) {
+        size_t staged = 0;
+        size_t runs = 0;
+        for (int b = 0; b < bands; ++b) {
+            const Trial& t = trials[2 * b + delta];
+            sizes[delta] += t.lz;
+            staged += t.staged;
+            runs += t.runs.size();
         }
         // Run-length code that leaves the bytes nearly as they were cannot save a sixteenth.
-        if (run_bytes + run_bytes / 16 >= staged_bytes) {
-            sizes[2 + delta] = SIZE_MAX / 2;
-            continue;
-        }
-        for (const std::vector<uint8_t>& r : runs)
-            sizes[2 + delta] += lz_code(r.data(), r.size(), 0).size();
+        try_runs[delta] = runs + runs / 16 < staged;
+        if (!try_runs[delta]) sizes[2 + delta] = SIZE_MAX / 2;
     }
+    run_in_order(
+        trials.size(), workers,
+        [&](size_t t) {
+            if (try_runs[t % 2])
+                trials[t].runs_lz =
+                    lz_code(trials[t].runs.data(), trials[t].runs.size(), 0, 1).size();
+        },
+        [&](size_t t) { sizes[2 + t % 2] += trials[t].runs_lz; });
     // The run-length stage costs the decoder a pass of its own: it is used only when it
     // saves a sixteenth of the size.
     const int stages[] = {0, kPackedDelta, kPackedRunLength, kPackedDelta | kPackedRunLength};
@@ -690,12 +757,13 @@ int choose_stages(const uint8_t* pixels, int width, int height) {
 }  // namespace
 
 std::vector<uint8_t> encode_lz(const uint8_t* d, size_t n) {
-    return lz_code(d, n, 0);
+    return lz_code(d, n, 0, 1);
 }
 
-std::vector<uint8_t> encode_packed_image(const uint8_t* pixels, int width, int height, int stages) {
-    if (stages < 0) stages = choose_stages(pixels, width, height);
-    return pack(pixels, width, height, stages);
+std::vector<uint8_t> encode_packed_image(const uint8_t* pixels, int width, int height, int stages,
+                                         int workers) {
+    if (stages < 0) stages = choose_stages(pixels, width, height, workers);
+    return pack(pixels, width, height, stages, workers);
 }
 
 int save_soft_image_as_bmp(std::string_view path, int soft_image) {

@@ -242,6 +242,10 @@ TEST(PackedImage, AwkwardPicturesRoundTrip) {
             if (stages >= 0) {
                 EXPECT_EQ(file[2], stages) << c.what;
             }
+            // Threads share the work without changing a byte.
+            if (stages == -1) {
+                EXPECT_EQ(encode_packed_image(pixels.data(), c.w, c.h, -1, 4), file) << c.what;
+            }
         }
     }
 }
