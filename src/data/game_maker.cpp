@@ -156,7 +156,7 @@ struct Builder {
         int w = 0;
         int h = 0;
         if (!load_png_pixels(path, pixels, w, h)) return false;
-        e.data = encode_packed_image(pixels.data(), w, h, -1, workers);
+        e.data = encode_packed_image(std::move(pixels), w, h, -1, workers);
         return true;
     }
 

@@ -640,6 +640,8 @@ std::vector<uint8_t> lz_code(const uint8_t* d, size_t n, size_t head, int worker
     if (pieces == 1) return lz_piece(d, 0, n, true, head);
     std::vector<std::vector<uint8_t>> code(pieces);
     std::vector<uint8_t> out;
+    out.reserve(head + n + n / 8 +
+                16);  // the worst case; pages the code does not reach stay untouched
     run_in_order(
         pieces, workers,
         [&](size_t k) {
@@ -653,16 +655,22 @@ std::vector<uint8_t> lz_code(const uint8_t* d, size_t n, size_t head, int worker
     return out;
 }
 
-std::vector<uint8_t> pack(const uint8_t* pixels, int width, int height, int stages, int workers) {
+// `scratch`, when given, holds the pixels and takes the delta stage in place of a copy.
+std::vector<uint8_t> pack(const uint8_t* pixels, int width, int height, int stages, int workers,
+                          std::vector<uint8_t>* scratch) {
     const size_t total = static_cast<size_t>(width) * height * 4;
     const uint8_t* data = pixels;
     size_t size = total;
     std::vector<uint8_t> staged;
     if (stages & kPackedDelta) {
-        staged.assign(pixels, pixels + total);
+        if (scratch == nullptr) {
+            staged.assign(pixels, pixels + total);
+            scratch = &staged;
+        }
+        uint8_t* d = scratch->data();
         for (size_t k = total; k-- > 4;)
-            staged[k] = static_cast<uint8_t>(staged[k] - staged[k - 4]);
-        data = staged.data();
+            d[k] = static_cast<uint8_t>(d[k] - d[k - 4]);
+        data = d;
     }
     if (stages & kPackedRunLength) {
         staged = run_length_encode(data, size);
@@ -763,7 +771,13 @@ std::vector<uint8_t> encode_lz(const uint8_t* d, size_t n) {
 std::vector<uint8_t> encode_packed_image(const uint8_t* pixels, int width, int height, int stages,
                                          int workers) {
     if (stages < 0) stages = choose_stages(pixels, width, height, workers);
-    return pack(pixels, width, height, stages, workers);
+    return pack(pixels, width, height, stages, workers, nullptr);
+}
+
+std::vector<uint8_t> encode_packed_image(std::vector<uint8_t>&& pixels, int width, int height,
+                                         int stages, int workers) {
+    if (stages < 0) stages = choose_stages(pixels.data(), width, height, workers);
+    return pack(pixels.data(), width, height, stages, workers, &pixels);
 }
 
 int save_soft_image_as_bmp(std::string_view path, int soft_image) {

@@ -40,6 +40,10 @@ bool decode_packed_pixels(const uint8_t* header, const uint8_t* code, size_t cod
 // bytes are the same however many there are. Width and height must be 1-65535.
 std::vector<uint8_t> encode_packed_image(const uint8_t* pixels, int width, int height,
                                          int stages = -1, int workers = 1);
+// The same, packing in the pixel buffer itself where the delta stage would copy it: the
+// buffer's bytes are left unspecified.
+std::vector<uint8_t> encode_packed_image(std::vector<uint8_t>&& pixels, int width, int height,
+                                         int stages = -1, int workers = 1);
 
 // The LZ stage alone, as the encoder writes it (exposed for tests).
 std::vector<uint8_t> encode_lz(const uint8_t* data, size_t size);

@@ -245,6 +245,7 @@ TEST(PackedImage, AwkwardPicturesRoundTrip) {
             // Threads share the work without changing a byte.
             if (stages == -1) {
                 EXPECT_EQ(encode_packed_image(pixels.data(), c.w, c.h, -1, 4), file) << c.what;
+                EXPECT_EQ(encode_packed_image(Bytes(pixels), c.w, c.h), file) << c.what;
             }
         }
     }
