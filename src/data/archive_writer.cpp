@@ -30,22 +30,28 @@ char kind_digit(ArchiveFamily family) {
 
 // The record length for these names (`record_length` 0: the longest + 1 + the numeric
 // fields), checked against the format's limits.
-template <typename Names>
-size_t checked_record_length(ArchiveFamily family, size_t count, Names names,
+size_t checked_record_length(ArchiveFamily family, const std::vector<std::string>& names,
                              size_t record_length) {
     const size_t fields = numeric_field_bytes(family);
     if (record_length == 0) {
         size_t longest = 0;
-        for (size_t j = 0; j < count; ++j)
-            longest = std::max(longest, names(j).size());
+        for (const std::string& n : names)
+            longest = std::max(longest, n.size());
         record_length = longest + 1 + fields;
     }
-    if (record_length > 0xFFFF || count > 0xFFFF)
+    if (record_length > 0xFFFF || names.size() > 0xFFFF)
         throw std::invalid_argument("archive index too large");
-    for (size_t j = 0; j < count; ++j)
-        if (names(j).size() + 1 > record_length - std::min(record_length, fields))
-            throw std::invalid_argument("archive entry name too long: " + std::string(names(j)));
+    for (const std::string& n : names)
+        if (n.size() + 1 > record_length - std::min(record_length, fields))
+            throw std::invalid_argument("archive entry name too long: " + n);
     return record_length;
+}
+
+std::vector<std::string> names_of(const std::vector<ArchiveWriterEntry>& entries) {
+    std::vector<std::string> names;
+    for (const ArchiveWriterEntry& e : entries)
+        names.push_back(e.name);
+    return names;
 }
 
 // The header and the index, with each entry's data following the one before from the end
@@ -84,9 +90,7 @@ std::vector<uint8_t> archive_head(ArchiveFamily family, size_t record_length,
 std::vector<uint8_t> build_archive(ArchiveFamily family,
                                    const std::vector<ArchiveWriterEntry>& entries,
                                    size_t record_length) {
-    record_length = checked_record_length(
-        family, entries.size(), [&](size_t j) -> const std::string& { return entries[j].name; },
-        record_length);
+    record_length = checked_record_length(family, names_of(entries), record_length);
     uint64_t total = kArchiveHeaderSize + entries.size() * record_length;
     std::vector<uint32_t> sizes;
     for (const auto& e : entries) {
@@ -109,8 +113,7 @@ bool write_archive(std::string_view path, ArchiveFamily family,
 
 bool begin_archive(ArchiveStream& archive, std::string_view path, ArchiveFamily family,
                    const std::vector<std::string>& names) {
-    const size_t record_length = checked_record_length(
-        family, names.size(), [&](size_t j) -> const std::string& { return names[j]; }, 0);
+    const size_t record_length = checked_record_length(family, names, 0);
     archive = ArchiveStream{};
     archive.family = family;
     archive.planned = names.size();
@@ -133,12 +136,10 @@ void add_archive_entry(ArchiveStream& archive, const ArchiveWriterEntry& entry) 
 }
 
 bool finish_archive(ArchiveStream& archive) {
-    const std::vector<ArchiveWriterEntry>& records = archive.records;
-    const size_t record_length = checked_record_length(
-        archive.family, records.size(),
-        [&](size_t j) -> const std::string& { return records[j].name; }, 0);
+    const size_t record_length =
+        checked_record_length(archive.family, names_of(archive.records), 0);
     const std::vector<uint8_t> head =
-        archive_head(archive.family, record_length, records, archive.sizes);
+        archive_head(archive.family, record_length, archive.records, archive.sizes);
     File& f = archive.file.file();
     try {
         // Entries left out make the index shorter than the room kept: the data moves down.

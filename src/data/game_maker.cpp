@@ -200,15 +200,17 @@ struct Builder {
         return path_in_folder(src, name);
     }
 
+    // Makes an entry's data on the writing thread, in entry order; PNG pictures have none:
+    // workers pack them.
+    using Make = bool (Builder::*)(const std::string&, ArchiveWriterEntry&);
+    static constexpr Make kPackPicture = nullptr;
+
     // An archive entry to be: its file and how its data is made, as the archive is written.
     struct Source {
         std::string path;
         ArchiveWriterEntry entry;  // name and kind
-        // Makes the data in entry order; none for a PNG picture, which a worker packs.
-        bool (Builder::*make)(const std::string&, ArchiveWriterEntry&) = nullptr;
+        Make make = kPackPicture;
     };
-    using Make = bool (Builder::*)(const std::string&, ArchiveWriterEntry&);
-    static constexpr Make kPackPicture = nullptr;
 
     // Every file of `folder` ending in `ext` becomes an entry made by `make`.
     void collect(const std::string& folder, std::string_view ext, int kind,
