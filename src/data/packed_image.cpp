@@ -293,8 +293,6 @@ constexpr int kLongCost = 100;  // length 3-255, 256, 1024 or 4096
 // Candidates followed down a hash chain, and the length at which the search stops.
 constexpr int kMaxChain = 32;
 constexpr size_t kGoodLength = 64;
-// Matches longer than this put only their ends into the hash tables: the middle of a long
-// run would fill the chains with positions that all say the same.
 
 // The code of long inputs is made in pieces of this many bytes, each apart from the others
 // (on threads of their own when there are workers) with matches that reach back into the
