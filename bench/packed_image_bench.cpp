@@ -1,5 +1,7 @@
 // Packed-picture decoding of a 1280 x 720 picture against zlib's inflate of the same pixels,
 // measured in the same run: the "ratio" counter is decode time / inflate time (goal: <= 1).
+// Packing a photo-like 1280 x 720 picture against zlib's deflate (level 6) of the same
+// pixels: the "vs_deflate" counter is pack time / deflate time (goal: <= 1).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "data/packed_image.h"
+#include "photo_picture.h"
 #include "platform/soft_image.h"
 
 namespace {
@@ -110,5 +113,39 @@ void BM_PackedDecodeVsInflate(benchmark::State& state) {
         std::chrono::duration<double>(decode) / std::chrono::duration<double>(inflate);
 }
 BENCHMARK(BM_PackedDecodeVsInflate)->Unit(benchmark::kMillisecond);
+
+const std::vector<uint8_t>& photo() {
+    static const std::vector<uint8_t> pixels = vesk::bench::photo_picture(kWidth, kHeight, 1);
+    return pixels;
+}
+
+// Packing and deflating in turn inside one benchmark, so the ratio holds on a noisy machine.
+void BM_PackPicture(benchmark::State& state) {
+    using clock = std::chrono::steady_clock;
+    const std::vector<uint8_t>& pixels = photo();
+    std::vector<uint8_t> deflated(compressBound(pixels.size()));
+    clock::duration pack{};
+    clock::duration deflate{};
+    size_t packed_size = 0;
+    uLongf deflated_size = 0;
+    for (auto _ : state) {
+        auto t0 = clock::now();
+        packed_size = vesk::encode_packed_image(pixels.data(), kWidth, kHeight).size();
+        auto t1 = clock::now();
+        deflated_size = deflated.size();
+        if (compress2(deflated.data(), &deflated_size, pixels.data(), pixels.size(), 6) != Z_OK)
+            std::abort();
+        auto t2 = clock::now();
+        pack += t1 - t0;
+        deflate += t2 - t1;
+    }
+    state.counters["vs_deflate"] =
+        std::chrono::duration<double>(pack) / std::chrono::duration<double>(deflate);
+    state.counters["pack_ms"] =
+        std::chrono::duration<double, std::milli>(pack).count() / state.iterations();
+    state.counters["packed_bytes"] = static_cast<double>(packed_size);
+    state.counters["deflated_bytes"] = static_cast<double>(deflated_size);
+}
+BENCHMARK(BM_PackPicture)->Unit(benchmark::kMillisecond);
 
 }  // namespace

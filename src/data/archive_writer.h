@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/archives.h"
+#include "platform/files.h"
 
 namespace vesk {
 
@@ -29,5 +30,31 @@ std::vector<uint8_t> build_archive(ArchiveFamily family,
 // build_archive written atomically to `path`; false when the file cannot be written.
 bool write_archive(std::string_view path, ArchiveFamily family,
                    const std::vector<ArchiveWriterEntry>& entries, size_t record_length = 0);
+
+// An archive written an entry at a time, so that no more than one entry's data need be in
+// memory: room for the header and the index of the planned names is kept at the start, the
+// data follows as it comes, and finish_archive writes the index and puts the file in place.
+// The file holds the bytes build_archive gives for the entries added, also when some of
+// those planned were left out.
+struct ArchiveStream {
+    AtomicFile file;
+    ArchiveFamily family = ArchiveFamily::media;
+    size_t planned = 0;                       // entries
+    size_t reserved = 0;                      // bytes kept for the header and the index
+    uint64_t data_size = 0;                   // bytes of data written after them
+    std::vector<ArchiveWriterEntry> records;  // the entries added, without their data
+    std::vector<uint32_t> sizes;
+};
+
+// Starts the archive at `path` (nothing replaced before finish_archive). False when the
+// file cannot be made; throws std::invalid_argument as build_archive does for the names.
+bool begin_archive(ArchiveStream& archive, std::string_view path, ArchiveFamily family,
+                   const std::vector<std::string>& names);
+// Writes one entry (one of the planned names, in their order) after the last. Throws
+// std::invalid_argument when the archive would pass 4 GiB or hold more entries than
+// planned, ReadError when the file cannot be written.
+void add_archive_entry(ArchiveStream& archive, const ArchiveWriterEntry& entry);
+// Writes the header and the index and renames the file into place; false when it fails.
+bool finish_archive(ArchiveStream& archive);
 
 }  // namespace vesk

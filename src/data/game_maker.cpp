@@ -16,6 +16,7 @@
 #include "platform/png_image.h"
 #include "platform/sjis.h"
 #include "platform/soft_image.h"
+#include "platform/workers.h"
 #include "scene/wady_stream.h"
 #include "script/build_tool.h"
 #include "script/records.h"
@@ -150,20 +151,19 @@ struct Builder {
         return true;
     }
 
-    bool picture(const std::string& path, ArchiveWriterEntry& e) {
-        bool too_large = false;
-        const int image = load_png_soft_image(path, &too_large);
-        if (image < 0) {
-            fail(path, too_large ? "larger than the engine takes (16384 a side, 256 MiB of pixels)"
-                                 : "not a PNG picture");
-            return false;
-        }
+    // How a picture's packing went, kept for the writing thread to report.
+    enum PictureResult : char { PICTURE_NOT_PNG = 0, PICTURE_PACKED = 1, PICTURE_TOO_LARGE = 2 };
+
+    // Runs on a worker thread: touches nothing but its arguments.
+    static PictureResult picture(const std::string& path, ArchiveWriterEntry& e, int workers) {
+        std::vector<uint8_t> pixels;
         int w = 0;
         int h = 0;
-        dxlib_get_soft_image_size(image, &w, &h);
-        e.data = encode_packed_image(dxlib_get_soft_image_pixels(image), w, h);
-        dxlib_delete_soft_image(image);
-        return true;
+        bool too_large = false;
+        if (!load_png_pixels(path, pixels, w, h, &too_large))
+            return too_large ? PICTURE_TOO_LARGE : PICTURE_NOT_PNG;
+        e.data = encode_packed_image(std::move(pixels), w, h, -1, workers);
+        return PICTURE_PACKED;
     }
 
     bool jpeg(const std::string& path, ArchiveWriterEntry& e) {
@@ -206,15 +206,26 @@ struct Builder {
         return path_in_folder(src, name);
     }
 
-    // Every file of `folder` ending in `ext` becomes an entry through `make`.
-    template <typename Make>
+    // Makes an entry's data on the writing thread, in entry order; PNG pictures have none:
+    // workers pack them.
+    using Make = bool (Builder::*)(const std::string&, ArchiveWriterEntry&);
+    static constexpr Make kPackPicture = nullptr;
+
+    // An archive entry to be: its file and how its data is made, as the archive is written.
+    struct Source {
+        std::string path;
+        ArchiveWriterEntry entry;  // name and kind
+        Make make = kPackPicture;
+    };
+
+    // Every file of `folder` ending in `ext` becomes an entry made by `make`.
     void collect(const std::string& folder, std::string_view ext, int kind,
-                 std::vector<ArchiveWriterEntry>& entries, Make make) {
+                 std::vector<Source>& sources, Make make) {
         for (const std::string& name : files_with(folder, ext)) {
-            ArchiveWriterEntry e;
-            e.name = stem(name);
-            e.kind = kind;
-            if (make(path_in_folder(folder, name), e)) entries.push_back(std::move(e));
+            Source s{path_in_folder(folder, name), {}, make};
+            s.entry.name = stem(name);
+            s.entry.kind = kind;
+            sources.push_back(std::move(s));
         }
     }
 
@@ -224,13 +235,50 @@ struct Builder {
         return errors.size() == before;
     }
 
-    void write(const std::string& file, ArchiveFamily family,
-               const std::vector<ArchiveWriterEntry>& entries) {
+    // Makes the entries and streams them into the archive in their order. Pictures are
+    // packed on worker threads, at most one a worker ahead of the writing, so memory holds
+    // about one decoded and one packed picture a worker however many there are; fewer
+    // pictures than workers share the spare ones.
+    void write(const std::string& file, ArchiveFamily family, std::vector<Source>& sources) {
+        std::vector<std::string> names;
+        int pictures = 0;
+        for (const Source& s : sources) {
+            names.push_back(s.entry.name);
+            pictures += s.make == kPackPicture;
+        }
+        const int workers = worker_count();
+        const int per_picture = std::max(1, workers / std::max(1, pictures));
+        std::vector<char> packed(sources.size());
         try {
-            if (!write_archive(path_in_folder(out, file), family, entries))
+            ArchiveStream archive;
+            if (!begin_archive(archive, path_in_folder(out, file), family, names)) {
                 fail(file, "cannot write");
+                return;
+            }
+            run_in_order(
+                sources.size(), workers,
+                [&](size_t i) {
+                    if (sources[i].make == kPackPicture)
+                        packed[i] = picture(sources[i].path, sources[i].entry, per_picture);
+                },
+                [&](size_t i) {
+                    Source& s = sources[i];
+                    bool made = packed[i] == PICTURE_PACKED;
+                    if (s.make != kPackPicture)
+                        made = (this->*s.make)(s.path, s.entry);
+                    else if (packed[i] == PICTURE_TOO_LARGE)
+                        fail(s.path,
+                             "larger than the engine takes (16384 a side, 256 MiB of pixels)");
+                    else if (!made)
+                        fail(s.path, "not a PNG picture");
+                    if (made) add_archive_entry(archive, s.entry);
+                    std::vector<uint8_t>().swap(s.entry.data);
+                });
+            if (!finish_archive(archive)) fail(file, "cannot write");
         } catch (const std::invalid_argument& e) {
             fail(file, e.what());
+        } catch (const ReadError&) {
+            fail(file, "cannot write");
         }
     }
 
@@ -264,52 +312,40 @@ struct Builder {
         if (!write_file_atomic(path_in_folder(out, "_CONFIG.VSK"), record.data(), record.size()))
             fail("_CONFIG.VSK", "cannot write");
 
-        auto script_fn = [this](const std::string& p, ArchiveWriterEntry& e) {
-            return script(p, e);
-        };
-        auto picture_fn = [this](const std::string& p, ArchiveWriterEntry& e) {
-            return picture(p, e);
-        };
-        auto plain_fn = [this](const std::string& p, ArchiveWriterEntry& e) {
-            return read_plain(p, e);
-        };
-
         const std::string script_folder = folder("scripts");
         if (!files_with(script_folder, ".s").empty()) {
             // Script sources go through the build tool's own compile and packing.
             build_script_folder(script_folder, out, true, record, errors, &warnings);
             flag_base = build_state.read_flag_total;
         } else {
-            std::vector<ArchiveWriterEntry> scripts;
-            collect(script_folder, ".cmp", 0, scripts, script_fn);
+            std::vector<Source> scripts;
+            collect(script_folder, ".cmp", 0, scripts, &Builder::script);
             write("vk_scr.vsk", ArchiveFamily::script, scripts);
         }
 
-        std::vector<ArchiveWriterEntry> pictures;
-        collect(folder("pictures"), ".png", 0, pictures, picture_fn);
+        std::vector<Source> pictures;
+        collect(folder("pictures"), ".png", 0, pictures, kPackPicture);
         write("vk_gra.vsk", ArchiveFamily::graphics, pictures);
 
-        std::vector<ArchiveWriterEntry> jpegs;
-        auto jpeg_fn = [this](const std::string& p, ArchiveWriterEntry& e) { return jpeg(p, e); };
-        collect(folder("jpeg"), ".jpg", 0, jpegs, jpeg_fn);
-        collect(folder("jpeg"), ".jpeg", 0, jpegs, jpeg_fn);
+        std::vector<Source> jpegs;
+        collect(folder("jpeg"), ".jpg", 0, jpegs, &Builder::jpeg);
+        collect(folder("jpeg"), ".jpeg", 0, jpegs, &Builder::jpeg);
         if (!jpegs.empty()) write("vk_jpg.vsk", ArchiveFamily::jpeg, jpegs);
 
-        std::vector<ArchiveWriterEntry> music;
-        collect(folder("music"), ".ogg", 0, music, plain_fn);
-        for (ArchiveWriterEntry& e : music)
-            e.name = music_name(e.name, "BGM%02d");
+        std::vector<Source> music;
+        collect(folder("music"), ".ogg", 0, music, &Builder::read_plain);
+        for (Source& s : music)
+            s.entry.name = music_name(s.entry.name, "BGM%02d");
         if (!music.empty()) write("vk_ogm.vsk", ArchiveFamily::media, music);
 
-        std::vector<ArchiveWriterEntry> streamed;
-        collect(folder("wady"), ".wady", 0, streamed,
-                [this](const std::string& p, ArchiveWriterEntry& e) { return wady(p, e); });
-        for (ArchiveWriterEntry& e : streamed)
-            e.name = music_name(e.name, "M%02d");
+        std::vector<Source> streamed;
+        collect(folder("wady"), ".wady", 0, streamed, &Builder::wady);
+        for (Source& s : streamed)
+            s.entry.name = music_name(s.entry.name, "M%02d");
         if (!streamed.empty()) write("vk_bgm.vsk", ArchiveFamily::media, streamed);
 
-        std::vector<ArchiveWriterEntry> movies;
-        collect(folder("movies"), ".mpg", 0, movies, plain_fn);
+        std::vector<Source> movies;
+        collect(folder("movies"), ".mpg", 0, movies, &Builder::read_plain);
         if (!movies.empty()) write("vk_anim.vsk", ArchiveFamily::media, movies);
 
         copy_sounds("voice", "vk_cv");
@@ -318,11 +354,11 @@ struct Builder {
         for (int i = 1; i <= 9; ++i) {
             const std::string append = folder("append" + std::to_string(i));
             if (!folder_exists(append)) continue;
-            std::vector<ArchiveWriterEntry> entries;
-            collect(append, ".cmp", APPEND_SCRIPT, entries, script_fn);
-            collect(append, ".png", APPEND_IMAGE, entries, picture_fn);
-            collect(append, ".ogg", APPEND_OGG, entries, plain_fn);
-            collect(append, ".mpg", APPEND_MOVIE, entries, plain_fn);
+            std::vector<Source> entries;
+            collect(append, ".cmp", APPEND_SCRIPT, entries, &Builder::script);
+            collect(append, ".png", APPEND_IMAGE, entries, kPackPicture);
+            collect(append, ".ogg", APPEND_OGG, entries, &Builder::read_plain);
+            collect(append, ".mpg", APPEND_MOVIE, entries, &Builder::read_plain);
             write("vk_apnd" + std::to_string(i) + ".vsk", ArchiveFamily::append, entries);
         }
         return true;

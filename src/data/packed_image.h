@@ -34,11 +34,16 @@ bool read_packed_header(const uint8_t* header, int& width, int& height);
 bool decode_packed_pixels(const uint8_t* header, const uint8_t* code, size_t code_size,
                           uint8_t* pixels);
 
-// Packs B, G, R, A pixels (pitch width x 4). `stages` picks the stage flags; -1 tries every
-// combination and keeps the smallest (the run-length stage only when it pays). Width and
-// height must be 1-65535.
+// Packs B, G, R, A pixels (pitch width x 4). `stages` picks the stage flags; -1 chooses
+// them by trying every combination on the picture or, for a large one, on bands of its rows
+// (the run-length stage only when it pays). Up to `workers` threads share the work; the
+// bytes are the same however many there are. Width and height must be 1-65535.
 std::vector<uint8_t> encode_packed_image(const uint8_t* pixels, int width, int height,
-                                         int stages = -1);
+                                         int stages = -1, int workers = 1);
+// The same, packing in the pixel buffer itself where the delta stage would copy it: the
+// buffer's bytes are left unspecified.
+std::vector<uint8_t> encode_packed_image(std::vector<uint8_t>&& pixels, int width, int height,
+                                         int stages = -1, int workers = 1);
 
 // The LZ stage alone, as the encoder writes it (exposed for tests).
 std::vector<uint8_t> encode_lz(const uint8_t* data, size_t size);

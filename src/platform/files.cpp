@@ -190,9 +190,69 @@ int64_t File::size() const {
     return st.st_size;
 }
 
+void File::truncate(int64_t size) {
+    if (fd_ < 0 || ::ftruncate(fd_, size) != 0) throw ReadError("Stream write error: " + name_);
+}
+
 void File::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+}
+
+AtomicFile::~AtomicFile() {
+    discard();
+}
+
+AtomicFile::AtomicFile(AtomicFile&& other) noexcept
+    : file_(std::move(other.file_)),
+      temp_(std::move(other.temp_)),
+      target_(std::move(other.target_)) {
+    other.temp_.clear();
+}
+
+AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
+    if (this != &other) {
+        discard();
+        file_ = std::move(other.file_);
+        temp_ = std::move(other.temp_);
+        target_ = std::move(other.target_);
+        other.temp_.clear();
+    }
+    return *this;
+}
+
+AtomicFile AtomicFile::create(std::string_view path) {
+    AtomicFile a;
+    const std::string os = to_os_path(path);
+    if (os.empty()) return a;
+    // The same temporary name as write_os_file_atomic, so start-up clears an interrupted one.
+    std::string tmp = os + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return a;
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    a.file_.fd_ = fd;
+    a.file_.name_ = std::string(path);
+    a.temp_ = std::move(tmp);
+    a.target_ = os;
+    return a;
+}
+
+bool AtomicFile::commit() {
+    if (!file_.is_open()) return false;
+    const int fd = file_.fd_;
+    bool ok = ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    file_.fd_ = -1;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (ok) temp_.clear();
+    discard();
+    return ok;
+}
+
+void AtomicFile::discard() {
+    file_.close();
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
 }
 
 bool file_exists(std::string_view path) {

@@ -51,12 +51,42 @@ class File {
     void seek(int64_t position);
     int64_t position() const;
     int64_t size() const;
+    // Cuts or extends the file to `size` bytes; throws ReadError when it cannot.
+    void truncate(int64_t size);
     void close();
     int descriptor() const { return fd_; }
 
   private:
+    friend class AtomicFile;
     int fd_ = -1;
     std::string name_;
+};
+
+// A file written in pieces that replaces `path` in one step: the bytes go to a temporary
+// file beside it, which commit() flushes to disk and renames over `path`. Dropped without a
+// commit, or when the commit fails, the temporary is removed and the old file stays.
+class AtomicFile {
+  public:
+    AtomicFile() = default;
+    ~AtomicFile();
+    AtomicFile(AtomicFile&& other) noexcept;
+    AtomicFile& operator=(AtomicFile&& other) noexcept;
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // An unopened AtomicFile (is_open() false) when the temporary cannot be made.
+    static AtomicFile create(std::string_view path);
+
+    bool is_open() const { return file_.is_open(); }
+    // The temporary, open for reading and writing.
+    File& file() { return file_; }
+    bool commit();
+
+  private:
+    void discard();
+    File file_;
+    std::string temp_;  // operating-system paths
+    std::string target_;
 };
 
 bool file_exists(std::string_view path);

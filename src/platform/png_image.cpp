@@ -10,36 +10,70 @@
 
 namespace vesk {
 
-int load_png_soft_image(std::string_view path, bool* too_large) {
+namespace {
+
+// Decodes the PNG file at `path` into the buffer `target(width, height)` gives (null: refused).
+template <typename Target>
+bool read_png(std::string_view path, Target target, bool* too_large) {
     if (too_large != nullptr) *too_large = false;
     std::vector<uint8_t> bytes;
-    if (!read_whole_file(path, bytes)) return -1;
+    if (!read_whole_file(path, bytes)) return false;
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return -1;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return false;
     // A few hundred bytes of header can ask for gigabytes of pixels.
     if (png.width > static_cast<png_uint_32>(kMaxImageSide) ||
         png.height > static_cast<png_uint_32>(kMaxImageSide) ||
         uint64_t{png.width} * png.height * 4 > kMaxPngPixelBytes) {
         png_image_free(&png);
         if (too_large != nullptr) *too_large = true;
-        return -1;
+        return false;
     }
     png.format = PNG_FORMAT_BGRA;
-    const int image =
-        dxlib_make_soft_image(static_cast<int>(png.width), static_cast<int>(png.height));
-    if (image < 0) {
+    uint8_t* pixels = target(static_cast<int>(png.width), static_cast<int>(png.height));
+    if (pixels == nullptr) {
         png_image_free(&png);
-        return -1;
+        return false;
     }
-    if (!png_image_finish_read(&png, nullptr, dxlib_get_soft_image_pixels(image),
-                               static_cast<png_int_32>(png.width * 4), nullptr)) {
+    if (!png_image_finish_read(&png, nullptr, pixels, static_cast<png_int_32>(png.width * 4),
+                               nullptr)) {
         png_image_free(&png);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int load_png_soft_image(std::string_view path, bool* too_large) {
+    int image = -1;
+    const bool ok = read_png(
+        path,
+        [&](int width, int height) -> uint8_t* {
+            image = dxlib_make_soft_image(width, height);
+            return image < 0 ? nullptr : dxlib_get_soft_image_pixels(image);
+        },
+        too_large);
+    if (!ok && image >= 0) {
         dxlib_delete_soft_image(image);
-        return -1;
+        image = -1;
     }
     return image;
+}
+
+bool load_png_pixels(std::string_view path, std::vector<uint8_t>& pixels, int& width, int& height,
+                     bool* too_large) {
+    return read_png(
+        path,
+        [&](int w, int h) -> uint8_t* {
+            if (w < 1 || h < 1) return nullptr;
+            width = w;
+            height = h;
+            pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+            return pixels.data();
+        },
+        too_large);
 }
 
 int save_soft_image_png(std::string_view path, int soft_image) {

@@ -56,6 +56,50 @@ TEST(ArchiveWriter, ScriptArchiveLayout) {
                  std::invalid_argument);
 }
 
+TEST(ArchiveWriter, StreamedArchivesHoldTheBytesBuiltInMemory) {
+    TempDir dir;
+    const std::string big(70000, 'z');  // more than one chunk when the data moves down
+    const std::vector<ArchiveWriterEntry> planned = {
+        entry("A", "xy", APPEND_SCRIPT, 5), entry("LONGEST_NAME", big, APPEND_OGG, 9),
+        entry("B", ""), entry("C", "data", APPEND_MOVIE)};
+    const struct {
+        const char* what;
+        std::vector<size_t> added;  // indexes into `planned`
+    } cases[] = {
+        {"all", {0, 1, 2, 3}},
+        {"one left out", {0, 1, 3}},
+        {"the longest name left out", {0, 2, 3}},
+        {"none", {}},
+    };
+    for (ArchiveFamily family : {ArchiveFamily::append, ArchiveFamily::graphics}) {
+        for (const auto& c : cases) {
+            std::vector<std::string> names;
+            for (const auto& e : planned)
+                names.push_back(e.name);
+            std::vector<ArchiveWriterEntry> added;
+            ArchiveStream archive;
+            ASSERT_TRUE(begin_archive(archive, dir.file("s.vsk"), family, names));
+            for (size_t j : c.added) {
+                add_archive_entry(archive, planned[j]);
+                added.push_back(planned[j]);
+            }
+            ASSERT_TRUE(finish_archive(archive)) << c.what;
+            std::vector<uint8_t> written;
+            ASSERT_TRUE(read_whole_file(dir.file("s.vsk"), written));
+            EXPECT_EQ(written, build_archive(family, added)) << c.what;
+        }
+    }
+    // More entries than planned, and names that cannot fit the index.
+    ArchiveStream archive;
+    ASSERT_TRUE(begin_archive(archive, dir.file("t.vsk"), ArchiveFamily::media, {"A"}));
+    add_archive_entry(archive, entry("A", "1"));
+    EXPECT_THROW(add_archive_entry(archive, entry("B", "2")), std::invalid_argument);
+    EXPECT_THROW(begin_archive(archive, dir.file("t.vsk"), ArchiveFamily::media,
+                               std::vector<std::string>(70000, "N")),
+                 std::invalid_argument);
+    EXPECT_FALSE(file_exists(dir.file("t.vsk")));  // never finished
+}
+
 TEST_F(ArchiveTest, RequiredArchivesAndFlags) {
     EXPECT_EQ(open_archives(), 0);
     EXPECT_EQ(archive_state.voice_folder_prefixes[0], "vk_cv\\");

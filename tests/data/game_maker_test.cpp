@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "data/archive_images.h"
+#include "data/archive_writer.h"
 #include "data/archives.h"
 #include "data/media.h"
 #include "data/packed_image.h"
@@ -268,6 +269,32 @@ TEST(MakeGame, OddEntriesInTheSourceFolderAreNotRead) {
         EXPECT_TRUE(archive_image_exists("BG01"));
         EXPECT_FALSE(archive_image_exists("ODD"));
     }
+}
+
+TEST(MakeGame, ManyPicturesKeepTheirOrderAndABrokenOneIsLeftOut) {
+    test::TempDir src;
+    test::TempDir game;
+    ASSERT_TRUE(make_folder(src.file("pictures")));
+    // More pictures than workers, of sizes that finish out of order, and a broken one with
+    // the longest name, so that the index is smaller than the room kept for it.
+    std::vector<ArchiveWriterEntry> expected;
+    for (int i = 0; i < 40; ++i) {
+        const int w = 3 + (i * 37) % 200;
+        const int h = 2 + (i * 11) % 60;
+        const Bytes pixels = picture_pixels(w, h);
+        char name[16];
+        std::snprintf(name, sizeof name, "P%02d", i);
+        write_png(src.file(std::string("pictures/") + name + ".png"), pixels, w, h);
+        expected.push_back({name, encode_packed_image(pixels.data(), w, h), 0, APPEND_IMAGE});
+    }
+    src.write("pictures/P20_BROKEN.png", std::string("not a png"));
+    std::vector<std::string> errors;
+    EXPECT_FALSE(make_game_folder(src.path(), game.path(), errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("P20_BROKEN.png: not a PNG picture"), std::string::npos);
+    Bytes archive;
+    ASSERT_TRUE(read_whole_file(game.file("vk_gra.vsk"), archive));
+    EXPECT_EQ(archive, build_archive(ArchiveFamily::graphics, expected));
 }
 
 TEST(MakeGame, CommandLine) {

@@ -175,6 +175,82 @@ TEST(PackedImage, EncoderRoundTrips) {
     }
 }
 
+// Pictures that reach the corners of the encoder: sizes around its limits (tiny, odd widths,
+// rows as long as the match window, runs past the longest match), content that gives it
+// nothing or everything to match, alpha, and pictures large enough that the stages are
+// chosen from sampled bands of rows.
+TEST(PackedImage, AwkwardPicturesRoundTrip) {
+    using Fill = void (*)(int x, int y, uint8_t* q, std::mt19937& rng);
+    const struct {
+        const char* what;
+        int w, h;
+        Fill fill;
+    } cases[] = {
+        {"1x1", 1, 1, [](int, int, uint8_t* q, std::mt19937&) { q[0] = 9, q[3] = 200; }},
+        {"2x1 noise", 2, 1,
+         [](int, int, uint8_t* q, std::mt19937& rng) {
+             for (int k = 0; k < 4; ++k)
+                 q[k] = static_cast<uint8_t>(rng());
+         }},
+        {"odd width gradient", 7, 5,
+         [](int x, int y, uint8_t* q, std::mt19937&) {
+             q[0] = static_cast<uint8_t>(x * 30), q[1] = static_cast<uint8_t>(y * 40), q[3] = 255;
+         }},
+        {"flat", 333, 97, [](int, int, uint8_t* q, std::mt19937&) { q[1] = 0x80, q[3] = 255; }},
+        {"runs past the longest match", 1500, 4,
+         [](int x, int, uint8_t* q, std::mt19937&) { q[0] = x < 1400 ? 1 : 2; }},
+        {"noise", 129, 61,
+         [](int, int, uint8_t* q, std::mt19937& rng) {
+             for (int k = 0; k < 4; ++k)
+                 q[k] = static_cast<uint8_t>(rng());
+         }},
+        {"soft alpha and a clear border", 101, 77,
+         [](int x, int y, uint8_t* q, std::mt19937& rng) {
+             const bool inside = x > 3 && y > 3 && x < 97 && y < 73;
+             q[0] = static_cast<uint8_t>(x + (rng() & 1)), q[2] = static_cast<uint8_t>(y);
+             q[3] = inside ? static_cast<uint8_t>(x * 2 + y) : 0;
+         }},
+        {"rows as long as the window", 4096, 3,
+         [](int x, int y, uint8_t* q, std::mt19937&) {
+             q[0] = static_cast<uint8_t>(x * 7 + (x >> 8)), q[1] = static_cast<uint8_t>(y);
+         }},
+        {"tiles one pixel short of the short distances", 250, 40,
+         [](int x, int y, uint8_t* q, std::mt19937&) {
+             q[0] = static_cast<uint8_t>(x % 7 * 31), q[1] = static_cast<uint8_t>(y % 3);
+             q[2] = static_cast<uint8_t>(x % 9), q[3] = 255;
+         }},
+        {"photo-like, stages from sampled bands", 640, 400,
+         [](int x, int y, uint8_t* q, std::mt19937& rng) {
+             const int n = static_cast<int>(rng() % 7) - 3;
+             q[0] = static_cast<uint8_t>(100 + x / 8 + n), q[1] = static_cast<uint8_t>(50 + y / 3);
+             q[2] = static_cast<uint8_t>((x + y) / 5 + n), q[3] = 255;
+         }},
+        {"flat with noisy strips, stages from sampled bands", 700, 300,
+         [](int, int y, uint8_t* q, std::mt19937& rng) {
+             q[0] = y % 50 < 5 ? static_cast<uint8_t>(rng()) : 0x40, q[3] = 255;
+         }},
+    };
+    for (const auto& c : cases) {
+        Bytes pixels(static_cast<size_t>(c.w) * c.h * 4, 0);
+        std::mt19937 rng(c.w * 31 + c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                c.fill(x, y, &pixels[(static_cast<size_t>(y) * c.w + x) * 4], rng);
+        for (int stages : {-1, 0, 0x40, 0x80, 0xC0}) {
+            const Bytes file = encode_packed_image(pixels.data(), c.w, c.h, stages);
+            EXPECT_EQ(decode(file), pixels) << c.what << ", stages " << stages;
+            if (stages >= 0) {
+                EXPECT_EQ(file[2], stages) << c.what;
+            }
+            // Threads share the work without changing a byte.
+            if (stages == -1) {
+                EXPECT_EQ(encode_packed_image(pixels.data(), c.w, c.h, -1, 4), file) << c.what;
+                EXPECT_EQ(encode_packed_image(Bytes(pixels), c.w, c.h), file) << c.what;
+            }
+        }
+    }
+}
+
 TEST(PackedImage, StreamReadsAtItsPosition) {
     test::TempDir dir;
     const Bytes pixels = picture(0, 40, 30);

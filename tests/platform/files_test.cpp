@@ -77,6 +77,38 @@ TEST(Files, AtomicWritesAndRenamesThatNeverOverwrite) {
     EXPECT_EQ(contents("b.sav"), "newer");
 }
 
+TEST(Files, AtomicFileReplacesOnlyOnCommit) {
+    test::TempDir dir(true);
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+        return names;
+    };
+    dir.write("a.vsk", std::string("old"));
+    {
+        AtomicFile f = AtomicFile::create("a.vsk");
+        ASSERT_TRUE(f.is_open());
+        f.file().write_all("dropped", 7);
+        EXPECT_EQ(listing().size(), 2u);  // the temporary beside it
+    }
+    EXPECT_EQ(contents("a.vsk"), "old");
+    EXPECT_EQ(listing(), std::vector<std::string>{"a.vsk"});
+
+    AtomicFile f = AtomicFile::create("A.VSK");
+    ASSERT_TRUE(f.is_open());
+    f.file().write_all("0123456789", 10);
+    f.file().seek(2);
+    f.file().write_all("ab", 2);
+    f.file().truncate(6);
+    EXPECT_EQ(contents("a.vsk"), "old");
+    ASSERT_TRUE(f.commit());
+    EXPECT_EQ(contents("a.vsk"), "01ab45");
+    EXPECT_EQ(listing(), std::vector<std::string>{"a.vsk"});
+    EXPECT_FALSE(f.commit());
+    EXPECT_FALSE(AtomicFile::create("no-such-folder/a.vsk").is_open());
+}
+
 TEST(Files, AtomicWriteOfPiecesAndItsCancel) {
     test::TempDir dir(true);
     dir.write("cache.bin", std::string("old"));
