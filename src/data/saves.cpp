@@ -49,6 +49,9 @@ using Bytes = std::vector<uint8_t>;
 constexpr char kBadSavedPosition[] =
     "\x83X\x83N\x83\x8a\x83v\x83g\x88\xca\x92u\x83G\x83\x89\x81[";  // script position error
 
+// The save screen lists a slot's caption from this much of the file's head.
+constexpr size_t kListedCaptionBytes = 256;
+
 // A thumbnail this large is no configuration a game can mean; such slots are not touched.
 constexpr int64_t kMaxThumbnailBytes = int64_t{64} << 20;
 
@@ -555,6 +558,24 @@ int64_t slot_file_size() {
     const int64_t thumbnail = int64_t{tw} * th * 4;
     if (thumbnail > kMaxThumbnailBytes) return -1;
     return int64_t{SAVE_HEADER_SIZE} + thumbnail + int64_t{SLOT_VARIABLE_BYTES};
+}
+
+std::string read_slot_caption(int32_t n) {
+    uint8_t head[kListedCaptionBytes];
+    File f = File::try_open(save_file_name(n), FileMode::read);
+    if (!f.is_open() || f.read_some(head, sizeof head) != sizeof head) return {};
+    size_t at = SLOT_CAPTION_AT;
+    return take_cstring(head, sizeof head, at);
+}
+
+bool read_slot_thumbnail(int32_t n, uint8_t* pixels, size_t size) {
+    File f = File::try_open(save_file_name(n), FileMode::read);
+    if (!f.is_open()) return false;
+    if (size == 0 || f.size() <= int64_t{SLOT_THUMBNAIL_AT}) return true;
+    f.seek(SLOT_THUMBNAIL_AT);
+    for (size_t got = 0, n_read = 1; got < size && n_read != 0; got += n_read)
+        n_read = f.read_some(pixels + got, size - got);
+    return true;
 }
 
 bool save_game(int32_t n) {

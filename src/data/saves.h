@@ -5,6 +5,7 @@
 // from the scene and the scene rebuilt after a load; the bytes are data/save_format.h's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -48,6 +49,13 @@ void write_system_file();
 bool auto_save();
 bool quick_save();
 void quick_load();
+
+// The caption of slot n as the save screen lists it, read from the file's first 256 bytes;
+// empty when the file cannot be read that far.
+std::string read_slot_caption(int32_t n);
+// Up to `size` bytes of slot n's thumbnail (B, G, R, A, rows from the top) into `pixels`; a
+// short file fills less. False when the file cannot be opened.
+bool read_slot_thumbnail(int32_t n, uint8_t* pixels, size_t size);
 
 // The spare file that holds slot n's save while a move swaps two slots.
 std::string swap_file_name(int32_t n);
