@@ -295,8 +295,8 @@ Bytes build_slot_file(const std::string& caption) {
 
     int32_t tw = 0, th = 0;
     thumbnail_size(tw, th);
-    file.resize(SAVE_HEADER_SIZE + int64_t{tw} * th * 4, 0);
-    build_thumbnail(file.data() + SAVE_HEADER_SIZE, tw, th);
+    file.resize(SLOT_THUMBNAIL_AT + int64_t{tw} * th * 4, 0);
+    build_thumbnail(file.data() + SLOT_THUMBNAIL_AT, tw, th);
     append_slot_variables(file);
     return file;
 }
