@@ -97,7 +97,6 @@ struct HeaderWriter {
             if (at >= SAVE_HEADER_SIZE || count == INT16_MAX) break;
             ++count;
         }
-        block.resize(SAVE_HEADER_SIZE);
         std::memcpy(block.data(), &count, 2);
     }
 };
@@ -159,6 +158,8 @@ void or_into(uint8_t* flags, const uint8_t* from, size_t size) {
 Bytes build_slot_header(SlotHeader head) {
     HeaderWriter writer;
     visit_slot_header(writer, head);
+    // Strings past the block's end are cut off with it.
+    writer.block.resize(SAVE_HEADER_SIZE);
     return std::move(writer.block);
 }
 
