@@ -1,8 +1,6 @@
 #include "data/saves.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -42,9 +40,6 @@
 
 namespace vesk {
 
-// The files hold the variable tables as they lie in memory, little-endian.
-static_assert(std::endian::native == std::endian::little);
-
 SaveState save_state;
 
 namespace {
@@ -54,19 +49,8 @@ using Bytes = std::vector<uint8_t>;
 constexpr char kBadSavedPosition[] =
     "\x83X\x83N\x83\x8a\x83v\x83g\x88\xca\x92u\x83G\x83\x89\x81[";  // script position error
 
-// Offsets of the variable blocks after the thumbnail.
-constexpr size_t kVBytes = sizeof(VariableTables::v_vars);
-constexpr size_t kBBytes = sizeof(VariableTables::b_vars);
-constexpr size_t kFBytes = sizeof(VariableTables::f_flags);
-constexpr size_t kDBytes = sizeof(VariableTables::d_vars);
-constexpr size_t kRBytes = sizeof(VariableTables::r_vars);
-constexpr size_t kLBytes = sizeof(VariableTables::l_vars);
-constexpr size_t kLBlockBytes = 4000;  // L, then S0-S499 as they were at saving
-constexpr size_t kSBytes = sizeof(VariableTables::system_vars);
-constexpr size_t kGlobalBBytes = sizeof(VariableTables::b_vars) - FIRST_GLOBAL_B;
-static_assert(kVBytes + kBBytes + kFBytes + kDBytes + kRBytes + kLBlockBytes + kSBytes ==
-              SLOT_VARIABLE_BYTES);
-static_assert(SYSTEM_GLOBAL_B_AT + kGlobalBBytes == SYSTEM_SAVE_SIZE);
+// The save screen lists a slot's caption from this much of the file's head.
+constexpr size_t kListedCaptionBytes = 256;
 
 // A thumbnail this large is no configuration a game can mean; such slots are not touched.
 constexpr int64_t kMaxThumbnailBytes = int64_t{64} << 20;
@@ -151,26 +135,11 @@ Bytes read_system_file_for_write() {
     return file;
 }
 
-void put_or_merge(Bytes& file, size_t at, const uint8_t* flags, size_t size, bool merge) {
-    for (size_t i = 0; i < size; ++i) {
-        file[at + i] = merge ? static_cast<uint8_t>(file[at + i] | flags[i]) : flags[i];
-    }
-}
-
 // False when the file could not be written; the flags and settings stay in memory and the
 // next save tries again.
 bool store_system_file(bool merge) {
     Bytes file = read_system_file_for_write();
-    put_or_merge(file, SYSTEM_READ_FLAGS_AT, vars.read_flags, sizeof vars.read_flags, merge);
-    put_or_merge(file, SYSTEM_SEEN_FLAGS_AT, vars.cg_seen_flags, sizeof vars.cg_seen_flags, merge);
-    put_or_merge(file, SYSTEM_RESERVED_FLAGS_AT, save_state.reserved_flags, RESERVED_FLAG_BYTES,
-                 merge);
-    put_or_merge(file, SYSTEM_E_FLAGS_AT, vars.e_flags, sizeof vars.e_flags, merge);
-    std::memcpy(file.data() + SYSTEM_SETTINGS_AT, vars.user_settings.g,
-                sizeof vars.user_settings.g);
-    const uint32_t crc = crc32_update(file.data(), SYSTEM_CRC_AT, 0);
-    std::memcpy(file.data() + SYSTEM_CRC_AT, &crc, 4);
-    std::memcpy(file.data() + SYSTEM_GLOBAL_B_AT, vars.b_vars + FIRST_GLOBAL_B, kGlobalBBytes);
+    put_system_tables(file, merge);
     const std::string path = save_file_name(0);
     if (write_file_atomic(path, file.data(), file.size())) return true;
     std::fprintf(stderr, "vesk: cannot write %s\n", shown_path(path).c_str());
@@ -185,11 +154,6 @@ void clear_system_values() {
     std::memset(vars.user_settings.g, 0, sizeof vars.user_settings.g);
 }
 
-void or_into(uint8_t* flags, const uint8_t* from, size_t size) {
-    for (size_t i = 0; i < size; ++i)
-        flags[i] |= from[i];
-}
-
 void read_system_file() {
     const std::string path = save_file_name(0);
     if (!file_exists(path)) {
@@ -199,22 +163,11 @@ void read_system_file() {
         return;
     }
     Bytes file;
-    uint32_t stored = 0;
-    const bool whole = read_whole_file(path, file) && file.size() >= SYSTEM_SAVE_SIZE;
-    if (whole) std::memcpy(&stored, file.data() + SYSTEM_CRC_AT, 4);
     // A short or unreadable file counts as one whose CRC does not match.
-    if (!whole || crc32_update(file.data(), SYSTEM_CRC_AT, 0) != stored) {
+    if (!read_whole_file(path, file) || !take_system_tables(file)) {
         clear_system_values();
-        std::memset(vars.b_vars + FIRST_GLOBAL_B, 0, kGlobalBBytes);
-        return;
+        std::memset(vars.b_vars + FIRST_GLOBAL_B, 0, GLOBAL_B_BYTES);
     }
-    or_into(vars.read_flags, file.data() + SYSTEM_READ_FLAGS_AT, sizeof vars.read_flags);
-    or_into(vars.cg_seen_flags, file.data() + SYSTEM_SEEN_FLAGS_AT, sizeof vars.cg_seen_flags);
-    or_into(save_state.reserved_flags, file.data() + SYSTEM_RESERVED_FLAGS_AT, RESERVED_FLAG_BYTES);
-    or_into(vars.e_flags, file.data() + SYSTEM_E_FLAGS_AT, sizeof vars.e_flags);
-    std::memcpy(vars.user_settings.g, file.data() + SYSTEM_SETTINGS_AT,
-                sizeof vars.user_settings.g);
-    std::memcpy(vars.b_vars + FIRST_GLOBAL_B, file.data() + SYSTEM_GLOBAL_B_AT, kGlobalBBytes);
 }
 
 // --- the slot file ---
@@ -227,59 +180,6 @@ std::string slot_caption() {
     std::snprintf(date, sizeof date, "%d/%02d/%02d %02d:%02d:%02d\n", now.year, now.month, now.day,
                   now.hour, now.minute, now.second);
     return std::string(date) + (chapter == "0" ? std::string() : chapter);
-}
-
-std::string join_page_lines() {
-    std::string text;
-    const StringList& lines = message_text.page_lines;
-    for (int i = 0; i < lines.count(); ++i) {
-        if (i > 0) text += '\n';
-        text += lines.at(i);
-    }
-    return text;
-}
-
-Bytes build_header_block(const std::string& caption) {
-    Bytes block(SAVE_HEADER_SIZE, 0);
-    size_t at = 2;
-    auto put = [&](std::string_view text) { at += put_cstring(text, block, at); };
-    put(caption);
-    put(story().name);
-    for (const std::string& name : call_stack.call_script_names)
-        put(name);
-    put(layers.background.bg_name);
-    put(layers.overlay.overlay_name);
-    put(command_state.mask_name);
-    for (const SpriteSlot& sprite : sprites.sprite_slots)
-        put(sprite.name);
-    put(message_text.speaker_name);
-    put(command_state.last_voice_name);
-    put(command_state.thumbnail_name);
-    put(join_page_lines());
-    for (int i = 4; i <= 9; ++i)
-        put(slots().text[i]);
-    put(sound_channels.loop_se_name);
-    for (const std::string& name : scene_objects.names)
-        put(name);
-    put(face_picture.face_name);
-    put(command_state.window_picture_name);
-    put(message_text.page_speaker);
-    put(message_text.page_voices);
-
-    int16_t count = 0;
-    const MessagePagesState& log = message_pages;
-    for (int i = log.backlog_texts.count() - 1; i >= 0 && at < SAVE_HEADER_SIZE; --i) {
-        put(log.backlog_sprites.at(i));
-        put(log.backlog_backgrounds.at(i));
-        put(log.backlog_speakers.at(i));
-        put(log.backlog_texts.at(i));
-        // An entry that reaches the end of the block is not counted.
-        if (at >= SAVE_HEADER_SIZE || count == INT16_MAX) break;
-        ++count;
-    }
-    block.resize(SAVE_HEADER_SIZE);
-    std::memcpy(block.data(), &count, 2);
-    return block;
 }
 
 void set_saved_system_words() {
@@ -386,30 +286,18 @@ void build_thumbnail(uint8_t* out, int32_t tw, int32_t th) {
     }
 }
 
-void append(Bytes& file, const void* data, size_t size) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    file.insert(file.end(), p, p + size);
-}
-
 // The bytes of a slot file with `caption` at its head; empty when the configured thumbnail
 // size makes no file.
 Bytes build_slot_file(const std::string& caption) {
     if (slot_file_size() < 0) return {};
-    Bytes file = build_header_block(caption);
+    Bytes file = build_slot_header({caption, story().name});
     set_saved_system_words();
 
     int32_t tw = 0, th = 0;
     thumbnail_size(tw, th);
-    file.resize(SAVE_HEADER_SIZE + int64_t{tw} * th * 4, 0);
-    build_thumbnail(file.data() + SAVE_HEADER_SIZE, tw, th);
-    append(file, vars.v_vars, kVBytes);
-    append(file, vars.b_vars, kBBytes);
-    append(file, vars.f_flags, kFBytes);
-    append(file, vars.d_vars, kDBytes);
-    append(file, vars.r_vars, kRBytes);
-    append(file, vars.l_vars, kLBytes);
-    append(file, vars.system_vars, kLBlockBytes - kLBytes);
-    append(file, vars.system_vars, kSBytes);
+    file.resize(SLOT_THUMBNAIL_AT + int64_t{tw} * th * 4, 0);
+    build_thumbnail(file.data() + SLOT_THUMBNAIL_AT, tw, th);
+    append_slot_variables(file);
     return file;
 }
 
@@ -436,69 +324,6 @@ void clear_scene_for_load() {
     remove_character_sprite(-1);
     if (frame_loop.game_mode == GAME_MODE_VIEWER) close_viewer();
 }
-
-void take_into(const Bytes& file, size_t& at, void* to, size_t size) {
-    std::memcpy(to, file.data() + at, size);
-    at += size;
-}
-
-// Takes the header strings into their places; returns the saved script name.
-std::string take_header_strings(const Bytes& file) {
-    const uint8_t* block = file.data();
-    size_t at = 2;
-    auto take = [&]() { return take_cstring(block, SAVE_HEADER_SIZE, at); };
-    take();  // caption
-    const std::string script = take();
-    for (std::string& name : call_stack.call_script_names)
-        name = take();
-    layers.background.bg_name = take();
-    layers.overlay.overlay_name = take();
-    command_state.mask_name = take();
-    for (SpriteSlot& sprite : sprites.sprite_slots)
-        sprite.name = take();
-    message_text.speaker_name = take();
-    command_state.last_voice_name = take();
-    command_state.thumbnail_name = take();
-    const std::string page = take();
-    StringList& lines = message_text.page_lines;
-    lines.clear();
-    size_t from = 0;
-    for (size_t nl; (nl = page.find('\n', from)) != std::string::npos; from = nl + 1)
-        lines.add(page.substr(from, nl - from));
-    if (from < page.size()) lines.add(page.substr(from));
-    for (int i = 4; i <= 9; ++i)
-        slots().text[i] = take();
-    sound_channels.loop_se_name = take();
-    for (std::string& name : scene_objects.names)
-        name = take();
-    face_picture.face_name = take();
-    command_state.window_picture_name = take();
-    message_text.page_speaker = take();
-    message_text.page_voices = take();
-
-    MessagePagesState& log = message_pages;
-    log.backlog_sprites.clear();
-    log.backlog_backgrounds.clear();
-    log.backlog_speakers.clear();
-    log.backlog_texts.clear();
-    int16_t count = 0;
-    std::memcpy(&count, block, 2);
-    // Stored newest first: taken in that order and turned round once (a count of thousands
-    // of empty entries must not cost a move of the whole list for each one).
-    StringList* const lists[] = {&log.backlog_sprites, &log.backlog_backgrounds,
-                                 &log.backlog_speakers, &log.backlog_texts};
-    for (int i = 0; i < count && at < SAVE_HEADER_SIZE; ++i) {
-        for (StringList* list : lists)
-            list->items.push_back(take());
-    }
-    for (StringList* list : lists)
-        std::reverse(list->items.begin(), list->items.end());
-    return script;
-}
-
-}  // namespace
-
-namespace {
 
 // Puts the saved script back into slot 0 where the save stood. False when a saved depth or
 // position cannot be used; the caller then stops the interpreter.
@@ -557,22 +382,14 @@ void load_slot(int32_t n) {
     reset_to_adventure_mode();
 
     // The global B words and S6 belong to the player, not to the slot.
-    uint8_t global_b[kGlobalBBytes];
-    std::memcpy(global_b, vars.b_vars + FIRST_GLOBAL_B, kGlobalBBytes);
+    uint8_t global_b[GLOBAL_B_BYTES];
+    std::memcpy(global_b, vars.b_vars + FIRST_GLOBAL_B, GLOBAL_B_BYTES);
     const int32_t names_changed = system_word(S_NAMES_CHANGED);
-    size_t at = size_t(size) - SLOT_VARIABLE_BYTES;
-    take_into(file, at, vars.v_vars, kVBytes);
-    take_into(file, at, vars.b_vars, kBBytes);
-    take_into(file, at, vars.f_flags, kFBytes);
-    take_into(file, at, vars.d_vars, kDBytes);
-    take_into(file, at, vars.r_vars, kRBytes);
-    take_into(file, at, vars.l_vars, kLBytes);
-    take_into(file, at, vars.system_vars, kLBlockBytes - kLBytes);
-    take_into(file, at, vars.system_vars, kSBytes);
+    take_slot_variables(file.data() + size - SLOT_VARIABLE_BYTES);
     system_word(S_NAMES_CHANGED) = names_changed;
-    std::memcpy(vars.b_vars + FIRST_GLOBAL_B, global_b, kGlobalBBytes);
+    std::memcpy(vars.b_vars + FIRST_GLOBAL_B, global_b, GLOBAL_B_BYTES);
 
-    const std::string script = take_header_strings(file);
+    const std::string script = take_slot_header(file.data()).script_name;
 
     set_background(std::string(layers.background.bg_name), -1);
     set_overlay_layer(std::string(layers.overlay.overlay_name), -1);
@@ -743,6 +560,24 @@ int64_t slot_file_size() {
     return int64_t{SAVE_HEADER_SIZE} + thumbnail + int64_t{SLOT_VARIABLE_BYTES};
 }
 
+std::string read_slot_caption(int32_t n) {
+    uint8_t head[kListedCaptionBytes];
+    File f = File::try_open(save_file_name(n), FileMode::read);
+    if (!f.is_open() || f.read_some(head, sizeof head) != sizeof head) return {};
+    size_t at = SLOT_CAPTION_AT;
+    return take_cstring(head, sizeof head, at);
+}
+
+bool read_slot_thumbnail(int32_t n, uint8_t* pixels, size_t size) {
+    File f = File::try_open(save_file_name(n), FileMode::read);
+    if (!f.is_open()) return false;
+    if (size == 0 || f.size() <= int64_t{SLOT_THUMBNAIL_AT}) return true;
+    f.seek(SLOT_THUMBNAIL_AT);
+    for (size_t got = 0, n_read = 1; got < size && n_read != 0; got += n_read)
+        n_read = f.read_some(pixels + got, size - got);
+    return true;
+}
+
 bool save_game(int32_t n) {
     if (n >= 1) return save_slot(n, false);
     ensure_slots_per_page();
@@ -806,43 +641,6 @@ void recover_interrupted_saves() {
     });
     recover_swap_files();
     recover_pending_saves();
-}
-
-int32_t put_cstring(std::string_view text, std::vector<uint8_t>& block, size_t position) {
-    const size_t length = std::min(text.find('\0'), text.size());
-    if (block.size() < position + length + 1) block.resize(position + length + 1, 0);
-    std::memcpy(block.data() + position, text.data(), length);
-    block[position + length] = 0;
-    return static_cast<int32_t>(length + 1);
-}
-
-std::string take_cstring(const uint8_t* block, size_t size, size_t& offset) {
-    if (offset >= size) {
-        offset += 1;
-        return {};
-    }
-    const uint8_t* start = block + offset;
-    const void* nul = std::memchr(start, 0, size - offset);
-    const size_t length = nul != nullptr ? static_cast<const uint8_t*>(nul) - start : size - offset;
-    offset += length + 1;
-    return std::string(reinterpret_cast<const char*>(start), length);
-}
-
-uint32_t crc32_update(const uint8_t* data, size_t length, uint32_t start) {
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t crc = start;
-    for (size_t i = 0; i < length; ++i)
-        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return crc;
 }
 
 }  // namespace vesk

@@ -1,32 +1,17 @@
 // Slot save files and the system save file, and the auto save, quick save and quick load
 // around them. Slot n lives in "<save folder>\saveNN.sav"; save00.sav holds what belongs to
 // the player rather than to one game (read and seen flags, global flags and values,
-// settings).
+// settings). This is the flow: which files, when, what a failure does, the thumbnail taken
+// from the scene and the scene rebuilt after a load; the bytes are data/save_format.h's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
+
+#include "data/save_format.h"
 
 namespace vesk {
-
-// save00.sav: carried word, read flags, CG-seen flags, reserved flags, E flags, G0-G99,
-// CRC of everything before it, then B20000-B29999 (outside the CRC).
-constexpr size_t SYSTEM_SAVE_SIZE = 78629;
-constexpr size_t SYSTEM_READ_FLAGS_AT = 4;
-constexpr size_t SYSTEM_SEEN_FLAGS_AT = 65540;
-constexpr size_t SYSTEM_RESERVED_FLAGS_AT = 67588;
-constexpr size_t SYSTEM_E_FLAGS_AT = 68100;
-constexpr size_t SYSTEM_SETTINGS_AT = 68225;
-constexpr size_t SYSTEM_CRC_AT = 68625;
-constexpr size_t SYSTEM_GLOBAL_B_AT = 68629;
-constexpr size_t RESERVED_FLAG_BYTES = 512;
-
-// A slot file: header block, thumbnail (TW x TH x 4), then the variable blocks.
-constexpr size_t SAVE_HEADER_SIZE = 32768;
-constexpr size_t SLOT_VARIABLE_BYTES = 100018 - SAVE_HEADER_SIZE;
 
 // Saves kept by the auto and quick save rotation, from a page's first slot.
 constexpr int32_t SAVE_ROTATION_DEPTH = 10;
@@ -65,6 +50,13 @@ bool auto_save();
 bool quick_save();
 void quick_load();
 
+// The caption of slot n as the save screen lists it, read from the file's first 256 bytes;
+// empty when the file cannot be read that far.
+std::string read_slot_caption(int32_t n);
+// Up to `size` bytes of slot n's thumbnail (B, G, R, A, rows from the top) into `pixels`; a
+// short file fills less. False when the file cannot be opened.
+bool read_slot_thumbnail(int32_t n, uint8_t* pixels, size_t size);
+
 // The spare file that holds slot n's save while a move swaps two slots.
 std::string swap_file_name(int32_t n);
 // A spare file left by an interrupted move goes back into its slot when that slot has no
@@ -75,15 +67,5 @@ void recover_swap_files();
 // new auto or quick save left by an interrupted rotation (savenewNN.tmp) likewise goes
 // into its page's first slot, NN, or is kept as savenew-K.tmp.
 void recover_interrupted_saves();
-
-// Copies the text and its NUL to `position` of the block (grown as needed); returns the
-// length + 1, the amount the writer advances. The text ends at an embedded NUL.
-int32_t put_cstring(std::string_view text, std::vector<uint8_t>& block, size_t position);
-// The NUL-terminated text at `offset` (cut at the block's end); advances the offset by its
-// length + 1.
-std::string take_cstring(const uint8_t* block, size_t size, size_t& offset);
-// CRC-32 (reflected 0xEDB88320) without the initial and final inversion, continued from
-// `start`.
-uint32_t crc32_update(const uint8_t* data, size_t length, uint32_t start);
 
 }  // namespace vesk

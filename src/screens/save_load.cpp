@@ -1,7 +1,6 @@
 #include "screens/save_load.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,9 +38,6 @@ SaveScreenState save_screen;
 
 namespace {
 
-constexpr int32_t kCaptionBytes = 256;
-constexpr int32_t kCaptionAt = 2;
-constexpr int64_t kThumbnailAt = 0x8000;
 constexpr int32_t kMaxTitleLines = 10;
 constexpr int32_t kMaxTabs = 20;  // hover ids 1-20
 constexpr int32_t kSlotHoverBase = 100;
@@ -142,14 +138,7 @@ void scan_slots(bool keep_latest) {
         // A damaged slot file (unreadable or shorter than its header) shows as a used slot
         // without a caption, so that the player can still overwrite or delete it; loading
         // it is refused by the load itself.
-        char head[kCaptionBytes];
-        File f = File::try_open(name, FileMode::read);
-        if (!f.is_open() || f.read_some(head, sizeof head) != sizeof head) {
-            ss.slot_captions[n - 1].clear();
-            continue;
-        }
-        const char* caption = head + kCaptionAt;
-        ss.slot_captions[n - 1].assign(caption, strnlen(caption, kCaptionBytes - kCaptionAt));
+        ss.slot_captions[n - 1] = read_slot_caption(n);
     }
 }
 
@@ -504,23 +493,17 @@ void render_slot_panel(int32_t i) {
 int32_t load_slot_thumbnail(int32_t n) {
     SaveScreenState& ss = save_screen;
     if (n == 0 || ss.preview == -1) return 0;
-    File f = File::try_open(save_file_name(n), FileMode::read);
-    if (!f.is_open()) {
+    int32_t w = 0, h = 0;
+    dxlib_get_soft_image_size(ss.preview, &w, &h);
+    uint8_t* pixels = dxlib_get_soft_image_pixels(ss.preview);
+    const size_t size =
+        pixels ? std::min<int64_t>(int64_t{slot(125)} * slot(126), int64_t{w} * h) * 4 : 0;
+    if (!read_slot_thumbnail(n, pixels, size)) {
         dxlib_fill_soft_image(ss.preview, 0, 0, 0, 0);
         remake_graph(ss.preview_graph, ss.preview);
         return 0;
     }
-    int32_t w = 0, h = 0;
-    dxlib_get_soft_image_size(ss.preview, &w, &h);
-    uint8_t* pixels = dxlib_get_soft_image_pixels(ss.preview);
-    const size_t size = std::min<int64_t>(int64_t{slot(125)} * slot(126), int64_t{w} * h) * 4;
-    size_t got = 0;
-    if (pixels && f.size() > kThumbnailAt) {
-        f.seek(kThumbnailAt);
-        for (size_t n_read = 1; got < size && n_read != 0; got += n_read)
-            n_read = f.read_some(pixels + got, size - got);
-    }
-    for (size_t k = 3; pixels && k < size; k += 4)
+    for (size_t k = 3; k < size; k += 4)
         pixels[k] = 255;
     remake_graph(ss.preview_graph, ss.preview);
     return 1;

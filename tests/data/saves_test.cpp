@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -19,6 +20,7 @@
 #include "scene/layers.h"
 #include "scene/message_pages.h"
 #include "scene/message_text.h"
+#include "scene/objects.h"
 #include "scene/sound.h"
 #include "scene/sprites.h"
 #include "screens/save_load.h"
@@ -318,6 +320,103 @@ TEST_F(SavesTest, SlotRoundTrip) {
     EXPECT_EQ(frame_loop.game_mode, GAME_MODE_ADVENTURE);
     EXPECT_EQ(save_state.skip_next_auto_save, 1);
     EXPECT_EQ(shell.quit_requested, 0);
+}
+
+// The header block's strings lie in one fixed order; stored saves depend on it.
+TEST_F(SavesTest, SlotHeaderStringsLieInTheirFixedOrder) {
+    std::vector<std::string> expected;
+    auto name = [&](std::string& field, const std::string& value) {
+        field = value;
+        expected.push_back(value);
+    };
+    load_story_code();
+    expected.push_back("");  // the caption, checked below
+    expected.push_back("STORY");
+    for (int i = 0; i < MAX_CALL_DEPTH; ++i)
+        name(call_stack.call_script_names[i], "CALL" + std::to_string(i));
+    name(layers.background.bg_name, "BG");
+    name(layers.overlay.overlay_name, "OVER");
+    name(command_state.mask_name, "MASK");
+    for (int i = 0; i < SPRITE_SLOT_COUNT; ++i)
+        name(sprites.sprite_slots[i].name, "SPR" + std::to_string(i));
+    name(message_text.speaker_name, "SPEAKER");
+    name(command_state.last_voice_name, "VOICE");
+    name(command_state.thumbnail_name, "THUMB");
+    message_text.page_lines.add("line1");
+    message_text.page_lines.add("line2");
+    expected.push_back("line1\nline2");
+    for (int i = 4; i <= 9; ++i)
+        name(config.config_slots.text[i], "T" + std::to_string(i));
+    name(sound_channels.loop_se_name, "LOOP");
+    for (int i = 0; i < SCENE_OBJECT_COUNT; ++i)
+        name(scene_objects.names[i], "OBJ" + std::to_string(i));
+    name(face_picture.face_name, "FACE");
+    name(command_state.window_picture_name, "WINDOW");
+    name(message_text.page_speaker, "PAGESPEAKER");
+    name(message_text.page_voices, "V1,V2");
+    MessagePagesState& log = message_pages;
+    for (const char* t : {"old", "new"}) {
+        log.backlog_sprites.add(std::string("spr_") + t);
+        log.backlog_backgrounds.add(std::string("bg_") + t);
+        log.backlog_speakers.add(std::string("who_") + t);
+        log.backlog_texts.add(t);
+    }
+    for (const char* t : {"new", "old"}) {
+        for (const char* field : {"spr_", "bg_", "who_", ""})
+            expected.push_back(field + std::string(t));
+    }
+    save_game(1);
+
+    const Bytes f = read_file(slot(1));
+    ASSERT_EQ(int64_t(f.size()), kSlotSize);
+    int16_t count = 0;
+    std::memcpy(&count, f.data(), 2);
+    EXPECT_EQ(count, 2);
+    size_t at = 2;
+    std::vector<std::string> strings;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        strings.emplace_back(reinterpret_cast<const char*>(f.data() + at));
+        at += strings.back().size() + 1;
+    }
+    EXPECT_EQ(strings[0], save_screen.slot_captions[0]);
+    EXPECT_EQ(strings[0].substr(19), "\nT9");  // slot 9 is the chapter title
+    strings[0].clear();
+    EXPECT_EQ(strings, expected);
+    EXPECT_TRUE(
+        std::all_of(f.begin() + long(at), f.begin() + 32768, [](uint8_t b) { return b == 0; }));
+
+    call_stack = CallStack{};
+    command_state = CommandState{};
+    scene_objects = SceneObjectState{};
+    face_picture = FacePicture{};
+    sound_channels.loop_se_name.clear();
+    message_text.page_speaker.clear();
+    message_text.page_voices.clear();
+}
+
+// After the thumbnail: V, B, F, D, R, the L block (L, then S0-S499) and S.
+TEST_F(SavesTest, SlotVariableBlocksLieAtTheirOffsets) {
+    vars.v_vars[1] = 0x01;
+    vars.b_vars[0] = 0x02;
+    vars.f_flags[0] = 0x03;
+    vars.d_vars[0] = 0x04;
+    vars.r_vars[0] = 0x05;
+    vars.l_vars[0][0] = 0x06;
+    system_word(0) = 0x07;
+    system_word(499) = 0x08;
+    system_word(500) = 0x09;
+    load_story_code();
+    save_game(1);
+    const Bytes f = read_file(slot(1));
+    ASSERT_EQ(int64_t(f.size()), kSlotSize);
+    const size_t x = 32768 + kThumb;
+    const std::pair<size_t, uint8_t> bytes[] = {
+        {2, 0x01},     {20000, 0x02},        {50000, 0x03},        {51250, 0x04},
+        {55250, 0x05}, {59250, 0x06},        {61250, 0x07},        {61250 + 1996, 0x08},
+        {63250, 0x07}, {63250 + 1996, 0x08}, {63250 + 2000, 0x09},
+    };
+    for (const auto& [at, value] : bytes)
+        EXPECT_EQ(f[x + at], value) << at;
 }
 
 TEST_F(SavesTest, ResumeRuleAndBadPositions) {
