@@ -100,6 +100,10 @@ void clear_sprite_caches(int32_t transition);
 // graphs until their setters run again; full 1 rebuilds those too.
 void rebuild_graphs(int32_t full);
 
+// The background, the character sprites and the overlay made again from their names, without
+// a transition.
+void rebuild_scene_layers();
+
 // Registered with the kit at start-up: the drawing device was lost and is back.
 void on_graphics_restored();
 

@@ -15,7 +15,7 @@
 #include "scene/rule_sets.h"
 #include "scene/sprites.h"
 #include "screens/game_hooks.h"
-#include "screens/map_screen.h"
+#include "screens/screen_handlers.h"
 #include "script/fields.h"
 #include "script/variables.h"
 #include "shell/config.h"
@@ -177,17 +177,9 @@ void compose_scene_snapshot() {
     snapshot.screen_snapshot =
         dxlib_make_soft_image(frame_state.game_width, frame_state.game_height);
     dxlib_fill_soft_image(snapshot.screen_snapshot, 0, 0, 0, 0);
-    switch (frame_loop.game_mode) {
-        case GAME_MODE_CLICK_MAP:
-            blend(0, 0, choice_menu.map_base_image);
-            blend_scene_objects(1);
-            blend_scene_objects(2);
-            return;
-        case GAME_MODE_MAP:
-            compose_map_screen();
-            return;
-        default:
-            break;
+    if (const ScreenHandlerSet* mode = game_mode_handlers(); mode && mode->compose_snapshot) {
+        mode->compose_snapshot();
+        return;
     }
     compose_background();
     compose_overlay();

@@ -495,4 +495,24 @@ void close_history_rewind() {
     command_state.spr_source_line = k.spr_source_line;
 }
 
+const ScreenHandlerSet kBacklogScreen = {
+    .frame = backlog_on_frame,
+    .click = takes<backlog_on_click>,
+    .release = backlog_end_drag,
+    .hover = hit_test_backlog_screen,
+    .wheel = takes<backlog_on_wheel>,
+    .draw = draw_backlog_screen,
+    .close = close_backlog_screen,
+    .create_graphs = rebuild_backlog_graphs,
+    .flags = SCREEN_HIDES_WINDOW,
+};
+
+// Pages back through the scene itself; moves of the mouse go on to the game mode's screen.
+const ScreenHandlerSet kHistoryRewindScreen = {
+    .click = takes<history_rewind_on_click>,
+    .wheel = takes<history_rewind_on_wheel>,
+    .close = close_history_rewind,
+    .flags = SCREEN_SHOWN_IN_SCENE,
+};
+
 }  // namespace vesk

@@ -1110,4 +1110,16 @@ void leave_recollection() {
     add_end_recollection_item();
 }
 
+// The viewer runs without a story, so it takes the wheel before the story's screens do.
+const ScreenHandlerSet kViewerScreen = {
+    .click = takes<viewer_on_click>,
+    .release = viewer_end_drag,
+    .hover = viewer_on_mouse_move,
+    .wheel = takes<viewer_on_wheel>,
+    .draw = draw_viewer,
+    .close = close_viewer,
+    .create_graphs = rebuild_viewer_graphs,
+    .flags = SCREEN_OFFERS_SYSTEM_MENU | SCREEN_TAKES_WHEEL_FIRST,
+};
+
 }  // namespace vesk

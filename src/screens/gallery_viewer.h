@@ -5,7 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "screens/screen_handlers.h"
+
 namespace vesk {
+
+extern const ScreenHandlerSet kViewerScreen;
 
 constexpr int32_t VIEWER_VIEW_MEMORY = 10;  // views 0-9 remember their last page
 constexpr int32_t CAPTION_WIDTH = 700;

@@ -698,4 +698,12 @@ void rebuild_save_screen_graphs() {
         remake_graph(ss.panel_graphs[i], ss.panels[i]);
 }
 
+const ScreenHandlerSet kSaveLoadScreen = {
+    .click = takes<click_save_load_screen>,
+    .hover = hit_test_save_load_screen,
+    .draw = draw_save_load_screen,
+    .close = close_save_load_screen,
+    .create_graphs = rebuild_save_screen_graphs,
+};
+
 }  // namespace vesk

@@ -632,4 +632,22 @@ void close_config(int32_t cancel) {
     cs.page = 0, cs.hovered = 0, cs.arrow = 0;
 }
 
+namespace {
+
+// A reset closes the screen as its cancel button would.
+void cancel_config() {
+    close_config(1);
+}
+
+}  // namespace
+
+const ScreenHandlerSet kSettingsScreen = {
+    .frame = tick_config_lock,
+    .click = takes<click_config>,
+    .hover = hover_config,
+    .draw = draw_config,
+    .close = cancel_config,
+    .create_graphs = create_config_graphs,
+};
+
 }  // namespace vesk

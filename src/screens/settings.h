@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
+#include "screens/screen_handlers.h"
 #include "script/variables.h"
 
 namespace vesk {
+
+extern const ScreenHandlerSet kSettingsScreen;
 
 enum ConfigPicture : int32_t {
     CONFIG_PICTURE_BASE = 0,

@@ -295,4 +295,20 @@ int32_t click_system_menu(int32_t flags) {
     }
 }
 
+namespace {
+
+bool system_menu_click(int32_t flags) {
+    return click_system_menu(flags) != 0;
+}
+
+}  // namespace
+
+// Without graphs to make again: its graph is made anew at the next change of the hovered item.
+const ScreenHandlerSet kSystemMenuScreen = {
+    .click = system_menu_click,
+    .hover = hover_system_menu,
+    .draw = draw_system_menu,
+    .close = close_system_menu,
+};
+
 }  // namespace vesk
