@@ -98,10 +98,6 @@ bool image_size(int32_t image, int32_t& width, int32_t& height) {
     return true;
 }
 
-bool skipping() {
-    return message_text.skip_active != 0;
-}
-
 // Fade frames for a time in milliseconds; a refresh rate the display cannot give reads as 60.
 int32_t fade_frames(int32_t time) {
     int32_t rate = system_word(S_REFRESH_RATE);
@@ -623,14 +619,14 @@ void run_quick_button_action(int32_t n) {
             }
             break;
         case QUICK_ACTION_SAVE:
-            if (lock == 0) open_save_load_screen(1, 0);
+            if (lock == 0) open_save_load_screen(SAVE_SCREEN_SAVE, OPEN_WITH_TRANSITION);
             break;
         case QUICK_ACTION_LOAD:
             finish_text_at_once();
-            if (lock <= 1) open_save_load_screen(0, 0);
+            if (lock <= 1) open_save_load_screen(SAVE_SCREEN_LOAD, OPEN_WITH_TRANSITION);
             break;
         case QUICK_ACTION_SETTINGS:
-            if (lock <= 2) open_config(0);
+            if (lock <= 2) open_config(OPEN_WITH_TRANSITION);
             break;
         case QUICK_ACTION_REPLAY_VOICE:
             play_voice(command_state.last_voice_name);

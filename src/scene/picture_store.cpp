@@ -284,7 +284,7 @@ void rebuild_scene_layers() {
 }
 
 void on_graphics_restored() {
-    rebuild_graphs(1);
+    rebuild_graphs(REBUILD_FULL);
 }
 
 }  // namespace vesk

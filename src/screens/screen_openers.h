@@ -7,6 +7,18 @@
 
 namespace vesk {
 
+// open_save_load_screen's first argument.
+enum SaveScreenKind : int32_t {
+    SAVE_SCREEN_LOAD = 0,
+    SAVE_SCREEN_SAVE = 1,
+};
+
+// How a screen opens: with its opening transition, or at once (from the window menu).
+enum ScreenOpening : int32_t {
+    OPEN_WITH_TRANSITION = 0,
+    OPEN_AT_ONCE = 1,
+};
+
 void open_config(int32_t no_transition);
 void open_save_load_screen(int32_t is_save, int32_t no_transition);
 // Greys the window-menu items for the level (and the lock S0).

@@ -329,11 +329,11 @@ void click_button(int32_t id) {
     } else if (id < ID_OK) {
         g(SETTING_SCRIPT_OPTION + (id - ID_OPTION) / 4) = (id - ID_OPTION) % 4;
     } else if (id == ID_CANCEL) {
-        close_config(1);
+        close_config(CONFIG_CANCEL);
     } else if (id == ID_DEFAULTS) {
         reset_config_defaults();
     } else if (id <= 70) {
-        close_config(0);
+        close_config(CONFIG_KEEP);
         if (id == ID_TO_TITLE) open_panel(CONFIRM_TITLE, PANEL_TITLE);
         if (id == ID_EXIT) open_panel(CONFIRM_EXIT, PANEL_EXIT);
     } else if (id == ID_SECOND_ARCHIVE) {
@@ -530,7 +530,7 @@ void click_config(int32_t flags) {
         if (cs.page == 1)
             switch_page();
         else
-            close_config(1);
+            close_config(CONFIG_CANCEL);
         return;
     }
     if (!(flags & kMouseLeft) || cs.hovered == 0) return;
@@ -636,7 +636,7 @@ namespace {
 
 // A reset closes the screen as its cancel button would.
 void cancel_config() {
-    close_config(1);
+    close_config(CONFIG_CANCEL);
 }
 
 }  // namespace

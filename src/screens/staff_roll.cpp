@@ -174,7 +174,7 @@ void draw_staff_roll() {
     for (StaffRollPicture& p : r.pictures)
         p = StaffRollPicture{};
     flush_picture_cache(0);
-    rebuild_graphs(0);
+    rebuild_graphs(REBUILD_PARTIAL);
     // Every graph is void now; the lines left are let go.
     for (StaffRollLine& line : r.lines) {
         if (line.soft_image != -1) dxlib_delete_soft_image(line.soft_image);

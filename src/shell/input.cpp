@@ -86,16 +86,16 @@ bool poll_dropped_files() {
 bool poll_window_menu() {
     if (config.screen_mode != SCREEN_MODE_WINDOW) return false;
     if (dxlib_check_menu_item_selected(MENU_SAVE)) {
-        open_save_load_screen(1, 1);
+        open_save_load_screen(SAVE_SCREEN_SAVE, OPEN_AT_ONCE);
         return true;
     }
     if (dxlib_check_menu_item_selected(MENU_LOAD)) {
-        open_save_load_screen(0, 1);
+        open_save_load_screen(SAVE_SCREEN_LOAD, OPEN_AT_ONCE);
         frame_state.mouse_buttons = 0;
         return true;
     }
     if (dxlib_check_menu_item_selected(MENU_SETTINGS)) {
-        open_config(1);
+        open_config(OPEN_AT_ONCE);
         return true;
     }
     if (dxlib_check_menu_item_selected(MENU_EXIT) ||
