@@ -66,17 +66,13 @@ bool inside_game_area() {
 // A left press shows the rest of the text or ends the click wait.
 bool advance_wait(int32_t buttons) {
     if ((buttons & kMouseLeft) == 0) return false;
-    int32_t& wait = script_state.wait_state;
-    switch (wait) {
+    switch (script_state.wait_state) {
         case WAIT_NONE:
             finish_text_at_once();
             return true;
         case WAIT_CLICK_END_PAGE:
-            end_message_page();
-            wait = WAIT_NONE;
-            return true;
         case WAIT_CLICK:
-            wait = WAIT_NONE;
+            end_click_wait();
             return true;
         default:
             return false;
@@ -130,17 +126,13 @@ bool adventure_wheel() {
     const int32_t wheel = frame_state.wheel;
     if (wheel < 0) {
         stop_voice_unless_kept();
-        int32_t& wait = script_state.wait_state;
-        switch (wait) {
+        switch (script_state.wait_state) {
             case WAIT_NONE:
                 if (message_text.output_state == 1) message_text.output_state = 2;
                 break;
             case WAIT_CLICK_END_PAGE:
-                end_message_page();
-                wait = WAIT_NONE;
-                break;
             case WAIT_CLICK:
-                wait = WAIT_NONE;
+                end_click_wait();
                 break;
             default:
                 break;
