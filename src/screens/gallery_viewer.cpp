@@ -562,8 +562,8 @@ void close_viewer() {
         free_picture(viewer.plate2);
         free_picture(viewer.count_font);
     }
-    svar(S_MENU_LOCK) = 2;
-    update_window_menu(2);
+    svar(S_MENU_LOCK) = MENU_GREY_SAVE_LOAD;
+    update_window_menu(MENU_GREY_SAVE_LOAD);
     frame_loop.game_mode = GAME_MODE_ADVENTURE;
     svar(S_SAVING_MODE) = 0;
 }

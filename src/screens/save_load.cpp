@@ -438,7 +438,7 @@ void open_save_load_screen(int32_t is_save, int32_t no_transition) {
     if (!no_transition) start_transition(2);
     finish_text_at_once();
     message_text.skip_active = 0;
-    update_window_menu(3);
+    update_window_menu(MENU_GREY_ALL);
 
     ss.is_save = is_save;
     free_save_screen_parts();
@@ -685,7 +685,7 @@ void close_save_load_screen() {
     play_system_se(SYSTEM_SOUND_CLOSE);
     free_save_screen_parts();
     screen_state.overlay_screen = OVERLAY_NONE;
-    update_window_menu(0);
+    update_window_menu(MENU_GREY_NONE);
 }
 
 void rebuild_save_screen_graphs() {

@@ -372,7 +372,7 @@ void open_config(int32_t no_transition) {
         start_window_fade_in(0);
         screen_state.overlay_screen = OVERLAY_NONE;
     }
-    update_window_menu(3);
+    update_window_menu(MENU_GREY_ALL);
     finish_text_at_once();
     if (!no_transition) start_transition(1);
     play_system_se(SYSTEM_SOUND_OPEN);
@@ -603,7 +603,7 @@ void close_config(int32_t cancel) {
     free_pictures();
     font_chooser.open = 0;
     screen_state.overlay_screen = OVERLAY_NONE;
-    update_window_menu(0);
+    update_window_menu(MENU_GREY_NONE);
     write_registry_int(open_game_registry(), config.settings_registry_section, "SOUND_GLOBAL",
                        g(SETTING_SOUND_WHEN_INACTIVE));
     if (cancel) {

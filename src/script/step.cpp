@@ -832,7 +832,7 @@ StepEnd dispatch(Step& s) {
             return END_NORMAL;
         case OP_SAVECTRL:  // level
             system_word(S_MENU_LOCK) = s.in.u8();
-            update_window_menu(0);
+            update_window_menu(MENU_GREY_NONE);
             return END_NORMAL;
         case OP_DBG_MODE:  // mode
             command_state.debug_mode = s.in.u8();
