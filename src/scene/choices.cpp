@@ -362,6 +362,18 @@ void rebuild_choice_mode_graphs() {
     rebuild_choice_graphs();
 }
 
+// Each shown choice: its plate, then its text as shown without the mouse over it.
+void compose_choice_snapshot() {
+    const ChoiceMenu& m = choice_menu;
+    const int32_t count = m.count < CHOICE_MENU_ENTRIES ? m.count : CHOICE_MENU_ENTRIES;
+    for (int32_t i = 0; i < count; ++i) {
+        alpha_blend_image_clipped(snapshot.screen_snapshot, m.left[i], m.top[i],
+                                  message_window.choice_plate_image);
+        alpha_blend_image_clipped(snapshot.screen_snapshot, m.left[i], m.top[i],
+                                  m.text_images[i][CHOICE_TEXT_NORMAL]);
+    }
+}
+
 // The click map's base picture stands for the scene in a save thumbnail.
 void compose_click_map_snapshot() {
     alpha_blend_image_clipped(snapshot.screen_snapshot, 0, 0, choice_menu.map_base_image);
@@ -378,6 +390,7 @@ const ScreenHandlerSet kChoiceMode = {
     .draw = draw_choice_menu,
     .close = close_choice_menu,
     .create_graphs = rebuild_choice_mode_graphs,
+    .compose_snapshot = compose_choice_snapshot,
     .flags = SCREEN_OVER_SCENE | SCREEN_OFFERS_SYSTEM_MENU,
 };
 

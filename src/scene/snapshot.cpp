@@ -5,7 +5,6 @@
 
 #include "data/archive_images.h"
 #include "platform/soft_image.h"
-#include "scene/choices.h"
 #include "scene/image_ops.h"
 #include "scene/layers.h"
 #include "scene/message_text.h"
@@ -19,7 +18,6 @@
 #include "script/fields.h"
 #include "script/variables.h"
 #include "shell/config.h"
-#include "shell/frame_loop.h"
 #include "shell/frame_state.h"
 
 namespace vesk {
@@ -152,16 +150,6 @@ void compose_window() {
     }
 }
 
-// Each shown choice: its plate, then its text as shown without the mouse over it.
-void compose_choices() {
-    const ChoiceMenu& m = choice_menu;
-    const int32_t count = m.count < CHOICE_MENU_ENTRIES ? m.count : CHOICE_MENU_ENTRIES;
-    for (int32_t i = 0; i < count; ++i) {
-        blend(m.left[i], m.top[i], message_window.choice_plate_image);
-        blend(m.left[i], m.top[i], m.text_images[i][CHOICE_TEXT_NORMAL]);
-    }
-}
-
 }  // namespace
 
 void blend_scene_objects(int32_t layer) {
@@ -177,7 +165,9 @@ void compose_scene_snapshot() {
     snapshot.screen_snapshot =
         dxlib_make_soft_image(frame_state.game_width, frame_state.game_height);
     dxlib_fill_soft_image(snapshot.screen_snapshot, 0, 0, 0, 0);
-    if (const ScreenHandlerSet* mode = game_mode_handlers(); mode && mode->compose_snapshot) {
+    const ScreenHandlerSet* mode = game_mode_handlers();
+    const bool own = mode != nullptr && mode->compose_snapshot != nullptr;
+    if (own && !has_flag(mode, SCREEN_OVER_SCENE)) {
         mode->compose_snapshot();
         return;
     }
@@ -186,7 +176,7 @@ void compose_scene_snapshot() {
     blend_scene_objects(1);
     compose_sprites();
     compose_window();
-    if (frame_loop.game_mode == GAME_MODE_CHOICE) compose_choices();
+    if (own) mode->compose_snapshot();
     blend_scene_objects(2);
 }
 

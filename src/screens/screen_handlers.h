@@ -42,12 +42,15 @@ struct ScreenHandlerSet {
     // The wheel; true when consumed. An overlay without one holds it, not consumed (unless
     // the game runs beneath).
     bool (*wheel)() = nullptr;
+    // Draws the screen in place of the scene (over the scene's message window for a screen
+    // drawn over the scene).
     void (*draw)() = nullptr;
     // What a reset to the adventure mode calls; a screen without one stays open.
     void (*close)() = nullptr;
     // Makes the screen's graphs again from the soft images it keeps.
     void (*create_graphs)() = nullptr;
-    // Composes the save thumbnail's picture in place of the scene.
+    // Composes the save thumbnail's picture in place of the scene (over the scene's message
+    // window for a screen drawn over the scene).
     void (*compose_snapshot)() = nullptr;
     int32_t flags = SCREEN_FLAGS_NONE;
 };
