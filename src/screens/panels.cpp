@@ -341,7 +341,6 @@ const ScreenHandlerSet kConfirmationPanel = {
     .click = takes<click_system_panel>,
     .hover = hover_system_panel,
     .draw = draw_system_panel,
-    .close = close_system_panel,
     .create_graphs = create_system_panel_graphs,
 };
 

@@ -1,8 +1,9 @@
 // The handlers of every system screen, one row a screen kept beside that screen's code, and
-// the table that picks the rows the state selects. Input, the frame step, the renderer and
-// the graph rebuild walk them in one order: the confirmation panel, the open overlay screen,
-// then the game mode's screen; the system menu takes presses before all of them (in the modes
-// that offer it) and is drawn over everything. A screen lacks the handlers it does not need.
+// the table that picks the rows the state selects. Input, the frame step, the renderer, the
+// graph rebuild, the snapshot and the reset to the adventure mode walk them in one order: the
+// confirmation panel, the open overlay screen, then the game mode's screen; the system menu
+// takes presses before all of them (in the modes that offer it) and is drawn over everything.
+// A screen lacks the handlers it does not need.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +46,8 @@ struct ScreenHandlerSet {
     // Draws the screen in place of the scene (over the scene's message window for a screen
     // drawn over the scene).
     void (*draw)() = nullptr;
-    // What a reset to the adventure mode calls; a screen without one stays open.
+    // What a reset to the adventure mode calls for the open overlay screen and the game mode;
+    // a screen without one stays open (as the panel and the menu do).
     void (*close)() = nullptr;
     // Makes the screen's graphs again from the soft images it keeps.
     void (*create_graphs)() = nullptr;

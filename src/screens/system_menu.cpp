@@ -308,7 +308,6 @@ const ScreenHandlerSet kSystemMenuScreen = {
     .click = system_menu_click,
     .hover = hover_system_menu,
     .draw = draw_system_menu,
-    .close = close_system_menu,
 };
 
 }  // namespace vesk
