@@ -1,4 +1,5 @@
-// The gallery viewer and its scene recollection.
+// The gallery viewer (its pages, the music room, the full view of a picture and the character
+// viewer) and its scene recollection.
 #pragma once
 
 #include <cstdint>
