@@ -46,9 +46,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr char kBadSavedPosition[] =
-    "\x83X\x83N\x83\x8a\x83v\x83g\x88\xca\x92u\x83G\x83\x89\x81[";  // script position error
-
 // The save screen lists a slot's caption from this much of the file's head.
 constexpr size_t kListedCaptionBytes = 256;
 
@@ -378,7 +375,7 @@ void load_slot(int32_t n) {
     }
 
     flush_picture_cache(0);
-    rebuild_graphs(0);
+    rebuild_graphs(REBUILD_PARTIAL);
     reset_to_adventure_mode();
 
     // The global B words and S6 belong to the player, not to the slot.
@@ -442,9 +439,9 @@ void load_slot(int32_t n) {
     message_text.text_column = system_word(S_SAVED_TEXT_COLUMN);
     message_text.text_line = system_word(S_SAVED_TEXT_LINE);
     save_state.skip_next_auto_save = 1;
-    update_window_menu(0);
+    update_window_menu(MENU_GREY_NONE);
     start_transition(15);
-    if (!position_ok) stop_interpreter(kBadSavedPosition);
+    if (!position_ok) stop_interpreter(SCRIPT_POSITION_ERROR);
 }
 
 // Moves the unbroken run of saves from `first` one slot down, dropping the tenth, so that

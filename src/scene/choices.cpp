@@ -13,13 +13,16 @@
 #include "scene/message_pages.h"
 #include "scene/message_text.h"
 #include "scene/message_window.h"
+#include "scene/picture_store.h"
 #include "scene/renderer.h"
+#include "scene/snapshot.h"
 #include "scene/sound.h"
 #include "scene/transitions.h"
 #include "script/fields.h"
 #include "script/interpreter.h"
 #include "script/slots.h"
 #include "script/variables.h"
+#include "shell/adventure_mode.h"
 #include "shell/config.h"
 #include "shell/diagnostics.h"
 #include "shell/font_setup.h"
@@ -340,5 +343,66 @@ void hover_choices() {
     if (hovered != 0 && hovered != m.hovered) play_system_se(SYSTEM_SOUND_HOVER);
     m.hovered = hovered;
 }
+
+namespace {
+
+// The quick buttons stay above the choice list.
+bool click_choice_list(int32_t buttons) {
+    if (!click_quick_button()) decide_choice(buttons);
+    return true;
+}
+
+void hover_choice_list() {
+    update_quick_button_hover();
+    hover_choices();
+}
+
+void rebuild_choice_mode_graphs() {
+    rebuild_scene_layers();
+    rebuild_choice_graphs();
+}
+
+// Each shown choice: its plate, then its text as shown without the mouse over it.
+void compose_choice_snapshot() {
+    const ChoiceMenu& m = choice_menu;
+    const int32_t count = m.count < CHOICE_MENU_ENTRIES ? m.count : CHOICE_MENU_ENTRIES;
+    for (int32_t i = 0; i < count; ++i) {
+        alpha_blend_image_clipped(snapshot.screen_snapshot, m.left[i], m.top[i],
+                                  message_window.choice_plate_image);
+        alpha_blend_image_clipped(snapshot.screen_snapshot, m.left[i], m.top[i],
+                                  m.text_images[i][CHOICE_TEXT_NORMAL]);
+    }
+}
+
+// The click map's base picture stands for the scene in a save thumbnail.
+void compose_click_map_snapshot() {
+    alpha_blend_image_clipped(snapshot.screen_snapshot, 0, 0, choice_menu.map_base_image);
+    blend_scene_objects(1);
+    blend_scene_objects(2);
+}
+
+}  // namespace
+
+const ScreenHandlerSet kChoiceMode = {
+    .click = click_choice_list,
+    .hover = hover_choice_list,
+    .wheel = adventure_wheel,
+    .draw = draw_choice_menu,
+    .close = close_choice_menu,
+    .create_graphs = rebuild_choice_mode_graphs,
+    .compose_snapshot = compose_choice_snapshot,
+    .flags = SCREEN_OVER_SCENE | SCREEN_OFFERS_SYSTEM_MENU,
+};
+
+const ScreenHandlerSet kClickMapMode = {
+    .click = takes<decide_choice>,
+    .hover = hover_choices,
+    .wheel = adventure_wheel,
+    .draw = draw_click_map,
+    .close = close_click_map,
+    .create_graphs = rebuild_click_map_graphs,
+    .compose_snapshot = compose_click_map_snapshot,
+    .flags = SCREEN_OFFERS_SYSTEM_MENU,
+};
 
 }  // namespace vesk

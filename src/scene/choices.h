@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "screens/screen_handlers.h"
+
 namespace vesk {
+
+extern const ScreenHandlerSet kChoiceMode;
+extern const ScreenHandlerSet kClickMapMode;
 
 // As many entries as the interpreter's choice tables hold at one depth.
 constexpr int32_t CHOICE_MENU_ENTRIES = 20;

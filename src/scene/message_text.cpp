@@ -48,10 +48,6 @@ int32_t slot(int n) {
 bool indent_mode() {
     return slot(CONFIG_INDENT_MODE) != 0;
 }
-bool skipping() {
-    return message_text.skip_active != 0;
-}
-
 uint8_t byte_at(std::string_view text, size_t i) {
     return static_cast<uint8_t>(text[i]);
 }

@@ -61,6 +61,10 @@ struct MessageTextState {
 };
 extern MessageTextState message_text;
 
+inline bool skipping() {
+    return message_text.skip_active != 0;
+}
+
 // Recomputes `chars_per_frame` from the text-speed setting.
 void compute_text_speed();
 // The auto speed in effect (0-255): G69, or the AUTO_SPD option value it selects.

@@ -68,6 +68,7 @@ constexpr int CONFIG_DERIVE_LINE_COUNTS = 91;
 
 constexpr int32_t FADE_FULL = 0xFFFF;
 constexpr int32_t HIDE_WINDOW_FADE_MS = 1000;
+constexpr int32_t SHOW_WINDOW_FADE_MS = 500;
 constexpr int32_t ZOOM_GROW = 10;
 constexpr int32_t ZOOM_SHRINK = 5;
 constexpr int32_t PARTS_STAND_IN_SIZE = 48;
@@ -95,10 +96,6 @@ bool image_size(int32_t image, int32_t& width, int32_t& height) {
     width = w;
     height = h;
     return true;
-}
-
-bool skipping() {
-    return message_text.skip_active != 0;
 }
 
 // Fade frames for a time in milliseconds; a refresh rate the display cannot give reads as 60.
@@ -302,6 +299,28 @@ void open_panic_picture() {
     renderer.panic_graph = dxlib_load_graph("PANIC.BMP");
     if (renderer.panic_graph == -1) screen_state.overlay_screen = OVERLAY_NONE;
     apply_sound_volumes();
+}
+
+// Any press closes the picture.
+bool click_panic_picture(int32_t) {
+    screen_state.overlay_screen = OVERLAY_NONE;
+    apply_sound_volumes();
+    free_graph(renderer.panic_graph);
+    return true;
+}
+
+void draw_panic_picture() {
+    dxlib_draw_graph(frame_state.letterbox_x, frame_state.letterbox_y, renderer.panic_graph, 0);
+}
+
+bool click_hidden_window(int32_t) {
+    show_hidden_window();
+    return true;
+}
+
+// A reset shows the window again at once.
+void close_hidden_window() {
+    screen_state.overlay_screen = OVERLAY_NONE;
 }
 
 void run_skip_action() {
@@ -600,14 +619,14 @@ void run_quick_button_action(int32_t n) {
             }
             break;
         case QUICK_ACTION_SAVE:
-            if (lock == 0) open_save_load_screen(1, 0);
+            if (lock == 0) open_save_load_screen(SAVE_SCREEN_SAVE, OPEN_WITH_TRANSITION);
             break;
         case QUICK_ACTION_LOAD:
             finish_text_at_once();
-            if (lock <= 1) open_save_load_screen(0, 0);
+            if (lock <= 1) open_save_load_screen(SAVE_SCREEN_LOAD, OPEN_WITH_TRANSITION);
             break;
         case QUICK_ACTION_SETTINGS:
-            if (lock <= 2) open_config(0);
+            if (lock <= 2) open_config(OPEN_WITH_TRANSITION);
             break;
         case QUICK_ACTION_REPLAY_VOICE:
             play_voice(command_state.last_voice_name);
@@ -634,5 +653,24 @@ void run_quick_button_action(int32_t n) {
     message_window.hovered_button = 0;
     update_quick_button_hover();
 }
+
+void show_hidden_window() {
+    start_window_fade_in(SHOW_WINDOW_FADE_MS);
+    screen_state.overlay_screen = OVERLAY_NONE;
+}
+
+// Mouse moves go on to the game mode's screen.
+const ScreenHandlerSet kWindowHiddenScreen = {
+    .click = click_hidden_window,
+    .close = close_hidden_window,
+};
+
+// Under the picture the game goes on (and is muted); only presses are taken. A reset leaves it
+// open.
+const ScreenHandlerSet kPanicPictureScreen = {
+    .click = click_panic_picture,
+    .draw = draw_panic_picture,
+    .flags = SCREEN_GAME_RUNS_BENEATH | SCREEN_DRAWN_ALONE,
+};
 
 }  // namespace vesk

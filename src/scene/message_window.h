@@ -5,7 +5,13 @@
 
 #include <cstdint>
 
+#include "screens/screen_handlers.h"
+
 namespace vesk {
+
+// The message window hidden by the player, and the full-screen picture.
+extern const ScreenHandlerSet kWindowHiddenScreen;
+extern const ScreenHandlerSet kPanicPictureScreen;
 
 constexpr int32_t QUICK_BUTTON_COUNT = 16;
 
@@ -102,6 +108,8 @@ extern WindowFade window_fade;
 // Fade times in milliseconds, turned into frames by the display refresh rate (S16).
 void start_window_fade_in(int32_t time);
 void start_window_fade_out(int32_t time);
+// Shows the window the player hid, with a 500 ms fade.
+void show_hidden_window();
 // 0 normal, 1 full-screen text, 2 alternative window picture; nothing when already in use.
 void set_window_layout(int32_t layout);
 // Loads "sys_tw" again, tinted when G49 is on, as the window picture; make_graph also makes

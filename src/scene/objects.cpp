@@ -296,7 +296,7 @@ void scroll_picture(std::string_view name, int32_t direction, int32_t speed) {
     const int32_t soft = load_graphic(name, &w, &h);
     if (soft == -1) return;
     const int32_t graph = dxlib_create_graph_from_soft_image(soft);
-    update_window_menu(3);
+    update_window_menu(MENU_GREY_ALL);
 
     const int32_t gw = frame_state.game_width, gh = frame_state.game_height;
     int32_t start_x = 0, start_y = 0, step_x = 0, step_y = 0, distance = 0;
@@ -340,7 +340,7 @@ void scroll_picture(std::string_view name, int32_t direction, int32_t speed) {
         dxlib_screen_flip();
     }
     dxlib_delete_graph(graph);
-    update_window_menu(0);
+    update_window_menu(MENU_GREY_NONE);
 }
 
 }  // namespace vesk

@@ -14,15 +14,11 @@
 #include "scene/objects.h"
 #include "scene/sprites.h"
 #include "scene/transitions.h"
-#include "screens/backlog.h"
-#include "screens/gallery_viewer.h"
 #include "screens/game_hooks.h"
 #include "screens/panels.h"
-#include "screens/screen_openers.h"
-#include "screens/system_menu.h"
+#include "screens/screen_handlers.h"
 #include "script/variables.h"
 #include "shell/diagnostics.h"
-#include "shell/frame_loop.h"
 
 namespace vesk {
 
@@ -259,7 +255,7 @@ void rebuild_graphs(int32_t full) {
     for (int32_t& graph : scene_objects.graphs)
         graph = -1;
     forget_part_cache(picture_store.background_parts);
-    if (panel_state.panel_kind != PANEL_NONE) create_system_panel_graphs();
+    if (panel_state.panel_kind != PANEL_NONE) kConfirmationPanel.create_graphs();
     for (int32_t i = 0; i < SCENE_OBJECT_COUNT; ++i) {
         if (scene_objects.names[i].empty()) continue;
         int32_t w = 0, h = 0;
@@ -271,56 +267,24 @@ void rebuild_graphs(int32_t full) {
     game_hook_restore();
     if (full == 0) return;
 
-    switch (screen_state.overlay_screen) {
-        case OVERLAY_BACKLOG:
-            rebuild_backlog_graphs();
-            break;
-        case OVERLAY_SETTINGS:
-            create_config_graphs();
-            break;
-        case OVERLAY_SAVE_LOAD:
-            rebuild_save_screen_graphs();
-            break;
-        case OVERLAY_DICTIONARY:
-            create_dictionary_graphs();
-            break;
-        default:
-            break;
-    }
-    switch (frame_loop.game_mode) {
-        case GAME_MODE_ADVENTURE:
-        case GAME_MODE_CHOICE: {
-            // The setters assign the names they are given: pass copies.
-            const std::string bg = layers.background.bg_name;
-            const std::string overlay = layers.overlay.overlay_name;
-            layers.background.source_picture = -1;
-            set_background(bg, -1);
-            show_character_sprites(-1);
-            set_overlay_layer(overlay, -1);
-            if (frame_loop.game_mode == GAME_MODE_ADVENTURE) {
-                const std::string face = face_picture.face_name;
-                set_face_picture(face, -1);
-            } else {
-                rebuild_choice_graphs();
-            }
-            break;
-        }
-        case GAME_MODE_CLICK_MAP:
-            rebuild_click_map_graphs();
-            break;
-        case GAME_MODE_MAP:
-            create_map_graphs();
-            break;
-        case GAME_MODE_VIEWER:
-            rebuild_viewer_graphs();
-            break;
-        default:
-            break;
-    }
+    if (const ScreenHandlerSet* over = overlay_screen_handlers(); over && over->create_graphs)
+        over->create_graphs();
+    if (const ScreenHandlerSet* mode = game_mode_handlers(); mode && mode->create_graphs)
+        mode->create_graphs();
+}
+
+void rebuild_scene_layers() {
+    // The setters assign the names they are given: pass copies.
+    const std::string bg = layers.background.bg_name;
+    const std::string overlay = layers.overlay.overlay_name;
+    layers.background.source_picture = -1;
+    set_background(bg, -1);
+    show_character_sprites(-1);
+    set_overlay_layer(overlay, -1);
 }
 
 void on_graphics_restored() {
-    rebuild_graphs(1);
+    rebuild_graphs(REBUILD_FULL);
 }
 
 }  // namespace vesk

@@ -98,7 +98,15 @@ void clear_sprite_caches(int32_t transition);
 // Makes every graph of the scene, the message window and the open screens again after all
 // graphs were voided. full 0 leaves the layers of the game mode and the open screen without
 // graphs until their setters run again; full 1 rebuilds those too.
+enum GraphRebuild : int32_t {
+    REBUILD_PARTIAL = 0,
+    REBUILD_FULL = 1,
+};
 void rebuild_graphs(int32_t full);
+
+// The background, the character sprites and the overlay made again from their names, without
+// a transition.
+void rebuild_scene_layers();
 
 // Registered with the kit at start-up: the drawing device was lost and is back.
 void on_graphics_restored();

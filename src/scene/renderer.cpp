@@ -5,7 +5,6 @@
 #include "platform/kit.h"
 #include "platform/movies.h"
 #include "platform/random.h"
-#include "scene/choices.h"
 #include "scene/layers.h"
 #include "scene/message_text.h"
 #include "scene/message_window.h"
@@ -13,12 +12,9 @@
 #include "scene/picture_store.h"
 #include "scene/sprites.h"
 #include "scene/transitions.h"
-#include "screens/backlog.h"
-#include "screens/gallery_viewer.h"
 #include "screens/game_hooks.h"
 #include "screens/panels.h"
-#include "screens/screen_openers.h"
-#include "screens/staff_roll.h"
+#include "screens/screen_handlers.h"
 #include "screens/system_menu.h"
 #include "script/interpreter.h"
 #include "script/variables.h"
@@ -276,25 +272,11 @@ void draw_movie() {
                             lb_y() + frame_state.game_height, renderer.movie_graph, 0);
 }
 
-void draw_open_screens() {
-    switch (screen_state.overlay_screen) {
-        case OVERLAY_BACKLOG:
-            draw_backlog_screen();
-            break;
-        case OVERLAY_SETTINGS:
-            draw_config();
-            break;
-        case OVERLAY_SAVE_LOAD:
-            draw_save_load_screen();
-            break;
-        case OVERLAY_DICTIONARY:
-            draw_dictionary();
-            break;
-        default:
-            break;
-    }
-    if (panel_state.panel_kind != PANEL_NONE) draw_system_panel();
-    if (screen_state.system_menu_open != 0) draw_system_menu();
+// The overlay screen, the panel and the menu, in that order: the menu is always on top.
+void draw_open_screens(const ScreenHandlerSet* over) {
+    if (over != nullptr && over->draw != nullptr) over->draw();
+    if (panel_state.panel_kind != PANEL_NONE) kConfirmationPanel.draw();
+    if (screen_state.system_menu_open != 0) kSystemMenuScreen.draw();
 }
 
 // The bars follow the flags the screen modes keep beside the offsets.
@@ -313,61 +295,54 @@ void draw_letterbox() {
     }
 }
 
-// What the frame shows, up to the letterbox: the scene and everything over it.
+// The scene's layers up to its message window.
+void draw_scene_layers() {
+    compute_quake_offsets();
+    const int32_t ox = lb_x() + renderer.quake_x;
+    const int32_t oy = lb_y() + renderer.quake_y;
+    draw_background_layer(ox, oy);
+    draw_overlay_at(1, ox, oy);
+    draw_scene_objects(1);
+    draw_character_sprites(ox, oy);
+    set_opacity(255);
+    draw_overlay_at(0, ox, oy);
+    draw_scene_objects(2);
+}
+
+// The message window and what lies on it.
+void draw_window_layers() {
+    draw_message_window();
+    set_opacity(255);
+    draw_click_wait_icon();
+    draw_scene_objects(3);
+    draw_overlay_at(2, lb_x() + renderer.quake_x, lb_y() + renderer.quake_y);
+}
+
+// What the frame shows, up to the letterbox: the game mode's screen (over the scene, or in
+// its place) and everything over it.
 void draw_frame() {
-    const int32_t overlay = screen_state.overlay_screen;
     if (renderer.movie_graph != -1) {
         draw_movie();
         return;
     }
-    if (overlay == OVERLAY_PANIC_PICTURE) {
-        dxlib_draw_graph(lb_x(), lb_y(), renderer.panic_graph, 0);
+    const ScreenHandlerSet* over = overlay_screen_handlers();
+    if (has_flag(over, SCREEN_DRAWN_ALONE)) {
+        over->draw();
         return;
     }
-    bool scene = false;
-    switch (frame_loop.game_mode) {
-        case GAME_MODE_CLICK_MAP:
-            draw_click_map();
-            break;
-        case GAME_MODE_MAP:
-            draw_map_screen();
-            break;
-        case GAME_MODE_VIEWER:
-            draw_viewer();
-            break;
-        case GAME_MODE_ROLL:
-            draw_staff_roll();
-            return;
-        case GAME_MODE_STOPPED:
-        case GAME_MODE_ADVENTURE:
-        case GAME_MODE_CHOICE:
-            scene = true;
-            break;
-        default:
-            break;
-    }
-    if (scene) {
-        compute_quake_offsets();
-        const int32_t ox = lb_x() + renderer.quake_x;
-        const int32_t oy = lb_y() + renderer.quake_y;
-        draw_background_layer(ox, oy);
-        draw_overlay_at(1, ox, oy);
-        draw_scene_objects(1);
-        draw_character_sprites(ox, oy);
-        set_opacity(255);
-        draw_overlay_at(0, ox, oy);
-        draw_scene_objects(2);
-        if (overlay != OVERLAY_BACKLOG) {
-            draw_message_window();
-            set_opacity(255);
-            draw_click_wait_icon();
-            draw_scene_objects(3);
-            draw_overlay_at(2, ox, oy);
-            if (overlay == OVERLAY_HISTORY_REWIND) return;
-            if (frame_loop.game_mode == GAME_MODE_CHOICE) draw_choice_menu();
+    const ScreenHandlerSet* mode = game_mode_handlers();
+    if (has_flag(mode, SCREEN_OVER_SCENE)) {
+        draw_scene_layers();
+        if (!has_flag(over, SCREEN_HIDES_WINDOW)) {
+            draw_window_layers();
+            if (has_flag(over, SCREEN_SHOWN_IN_SCENE)) return;
+            if (mode->draw != nullptr) mode->draw();
         }
+    } else if (mode != nullptr && mode->draw != nullptr) {
+        mode->draw();
+        if (has_flag(mode, SCREEN_DRAWN_ALONE)) return;
     }
-    draw_open_screens();
+    draw_open_screens(over);
     step_transition();
     set_opacity(255);
 }

@@ -5,7 +5,6 @@
 
 #include "data/archive_images.h"
 #include "platform/soft_image.h"
-#include "scene/choices.h"
 #include "scene/image_ops.h"
 #include "scene/layers.h"
 #include "scene/message_text.h"
@@ -15,11 +14,10 @@
 #include "scene/rule_sets.h"
 #include "scene/sprites.h"
 #include "screens/game_hooks.h"
-#include "screens/map_screen.h"
+#include "screens/screen_handlers.h"
 #include "script/fields.h"
 #include "script/variables.h"
 #include "shell/config.h"
-#include "shell/frame_loop.h"
 #include "shell/frame_state.h"
 
 namespace vesk {
@@ -152,16 +150,6 @@ void compose_window() {
     }
 }
 
-// Each shown choice: its plate, then its text as shown without the mouse over it.
-void compose_choices() {
-    const ChoiceMenu& m = choice_menu;
-    const int32_t count = m.count < CHOICE_MENU_ENTRIES ? m.count : CHOICE_MENU_ENTRIES;
-    for (int32_t i = 0; i < count; ++i) {
-        blend(m.left[i], m.top[i], message_window.choice_plate_image);
-        blend(m.left[i], m.top[i], m.text_images[i][CHOICE_TEXT_NORMAL]);
-    }
-}
-
 }  // namespace
 
 void blend_scene_objects(int32_t layer) {
@@ -177,24 +165,18 @@ void compose_scene_snapshot() {
     snapshot.screen_snapshot =
         dxlib_make_soft_image(frame_state.game_width, frame_state.game_height);
     dxlib_fill_soft_image(snapshot.screen_snapshot, 0, 0, 0, 0);
-    switch (frame_loop.game_mode) {
-        case GAME_MODE_CLICK_MAP:
-            blend(0, 0, choice_menu.map_base_image);
-            blend_scene_objects(1);
-            blend_scene_objects(2);
-            return;
-        case GAME_MODE_MAP:
-            compose_map_screen();
-            return;
-        default:
-            break;
+    const ScreenHandlerSet* mode = game_mode_handlers();
+    const bool own = mode != nullptr && mode->compose_snapshot != nullptr;
+    if (own && !has_flag(mode, SCREEN_OVER_SCENE)) {
+        mode->compose_snapshot();
+        return;
     }
     compose_background();
     compose_overlay();
     blend_scene_objects(1);
     compose_sprites();
     compose_window();
-    if (frame_loop.game_mode == GAME_MODE_CHOICE) compose_choices();
+    if (own) mode->compose_snapshot();
     blend_scene_objects(2);
 }
 

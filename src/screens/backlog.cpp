@@ -54,8 +54,6 @@ constexpr int CONFIG_FULL_CHAR_WIDTH = 29;  // full-screen text layout
 constexpr int S_BACKLOG_COLOUR = S_TEXT_COLOUR + 4;
 constexpr int S_REWIND_COLOUR = S_TEXT_COLOUR + 5;
 
-constexpr int32_t MENU_SCREEN_OPEN = 3;
-constexpr int32_t MENU_NORMAL = 0;
 constexpr int32_t NO_TRANSITION = 4;
 
 int32_t slot(int n) {
@@ -216,7 +214,7 @@ void clear_backlog() {
 
 void open_backlog_screen() {
     BacklogScreen& b = backlog_screen;
-    update_window_menu(MENU_SCREEN_OPEN);
+    update_window_menu(MENU_GREY_ALL);
     play_system_se(SYSTEM_SOUND_OPEN);
     screen_state.overlay_screen = OVERLAY_BACKLOG;
     backlog_position = 1;
@@ -407,7 +405,7 @@ void close_backlog_screen() {
         free_graph(graph);
     message_text.skip_active = 0;
     screen_state.overlay_screen = OVERLAY_NONE;
-    update_window_menu(MENU_NORMAL);
+    update_window_menu(MENU_GREY_NONE);
     b.lines.clear();
     b.dragging = 0;
 }
@@ -418,7 +416,7 @@ void open_history_rewind() {
     HistoryRewind& k = history_rewind;
     k.text_colour = message_text.text_colour;
     k.spr_source_line = command_state.spr_source_line;
-    update_window_menu(MENU_SCREEN_OPEN);
+    update_window_menu(MENU_GREY_ALL);
     finish_text_at_once();
     screen_state.overlay_screen = OVERLAY_HISTORY_REWIND;
     k.sprite_count = sprites.sprite_count;
@@ -491,8 +489,28 @@ void close_history_rewind() {
     show_history_entry(1);
     screen_state.overlay_screen = OVERLAY_NONE;
     message_text.skip_active = 0;
-    update_window_menu(MENU_NORMAL);
+    update_window_menu(MENU_GREY_NONE);
     command_state.spr_source_line = k.spr_source_line;
 }
+
+const ScreenHandlerSet kBacklogScreen = {
+    .frame = backlog_on_frame,
+    .click = takes<backlog_on_click>,
+    .release = backlog_end_drag,
+    .hover = hit_test_backlog_screen,
+    .wheel = takes<backlog_on_wheel>,
+    .draw = draw_backlog_screen,
+    .close = close_backlog_screen,
+    .create_graphs = rebuild_backlog_graphs,
+    .flags = SCREEN_HIDES_WINDOW,
+};
+
+// Pages back through the scene itself; moves of the mouse go on to the game mode's screen.
+const ScreenHandlerSet kHistoryRewindScreen = {
+    .click = takes<history_rewind_on_click>,
+    .wheel = takes<history_rewind_on_wheel>,
+    .close = close_history_rewind,
+    .flags = SCREEN_SHOWN_IN_SCENE,
+};
 
 }  // namespace vesk

@@ -5,8 +5,12 @@
 #include <string>
 
 #include "platform/sjis.h"
+#include "screens/screen_handlers.h"
 
 namespace vesk {
+
+extern const ScreenHandlerSet kBacklogScreen;
+extern const ScreenHandlerSet kHistoryRewindScreen;
 
 constexpr int32_t BACKLOG_VOICE_SLOTS = 20;  // rows that can show a voice icon
 constexpr int32_t BACKLOG_VOICE_HIT_WIDTH = 300;

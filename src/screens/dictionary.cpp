@@ -307,4 +307,15 @@ void close_dictionary() {
     screen_state.overlay_screen = OVERLAY_NONE;
 }
 
+const ScreenHandlerSet kDictionaryScreen = {
+    .frame = update_dictionary,
+    .click = takes<click_dictionary>,
+    .release = release_dictionary,
+    .hover = hover_dictionary,
+    .wheel = takes<wheel_dictionary>,
+    .draw = draw_dictionary,
+    .close = close_dictionary,
+    .create_graphs = create_dictionary_graphs,
+};
+
 }  // namespace vesk

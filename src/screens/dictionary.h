@@ -6,8 +6,11 @@
 #include <cstdint>
 
 #include "platform/sjis.h"
+#include "screens/screen_handlers.h"
 
 namespace vesk {
+
+extern const ScreenHandlerSet kDictionaryScreen;
 
 // Entries 1-498: the seen marks E501-E998 stop below the game-cleared flag.
 constexpr int32_t DICTIONARY_MAX_ENTRY = 498;

@@ -1,11 +1,16 @@
-// The gallery viewer and its scene recollection.
+// The gallery viewer (its pages, the music room, the full view of a picture and the character
+// viewer) and its scene recollection.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "screens/screen_handlers.h"
+
 namespace vesk {
+
+extern const ScreenHandlerSet kViewerScreen;
 
 constexpr int32_t VIEWER_VIEW_MEMORY = 10;  // views 0-9 remember their last page
 constexpr int32_t CAPTION_WIDTH = 700;

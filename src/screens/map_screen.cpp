@@ -14,6 +14,7 @@
 #include "scene/image_ops.h"
 #include "scene/snapshot.h"
 #include "scene/transitions.h"
+#include "screens/game_hooks.h"
 #include "script/fields.h"
 #include "script/slots.h"
 #include "script/variables.h"
@@ -383,5 +384,18 @@ void close_map_screen() {
 void compose_map_screen() {
     blit_image(snapshot.screen_snapshot, 0, 0, map_screen.base_image);
 }
+
+const ScreenHandlerSet kMapScreen = {
+    .frame = game_hook_frame,
+    .click = takes<click_map_screen>,
+    .release = game_hook_mouse_up,
+    .hover = hover_map_screen,
+    .wheel = takes<game_hook_wheel>,
+    .draw = draw_map_screen,
+    .close = close_map_screen,
+    .create_graphs = create_map_graphs,
+    .compose_snapshot = compose_map_screen,
+    .flags = SCREEN_OFFERS_SYSTEM_MENU,
+};
 
 }  // namespace vesk

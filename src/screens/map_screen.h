@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
+#include "screens/screen_handlers.h"
 #include "screens/screen_openers.h"
 
 namespace vesk {
+
+extern const ScreenHandlerSet kMapScreen;
 
 constexpr int MAP_PICTURE_COUNT = 8;
 constexpr int MAP_REGION_COUNT = 100;  // regions 1-99

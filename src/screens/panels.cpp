@@ -336,4 +336,12 @@ void save_character_names() {
                               c.config_slots.text[i]);
 }
 
+// Modal: while open it takes every press, move and wheel turn.
+const ScreenHandlerSet kConfirmationPanel = {
+    .click = takes<click_system_panel>,
+    .hover = hover_system_panel,
+    .draw = draw_system_panel,
+    .create_graphs = create_system_panel_graphs,
+};
+
 }  // namespace vesk

@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "screens/screen_handlers.h"
+
 namespace vesk {
+
+extern const ScreenHandlerSet kConfirmationPanel;
 
 enum PanelKind : int32_t {
     PANEL_NONE = 0,

@@ -427,7 +427,7 @@ void open_save_load_screen(int32_t is_save, int32_t no_transition) {
     if (!no_transition) start_transition(2);
     finish_text_at_once();
     message_text.skip_active = 0;
-    update_window_menu(3);
+    update_window_menu(MENU_GREY_ALL);
 
     ss.is_save = is_save;
     free_save_screen_parts();
@@ -668,7 +668,7 @@ void close_save_load_screen() {
     play_system_se(SYSTEM_SOUND_CLOSE);
     free_save_screen_parts();
     screen_state.overlay_screen = OVERLAY_NONE;
-    update_window_menu(0);
+    update_window_menu(MENU_GREY_NONE);
 }
 
 void rebuild_save_screen_graphs() {
@@ -680,5 +680,13 @@ void rebuild_save_screen_graphs() {
     for (int32_t i = 0; i < SAVE_SLOT_COUNT; ++i)
         remake_graph(ss.panel_graphs[i], ss.panels[i]);
 }
+
+const ScreenHandlerSet kSaveLoadScreen = {
+    .click = takes<click_save_load_screen>,
+    .hover = hit_test_save_load_screen,
+    .draw = draw_save_load_screen,
+    .close = close_save_load_screen,
+    .create_graphs = rebuild_save_screen_graphs,
+};
 
 }  // namespace vesk

@@ -4,7 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "screens/screen_handlers.h"
+
 namespace vesk {
+
+extern const ScreenHandlerSet kSaveLoadScreen;
 
 constexpr int32_t SAVE_SLOT_COUNT = 200;  // slot numbers 1-200
 

@@ -7,8 +7,27 @@
 
 namespace vesk {
 
+// open_save_load_screen's first argument.
+enum SaveScreenKind : int32_t {
+    SAVE_SCREEN_LOAD = 0,
+    SAVE_SCREEN_SAVE = 1,
+};
+
+// How a screen opens: with its opening transition, or at once (from the window menu).
+enum ScreenOpening : int32_t {
+    OPEN_WITH_TRANSITION = 0,
+    OPEN_AT_ONCE = 1,
+};
+
 void open_config(int32_t no_transition);
 void open_save_load_screen(int32_t is_save, int32_t no_transition);
+// What the window menu greys, as the menu lock S0 counts it.
+enum WindowMenuLevel : int32_t {
+    MENU_GREY_NONE = 0,
+    MENU_GREY_SAVE = 1,
+    MENU_GREY_SAVE_LOAD = 2,
+    MENU_GREY_ALL = 3,  // while a screen or a scroll holds the game
+};
 // Greys the window-menu items for the level (and the lock S0).
 void update_window_menu(int32_t level);
 void open_map_screen(std::string_view name);

@@ -329,11 +329,11 @@ void click_button(int32_t id) {
     } else if (id < ID_OK) {
         g(SETTING_SCRIPT_OPTION + (id - ID_OPTION) / 4) = (id - ID_OPTION) % 4;
     } else if (id == ID_CANCEL) {
-        close_config(1);
+        close_config(CONFIG_CANCEL);
     } else if (id == ID_DEFAULTS) {
         reset_config_defaults();
     } else if (id <= 70) {
-        close_config(0);
+        close_config(CONFIG_KEEP);
         if (id == ID_TO_TITLE) open_panel(CONFIRM_TITLE, PANEL_TITLE);
         if (id == ID_EXIT) open_panel(CONFIRM_EXIT, PANEL_EXIT);
     } else if (id == ID_SECOND_ARCHIVE) {
@@ -372,7 +372,7 @@ void open_config(int32_t no_transition) {
         start_window_fade_in(0);
         screen_state.overlay_screen = OVERLAY_NONE;
     }
-    update_window_menu(3);
+    update_window_menu(MENU_GREY_ALL);
     finish_text_at_once();
     if (!no_transition) start_transition(1);
     play_system_se(SYSTEM_SOUND_OPEN);
@@ -530,7 +530,7 @@ void click_config(int32_t flags) {
         if (cs.page == 1)
             switch_page();
         else
-            close_config(1);
+            close_config(CONFIG_CANCEL);
         return;
     }
     if (!(flags & kMouseLeft) || cs.hovered == 0) return;
@@ -603,7 +603,7 @@ void close_config(int32_t cancel) {
     free_pictures();
     font_chooser.open = 0;
     screen_state.overlay_screen = OVERLAY_NONE;
-    update_window_menu(0);
+    update_window_menu(MENU_GREY_NONE);
     write_registry_int(open_game_registry(), config.settings_registry_section, "SOUND_GLOBAL",
                        g(SETTING_SOUND_WHEN_INACTIVE));
     if (cancel) {
@@ -631,5 +631,23 @@ void close_config(int32_t cancel) {
     // A close the screen did not ask for (a reset) may come on the second page.
     cs.page = 0, cs.hovered = 0, cs.arrow = 0;
 }
+
+namespace {
+
+// A reset closes the screen as its cancel button would.
+void cancel_config() {
+    close_config(CONFIG_CANCEL);
+}
+
+}  // namespace
+
+const ScreenHandlerSet kSettingsScreen = {
+    .frame = tick_config_lock,
+    .click = takes<click_config>,
+    .hover = hover_config,
+    .draw = draw_config,
+    .close = cancel_config,
+    .create_graphs = create_config_graphs,
+};
 
 }  // namespace vesk

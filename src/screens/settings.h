@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
+#include "screens/screen_handlers.h"
 #include "script/variables.h"
 
 namespace vesk {
+
+extern const ScreenHandlerSet kSettingsScreen;
 
 enum ConfigPicture : int32_t {
     CONFIG_PICTURE_BASE = 0,
@@ -35,7 +38,10 @@ extern ConfigScreenState config_screen;
 
 // Counts down the input lock after a screen-mode change.
 void tick_config_lock();
-// cancel 0 keeps the settings as they are, 1 restores the copy taken at opening.
+enum ConfigClose : int32_t {
+    CONFIG_KEEP = 0,    // the settings stay as they are
+    CONFIG_CANCEL = 1,  // the copy taken at opening comes back
+};
 void close_config(int32_t cancel);
 
 // The settings screen's input: a press (button bits) and a mouse move.

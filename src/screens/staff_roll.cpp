@@ -174,7 +174,7 @@ void draw_staff_roll() {
     for (StaffRollPicture& p : r.pictures)
         p = StaffRollPicture{};
     flush_picture_cache(0);
-    rebuild_graphs(0);
+    rebuild_graphs(REBUILD_PARTIAL);
     // Every graph is void now; the lines left are let go.
     for (StaffRollLine& line : r.lines) {
         if (line.soft_image != -1) dxlib_delete_soft_image(line.soft_image);
@@ -189,5 +189,23 @@ void draw_staff_roll() {
 void staff_roll_on_click(int32_t) {
     if (test_global_flag(E_GAME_CLEARED)) staff_roll.fast = 1;
 }
+
+namespace {
+
+// Behind the roll the script feeds it a line when it asks for one.
+void staff_roll_on_frame() {
+    if (staff_roll.roll_needs_line != 0) run_script_step(0);
+    update_staff_roll();
+}
+
+}  // namespace
+
+// A reset leaves the roll running: it ends itself.
+const ScreenHandlerSet kStaffRollScreen = {
+    .frame = staff_roll_on_frame,
+    .click = takes<staff_roll_on_click>,
+    .draw = draw_staff_roll,
+    .flags = SCREEN_DRAWN_ALONE,
+};
 
 }  // namespace vesk

@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "screens/screen_handlers.h"
+
 namespace vesk {
+
+extern const ScreenHandlerSet kStaffRollScreen;
 
 constexpr int32_t STAFF_ROLL_MAX_LINES = 100;
 // Lines enter at this height whatever the game height.

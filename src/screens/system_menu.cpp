@@ -143,13 +143,13 @@ void bar_action(int item) {
                 open_panel(CONFIRM_TITLE, PANEL_TITLE);
             break;
         case 3:
-            open_save_load_screen(1, 0);
+            open_save_load_screen(SAVE_SCREEN_SAVE, OPEN_WITH_TRANSITION);
             break;
         case 4:
-            open_save_load_screen(0, 0);
+            open_save_load_screen(SAVE_SCREEN_LOAD, OPEN_WITH_TRANSITION);
             break;
         case 5:
-            open_config(0);
+            open_config(OPEN_WITH_TRANSITION);
             break;
         case 6:
             set_screen_mode(SCREEN_MODE_WINDOW);
@@ -294,5 +294,20 @@ int32_t click_system_menu(int32_t flags) {
             return 0;
     }
 }
+
+namespace {
+
+bool system_menu_click(int32_t flags) {
+    return click_system_menu(flags) != 0;
+}
+
+}  // namespace
+
+// Without graphs to make again: its graph is made anew at the next change of the hovered item.
+const ScreenHandlerSet kSystemMenuScreen = {
+    .click = system_menu_click,
+    .hover = hover_system_menu,
+    .draw = draw_system_menu,
+};
 
 }  // namespace vesk

@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "screens/screen_handlers.h"
+
 namespace vesk {
+
+extern const ScreenHandlerSet kSystemMenuScreen;
 
 enum OverlayScreen : int32_t {
     OVERLAY_NONE = 0,

@@ -16,9 +16,6 @@ CallStack call_stack;
 
 namespace {
 
-constexpr char kBadPosition[] =
-    "\x83X\x83N\x83\x8a\x83v\x83g\x88\xca\x92u\x83G\x83\x89\x81[";  // script position error
-
 void report_missing_label(std::string_view label) {
     report_script_error(report_runtime, "\x83\x89\x83x\x83\x8b:" + std::string(label));
 }
@@ -103,7 +100,7 @@ int32_t jump_to_script(std::string_view target_text, int32_t is_call) {
         if (k < 0) {
             report_missing_label(label);
         } else if (!is_code_position(story(), story().label_offsets[k])) {
-            stop_interpreter(kBadPosition);
+            stop_interpreter(SCRIPT_POSITION_ERROR);
         } else {
             story().position = story().label_offsets[k];
         }
@@ -119,7 +116,7 @@ int32_t jump_to_label(std::string_view label) {
         return 1;
     }
     if (!is_code_position(story(), story().label_offsets[k])) {
-        stop_interpreter(kBadPosition);
+        stop_interpreter(SCRIPT_POSITION_ERROR);
         return 1;
     }
     story().position = story().label_offsets[k];
@@ -148,7 +145,7 @@ int32_t run_jump_record() {
     script_state.running_pc = in.end;
     if (!chain) {
         flush_picture_cache(0);
-        rebuild_graphs(1);
+        rebuild_graphs(REBUILD_FULL);
     }
     if (system_word(S_SAVING_MODE) == 2) {
         story().position = in.end;
@@ -181,7 +178,7 @@ int32_t run_go_record() {
     const int32_t target = story().label_offsets[k];
     if (depth < 0 || depth > MAX_CALL_DEPTH || !is_code_position(story(), target) ||
         !valid_block_depth(call_stack.call_block_depths[depth])) {
-        return stop_in_record(kBadPosition);
+        return stop_in_record(SCRIPT_POSITION_ERROR);
     }
     script_state.running_pc = target;
     script_state.block_depth = call_stack.call_block_depths[depth];
@@ -205,7 +202,7 @@ int32_t run_return_record() {
     }
     if (cs.call_depth < 0 || cs.call_depth > MAX_CALL_DEPTH ||
         !valid_block_depth(cs.call_block_depths[cs.call_depth])) {
-        return stop_in_record(kBadPosition);
+        return stop_in_record(SCRIPT_POSITION_ERROR);
     }
     script_state.block_depth = cs.call_block_depths[cs.call_depth];
     cs.call_depth -= 1;
@@ -217,7 +214,7 @@ int32_t run_return_record() {
     reset_debug_script_list();
     const int32_t back = cs.call_return_pcs[cs.call_depth];
     if (!is_code_position(story(), back)) {
-        return stop_in_record(kBadPosition);
+        return stop_in_record(SCRIPT_POSITION_ERROR);
     }
     story().position = back;
     return RECORD_YIELD;

@@ -53,6 +53,10 @@ enum RecordEnd : int32_t {
     RECORD_YIELD = 1,
 };
 
+// What a position outside the script's code reports when it stops the interpreter.
+inline constexpr char SCRIPT_POSITION_ERROR[] =
+    "\x83X\x83N\x83\x8a\x83v\x83g\x88\xca\x92u\x83G\x83\x89\x81[";
+
 // Reports `message` and stops interpretation until a jump or a load starts a script.
 void stop_interpreter(const char* message);
 

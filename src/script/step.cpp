@@ -52,8 +52,6 @@ namespace {
 constexpr char kNestingError[] =
     "\x83u\x83\x8d\x83\x62\x83N\x83l\x83X\x83g\x83G\x83\x89\x81[\x81\x42\x92\xe2\x8e~\x82\xb5"
     "\x82\xdc\x82\xb7\x81\x42";  // block nesting error, stopping
-constexpr char kBadPosition[] =
-    "\x83X\x83N\x83\x8a\x83v\x83g\x88\xca\x92u\x83G\x83\x89\x81[";       // script position error
 constexpr char kBadRecord[] = "\x83\x8c\x83R\x81[\x83h\x95s\x90\xb3";    // bad record
 constexpr char kEndOfCode[] = "\x83X\x83N\x83\x8a\x83v\x83g\x8fI\x92[";  // end of the script
 constexpr char kUnknownOpcode[] = "\x96\xa2\x92\xe8\x8b`\x82\xcc\x96\xbd\x97\xdf";  // unknown
@@ -92,9 +90,6 @@ struct Step {
     }
 };
 
-bool skipping() {
-    return message_text.skip_active != 0;
-}
 bool full_effects() {
     return system_word(S_FULL_EFFECTS) != 0;
 }
@@ -108,7 +103,7 @@ StepEnd stop_step(Step& s, const char* message) {
 
 // Continues at a position stored in the code or the tables; a bad one stops.
 StepEnd branch_to(Step& s, int64_t position, StepEnd end) {
-    if (!is_code_position(s.slot, position)) return stop_step(s, kBadPosition);
+    if (!is_code_position(s.slot, position)) return stop_step(s, SCRIPT_POSITION_ERROR);
     s.next_pc = static_cast<int32_t>(position);
     return end;
 }
@@ -250,7 +245,7 @@ StepEnd run_choice_block(Step& s) {
         if (!read_script_record(s.slot.code, s.slot.code_size, items[i], item) ||
             item.kind != KIND_CHOICE_ITEM || item.body_length < 4 ||
             !is_code_position(s.slot, item.next())) {
-            return stop_step(s, kBadPosition);
+            return stop_step(s, SCRIPT_POSITION_ERROR);
         }
         CodeReader in{s.slot.code, item.next(), item.operands()};
         const int16_t text_index = in.i16();
@@ -276,7 +271,7 @@ StepEnd run_choice_block(Step& s) {
         st.choice_targets[depth][offered] = branches[i];
         ++offered;
     }
-    if (!is_code_position(s.slot, end)) return stop_step(s, kBadPosition);
+    if (!is_code_position(s.slot, end)) return stop_step(s, SCRIPT_POSITION_ERROR);
     st.block_end_pc[depth] = end;
 
     if (kind == OP_SWITCH)
@@ -663,7 +658,7 @@ StepEnd dispatch(Step& s) {
             return run_bring(s);
         case OP_MEMCLR:
             flush_picture_cache(0);
-            rebuild_graphs(1);
+            rebuild_graphs(REBUILD_FULL);
             return END_NORMAL;
 
         // ---- Objects, face, scroll, quake, movie ----
@@ -837,7 +832,7 @@ StepEnd dispatch(Step& s) {
             return END_NORMAL;
         case OP_SAVECTRL:  // level
             system_word(S_MENU_LOCK) = s.in.u8();
-            update_window_menu(0);
+            update_window_menu(MENU_GREY_NONE);
             return END_NORMAL;
         case OP_DBG_MODE:  // mode
             command_state.debug_mode = s.in.u8();
@@ -852,7 +847,7 @@ StepEnd dispatch(Step& s) {
             save_game(0);
             reset_to_adventure_mode();
             flush_picture_cache(0);
-            rebuild_graphs(1);
+            rebuild_graphs(REBUILD_FULL);
             return END_YIELD;
         case OP_EXITGAME:
             save_game(0);
@@ -866,7 +861,7 @@ StepEnd dispatch(Step& s) {
                 load_game(slot);
                 s.next_pc = s.slot.position;
             } else {
-                open_save_load_screen(0, 0);
+                open_save_load_screen(SAVE_SCREEN_LOAD, OPEN_WITH_TRANSITION);
             }
             return END_YIELD;
         }
@@ -880,7 +875,7 @@ StepEnd dispatch(Step& s) {
             return END_YIELD;
         }
         case OP_CONFIG:
-            open_config(0);
+            open_config(OPEN_WITH_TRANSITION);
             return END_YIELD;
         case OP_VIEWER:  // view
             // The viewer keeps the story's position to come back to after a scene replay:

@@ -4,10 +4,8 @@
 
 #include "platform/graphs.h"
 #include "platform/kit.h"
-#include "scene/choices.h"
 #include "scene/layers.h"
 #include "scene/message_pages.h"
-#include "scene/message_text.h"
 #include "scene/message_window.h"
 #include "scene/objects.h"
 #include "scene/picture_store.h"
@@ -15,15 +13,9 @@
 #include "scene/sound.h"
 #include "scene/sprites.h"
 #include "scene/transitions.h"
-#include "screens/backlog.h"
-#include "screens/dictionary.h"
 #include "screens/gallery_viewer.h"
-#include "screens/game_hooks.h"
-#include "screens/map_screen.h"
 #include "screens/panels.h"
-#include "screens/save_load.h"
-#include "screens/settings.h"
-#include "screens/staff_roll.h"
+#include "screens/screen_handlers.h"
 #include "screens/system_menu.h"
 #include "script/interpreter.h"
 #include "script/variables.h"
@@ -43,61 +35,16 @@ int32_t elapsed_since_frame_start() {
                                 0x7FFFFFFFu);
 }
 
-void end_click_wait() {
-    if (script_state.wait_state == WAIT_CLICK_END_PAGE) end_message_page();
-    script_state.wait_state = WAIT_NONE;
-}
-
-void run_adventure_step() {
-    ScriptState& s = script_state;
-    if (message_text.skip_active != 0) {
-        if (s.wait_state == WAIT_CLICK_END_PAGE || s.wait_state == WAIT_CLICK) end_click_wait();
+// The open overlay screen's step, or the game mode's where no overlay holds it.
+void run_screen_step() {
+    if (const ScreenHandlerSet* over = overlay_screen_handlers()) {
+        if (over->frame != nullptr) {
+            over->frame();
+            return;
+        }
+        if (!has_flag(over, SCREEN_GAME_RUNS_BENEATH)) return;
     }
-    switch (s.wait_state) {
-        case WAIT_NONE:
-            run_script_slice();
-            break;
-        case WAIT_CLICK_END_PAGE:
-        case WAIT_CLICK:
-            if (message_text.auto_mode != 0 && message_text.auto_wait_frames != 0) {
-                --message_text.auto_wait_frames;
-                // The page waits for the voice however short the auto wait.
-                if (message_text.auto_wait_frames == 0 && is_voice_playing())
-                    message_text.auto_wait_frames = 1;
-                if (message_text.auto_wait_frames == 0) end_click_wait();
-            }
-            break;
-        case WAIT_VOICE:
-            if (!is_voice_playing()) s.wait_state = WAIT_NONE;
-            break;
-        case WAIT_SE:
-            if (!is_se_playing()) s.wait_state = WAIT_NONE;
-            break;
-        case WAIT_VOICE_AND_SE:
-            if (!is_voice_playing() && !is_se_playing()) s.wait_state = WAIT_NONE;
-            break;
-        default:
-            break;
-    }
-    advance_message_text();
-}
-
-void run_game_mode_step() {
-    switch (frame_loop.game_mode) {
-        case GAME_MODE_ADVENTURE:
-            run_adventure_step();
-            break;
-        case GAME_MODE_ROLL:
-            if (staff_roll.roll_needs_line != 0) run_script_step(0);
-            update_staff_roll();
-            break;
-        case GAME_MODE_MAP:
-            game_hook_frame();
-            break;
-        default:
-            // The choice list, the click map and the viewer work through input and drawing.
-            break;
-    }
+    if (const ScreenHandlerSet* mode = game_mode_handlers(); mode && mode->frame) mode->frame();
 }
 
 // Steps 2-7 of the frame step; the caller draws.
@@ -119,25 +66,7 @@ void run_frame_work() {
         update_quick_button_hover();
     frame_loop.last_overlay_screen = overlay;
 
-    switch (overlay) {
-        case OVERLAY_WINDOW_HIDDEN:
-        case OVERLAY_HISTORY_REWIND:
-        case OVERLAY_SAVE_LOAD:
-            break;
-        case OVERLAY_BACKLOG:
-            backlog_on_frame();
-            break;
-        case OVERLAY_SETTINGS:
-            tick_config_lock();
-            break;
-        case OVERLAY_DICTIONARY:
-            update_dictionary();
-            break;
-        default:
-            // Under the full-screen picture the game goes on; only its input is taken.
-            run_game_mode_step();
-            break;
-    }
+    run_screen_step();
 }
 
 }  // namespace
@@ -176,29 +105,9 @@ int32_t run_blocking_frame() {
 }
 
 void reset_to_adventure_mode() {
-    int32_t& overlay = screen_state.overlay_screen;
-    switch (overlay) {
-        case OVERLAY_WINDOW_HIDDEN:
-            overlay = OVERLAY_NONE;
-            break;
-        case OVERLAY_BACKLOG:
-            close_backlog_screen();
-            break;
-        case OVERLAY_HISTORY_REWIND:
-            close_history_rewind();
-            break;
-        case OVERLAY_SETTINGS:
-            close_config(1);
-            break;
-        case OVERLAY_SAVE_LOAD:
-            close_save_load_screen();
-            break;
-        case OVERLAY_DICTIONARY:
-            close_dictionary();
-            break;
-        default:
-            break;  // the full-screen picture stays open
-    }
+    // The full-screen picture has no close handler: it stays open.
+    if (const ScreenHandlerSet* over = overlay_screen_handlers(); over && over->close)
+        over->close();
 
     write_variable(V_SCREEN_RESULT, 0);
 
@@ -232,24 +141,12 @@ void reset_to_adventure_mode() {
         system_word(S_SAVING_MODE) = 0;
     }
 
-    int32_t& mode = frame_loop.game_mode;
-    switch (mode) {
-        case GAME_MODE_CHOICE:
-            close_choice_menu();
-            break;
-        case GAME_MODE_CLICK_MAP:
-            close_click_map();
-            break;
-        case GAME_MODE_MAP:
-            close_map_screen();
-            break;
-        case GAME_MODE_VIEWER:
-            close_viewer();
-            break;
-        default:
-            break;
+    // The choice list, click map, map screen and viewer close into the adventure mode; the
+    // staff roll goes on.
+    if (const ScreenHandlerSet* mode = game_mode_handlers(); mode && mode->close) {
+        mode->close();
+        frame_loop.game_mode = GAME_MODE_ADVENTURE;
     }
-    if (mode >= GAME_MODE_CHOICE && mode <= GAME_MODE_VIEWER) mode = GAME_MODE_ADVENTURE;
 
     script_state.wait_state = WAIT_NONE;
     end_message_page();

@@ -9,28 +9,21 @@
 #include "platform/movies.h"
 #include "platform/sjis.h"
 #include "platform/window_menu.h"
-#include "scene/choices.h"
-#include "scene/message_pages.h"
 #include "scene/message_text.h"
 #include "scene/message_window.h"
 #include "scene/renderer.h"
 #include "scene/sound.h"
 #include "scene/transitions.h"
 #include "screens/backlog.h"
-#include "screens/dictionary.h"
-#include "screens/gallery_viewer.h"
-#include "screens/game_hooks.h"
-#include "screens/map_screen.h"
 #include "screens/panels.h"
-#include "screens/save_load.h"
+#include "screens/screen_handlers.h"
 #include "screens/screen_openers.h"
-#include "screens/settings.h"
-#include "screens/staff_roll.h"
 #include "screens/system_definitions.h"
 #include "screens/system_menu.h"
 #include "script/calls.h"
 #include "script/interpreter.h"
 #include "script/variables.h"
+#include "shell/adventure_mode.h"
 #include "shell/config.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
@@ -50,37 +43,12 @@ constexpr int kLockReplayVoice = 3;
 constexpr int kLockUpDown = 4;
 constexpr int kLockPages = 5;
 
-// Quick-button actions the keys run.
-constexpr int32_t kActionHideWindow = 2;
-constexpr int32_t kActionBacklog = 3;
-constexpr int32_t kActionAuto = 4;
-constexpr int32_t kActionQuickSave = 5;
-constexpr int32_t kActionQuickLoad = 6;
-constexpr int32_t kActionReplayVoice = 10;
-
-constexpr int32_t kWindowFadeMs = 500;
-
 bool locked(int n) {
     return config.key_lock_flags[n] != 0;
 }
 
 bool story_running() {
     return system_word(S_SAVING_MODE) != 0;
-}
-
-int32_t& overlay() {
-    return screen_state.overlay_screen;
-}
-
-bool inside_game_area() {
-    const FrameState& f = frame_state;
-    return f.mouse_x >= 0 && f.mouse_y >= 0 && f.mouse_x < f.game_width &&
-           f.mouse_y < f.game_height;
-}
-
-void show_hidden_window() {
-    start_window_fade_in(kWindowFadeMs);
-    overlay() = OVERLAY_NONE;
 }
 
 void open_panel(ConfirmText text, int32_t kind) {
@@ -118,16 +86,16 @@ bool poll_dropped_files() {
 bool poll_window_menu() {
     if (config.screen_mode != SCREEN_MODE_WINDOW) return false;
     if (dxlib_check_menu_item_selected(MENU_SAVE)) {
-        open_save_load_screen(1, 1);
+        open_save_load_screen(SAVE_SCREEN_SAVE, OPEN_AT_ONCE);
         return true;
     }
     if (dxlib_check_menu_item_selected(MENU_LOAD)) {
-        open_save_load_screen(0, 1);
+        open_save_load_screen(SAVE_SCREEN_LOAD, OPEN_AT_ONCE);
         frame_state.mouse_buttons = 0;
         return true;
     }
     if (dxlib_check_menu_item_selected(MENU_SETTINGS)) {
-        open_config(1);
+        open_config(OPEN_AT_ONCE);
         return true;
     }
     if (dxlib_check_menu_item_selected(MENU_EXIT) ||
@@ -225,10 +193,6 @@ bool poll_keys() {
     return false;
 }
 
-void stop_voice_unless_kept() {
-    if (setting(SETTING_KEEP_VOICE_ON_CLICK) == 0) stop_voice();
-}
-
 // A click ends the movie; the click itself goes on to the rest of the poll.
 void stop_movie() {
     int32_t& graph = renderer.movie_graph;
@@ -245,130 +209,6 @@ void stop_movie() {
 void cut_transition() {
     system_word(S_TRANSITION_CUT) = 1;
     end_transition();
-}
-
-bool click_overlay_screen(int32_t buttons) {
-    switch (overlay()) {
-        case OVERLAY_WINDOW_HIDDEN:
-            show_hidden_window();
-            return true;
-        case OVERLAY_BACKLOG:
-            backlog_on_click(buttons);
-            return true;
-        case OVERLAY_HISTORY_REWIND:
-            history_rewind_on_click(buttons);
-            return true;
-        case OVERLAY_SETTINGS:
-            click_config(buttons);
-            return true;
-        case OVERLAY_SAVE_LOAD:
-            click_save_load_screen(buttons);
-            return true;
-        case OVERLAY_DICTIONARY:
-            click_dictionary(buttons);
-            return true;
-        case OVERLAY_PANIC_PICTURE:
-            overlay() = OVERLAY_NONE;
-            apply_sound_volumes();
-            if (renderer.panic_graph != -1) dxlib_delete_graph(renderer.panic_graph);
-            renderer.panic_graph = -1;
-            return true;
-        default:
-            return false;
-    }
-}
-
-// The press that advances the text: -1 when it falls through to the wait state.
-int click_game_mode(int32_t buttons) {
-    const FrameState& f = frame_state;
-    switch (frame_loop.game_mode) {
-        case GAME_MODE_ADVENTURE:
-            if (f.mouse_x >= f.game_width || f.mouse_y >= f.game_height) return 0;
-            if (message_text.skip_active != 0) {
-                message_text.skip_active = 0;
-                message_text.skip_toggle = 0;
-                update_quick_button_hover();
-                return 1;
-            }
-            if (message_text.auto_mode != 0) {
-                message_text.auto_mode = 0;
-                update_quick_button_hover();
-                return 1;
-            }
-            if (click_quick_button()) return 1;
-            return -1;
-        case GAME_MODE_CHOICE:
-            if (!click_quick_button()) decide_choice(buttons);
-            return 1;
-        case GAME_MODE_CLICK_MAP:
-            decide_choice(buttons);
-            return 1;
-        case GAME_MODE_MAP:
-            click_map_screen(buttons);
-            return 1;
-        case GAME_MODE_VIEWER:
-            viewer_on_click(buttons);
-            return 1;
-        case GAME_MODE_ROLL:
-            staff_roll_on_click(buttons);
-            return 1;
-        case GAME_MODE_STOPPED:
-            return -1;
-        default:
-            return 0;
-    }
-}
-
-bool advance_wait(int32_t buttons) {
-    if ((buttons & kMouseLeft) == 0) return false;
-    int32_t& wait = script_state.wait_state;
-    switch (wait) {
-        case WAIT_NONE:
-            finish_text_at_once();
-            return true;
-        case WAIT_CLICK_END_PAGE:
-            end_message_page();
-            wait = WAIT_NONE;
-            return true;
-        case WAIT_CLICK:
-            wait = WAIT_NONE;
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool adventure_wheel() {
-    if (!inside_game_area()) return false;
-    const int32_t wheel = frame_state.wheel;
-    if (wheel < 0) {
-        stop_voice_unless_kept();
-        int32_t& wait = script_state.wait_state;
-        switch (wait) {
-            case WAIT_NONE:
-                if (message_text.output_state == 1) message_text.output_state = 2;
-                break;
-            case WAIT_CLICK_END_PAGE:
-                end_message_page();
-                wait = WAIT_NONE;
-                break;
-            case WAIT_CLICK:
-                wait = WAIT_NONE;
-                break;
-            default:
-                break;
-        }
-        return true;
-    }
-    if (wheel > 0 && message_text.output_state == 0) {
-        finish_text_at_once();
-        if (setting(SETTING_WHEEL_OPENS_BACKLOG) == 0)
-            open_history_rewind();
-        else
-            open_backlog_screen();
-        return true;
-    }
-    return false;
 }
 
 bool wheel_keys(int32_t notches) {
@@ -410,32 +250,32 @@ bool on_key_down(int32_t key_code) {
             return true;
         case kKeySpace:
             if (!story_running()) return false;
-            if (overlay() == OVERLAY_WINDOW_HIDDEN) {
+            if (screen_state.overlay_screen == OVERLAY_WINDOW_HIDDEN) {
                 show_hidden_window();
                 return true;
             }
             if (system_word(S_WINDOW_SHOWN) == 0) return false;
-            run_quick_button_action(kActionHideWindow);
+            run_quick_button_action(QUICK_ACTION_HIDE_WINDOW);
             return true;
         case kKeyBack:
             if (!story_running()) return false;
-            run_quick_button_action(kActionBacklog);
+            run_quick_button_action(QUICK_ACTION_BACKLOG);
             return true;
         case kKeyA:
             if (locked(kLockAuto) || !story_running()) return false;
-            run_quick_button_action(kActionAuto);
+            run_quick_button_action(QUICK_ACTION_AUTO);
             return true;
         case kKeyS:
             if (locked(kLockSaveLoad) || system_word(S_SAVING_MODE) != 1) return false;
-            run_quick_button_action(kActionQuickSave);
+            run_quick_button_action(QUICK_ACTION_QUICK_SAVE);
             return true;
         case kKeyL:
             if (locked(kLockSaveLoad)) return false;
-            run_quick_button_action(kActionQuickLoad);
+            run_quick_button_action(QUICK_ACTION_QUICK_LOAD);
             return true;
         case kKeyR:
             if (locked(kLockReplayVoice) || !story_running()) return false;
-            run_quick_button_action(kActionReplayVoice);
+            run_quick_button_action(QUICK_ACTION_REPLAY_VOICE);
             return true;
         case kKeyW:
             if (locked(kLockW)) return false;
@@ -450,17 +290,18 @@ bool on_key_down(int32_t key_code) {
             return wheel_keys(-2);
         case kKeyPageUp:
             if (locked(kLockPages)) return false;
-            if (overlay() == OVERLAY_HISTORY_REWIND) {
+            if (screen_state.overlay_screen == OVERLAY_HISTORY_REWIND) {
                 frame_state.wheel = 2;
                 history_rewind_on_wheel();
-            } else if (overlay() == OVERLAY_NONE && frame_loop.game_mode >= GAME_MODE_ADVENTURE &&
+            } else if (screen_state.overlay_screen == OVERLAY_NONE &&
+                       frame_loop.game_mode >= GAME_MODE_ADVENTURE &&
                        frame_loop.game_mode <= GAME_MODE_CLICK_MAP) {
                 open_history_rewind();
             }
             return true;
         case kKeyPageDown:
             if (locked(kLockPages)) return false;
-            if (overlay() == OVERLAY_HISTORY_REWIND) {
+            if (screen_state.overlay_screen == OVERLAY_HISTORY_REWIND) {
                 frame_state.wheel = -2;
                 history_rewind_on_wheel();
             }
@@ -478,15 +319,11 @@ bool on_key_up(int32_t key_code) {
 }
 
 bool on_mouse_down(int32_t buttons) {
-    const int32_t mode = frame_loop.game_mode;
-    if (mode >= GAME_MODE_ADVENTURE && mode <= GAME_MODE_VIEWER &&
-        script_state.choice_cancel_pc == 0 && click_system_menu(buttons) != 0)
+    if (has_flag(game_mode_handlers(), SCREEN_OFFERS_SYSTEM_MENU) &&
+        script_state.choice_cancel_pc == 0 && kSystemMenuScreen.click(buttons))
         return true;
     if (frame_state.mouse_y < 0) return false;
-    if (panel_state.panel_kind != PANEL_NONE) {
-        click_system_panel(buttons);
-        return true;
-    }
+    if (panel_state.panel_kind != PANEL_NONE) return kConfirmationPanel.click(buttons);
     switch (transitions.effect_running) {
         case 1:
             stop_movie();
@@ -500,114 +337,46 @@ bool on_mouse_down(int32_t buttons) {
     if (frame_loop.wait_timer_ms > 0 && system_word(S_FULL_EFFECTS) == 0)
         frame_loop.wait_timer_ms = 0;
     stop_voice_unless_kept();
-    if (click_overlay_screen(buttons)) return true;
+    if (const ScreenHandlerSet* over = overlay_screen_handlers(); over && over->click)
+        return over->click(buttons);
     if (system_word(S_FORCED_AUTO_SPEED) != 0) return false;
-    int r = click_game_mode(buttons);
-    if (r >= 0) return r == 1;
-    return advance_wait(buttons);
+    const ScreenHandlerSet* mode = game_mode_handlers();
+    return mode != nullptr && mode->click != nullptr && mode->click(buttons);
 }
 
 bool on_mouse_up(int32_t) {
-    switch (overlay()) {
-        case OVERLAY_BACKLOG:
-            backlog_end_drag();
-            return true;
-        case OVERLAY_DICTIONARY:
-            release_dictionary();
-            return true;
-        default:
-            break;
+    if (const ScreenHandlerSet* over = overlay_screen_handlers(); over && over->release) {
+        over->release();
+        return true;
     }
-    if (frame_loop.game_mode == GAME_MODE_VIEWER)
-        viewer_end_drag();
-    else if (frame_loop.game_mode == GAME_MODE_MAP)
-        game_hook_mouse_up();
+    if (const ScreenHandlerSet* mode = game_mode_handlers(); mode && mode->release) mode->release();
     return false;
 }
 
 void on_mouse_move() {
     if (panel_state.panel_kind != PANEL_NONE) {
-        hover_system_panel();
+        kConfirmationPanel.hover();
         return;
     }
-    switch (overlay()) {
-        case OVERLAY_BACKLOG:
-            hit_test_backlog_screen();
-            return;
-        case OVERLAY_SETTINGS:
-            hover_config();
-            return;
-        case OVERLAY_SAVE_LOAD:
-            hit_test_save_load_screen();
-            return;
-        case OVERLAY_DICTIONARY:
-            hover_dictionary();
-            return;
-        default:
-            break;
+    if (const ScreenHandlerSet* over = overlay_screen_handlers(); over && over->hover) {
+        over->hover();
+        return;
     }
-    switch (frame_loop.game_mode) {
-        case GAME_MODE_ADVENTURE:
-            hover_system_menu();
-            update_quick_button_hover();
-            break;
-        case GAME_MODE_CHOICE:
-            hover_system_menu();
-            update_quick_button_hover();
-            hover_choices();
-            break;
-        case GAME_MODE_CLICK_MAP:
-            hover_system_menu();
-            hover_choices();
-            break;
-        case GAME_MODE_MAP:
-            hover_system_menu();
-            hover_map_screen();
-            break;
-        case GAME_MODE_VIEWER:
-            hover_system_menu();
-            viewer_on_mouse_move();
-            break;
-        default:
-            break;
-    }
+    const ScreenHandlerSet* mode = game_mode_handlers();
+    if (has_flag(mode, SCREEN_OFFERS_SYSTEM_MENU)) kSystemMenuScreen.hover();
+    if (mode != nullptr && mode->hover != nullptr) mode->hover();
 }
 
 bool on_mouse_wheel() {
     if (panel_state.panel_kind != PANEL_NONE) return true;
-    if (frame_loop.game_mode == GAME_MODE_VIEWER) {
-        viewer_on_wheel();
-        return true;
-    }
+    const ScreenHandlerSet* mode = game_mode_handlers();
+    if (has_flag(mode, SCREEN_TAKES_WHEEL_FIRST)) return mode->wheel();
     if (!story_running()) return false;
-    switch (overlay()) {
-        case OVERLAY_BACKLOG:
-            backlog_on_wheel();
-            return true;
-        case OVERLAY_HISTORY_REWIND:
-            history_rewind_on_wheel();
-            return true;
-        case OVERLAY_DICTIONARY:
-            wheel_dictionary();
-            return true;
-        case OVERLAY_WINDOW_HIDDEN:
-        case OVERLAY_SETTINGS:
-        case OVERLAY_SAVE_LOAD:
-            return false;
-        default:
-            break;
+    if (const ScreenHandlerSet* over = overlay_screen_handlers()) {
+        if (over->wheel != nullptr) return over->wheel();
+        if (!has_flag(over, SCREEN_GAME_RUNS_BENEATH)) return false;
     }
-    switch (frame_loop.game_mode) {
-        case GAME_MODE_ADVENTURE:
-        case GAME_MODE_CHOICE:
-        case GAME_MODE_CLICK_MAP:
-            return adventure_wheel();
-        case GAME_MODE_MAP:
-            game_hook_wheel();
-            return true;
-        default:
-            return false;
-    }
+    return mode != nullptr && mode->wheel != nullptr && mode->wheel();
 }
 
 }  // namespace vesk

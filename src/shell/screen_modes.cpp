@@ -118,7 +118,7 @@ int32_t enter_window_mode() {
     frame_state.letterbox_x = frame_state.letterbox_y = 0;
     screen_mode() = SCREEN_MODE_WINDOW;
     build_window_menu(1);
-    rebuild_graphs(1);
+    rebuild_graphs(REBUILD_FULL);
     read_refresh_rate();
     store_screen_mode(SCREEN_MODE_WINDOW);
     update_letterbox_flags();
@@ -145,7 +145,7 @@ int32_t enter_maximized() {
     build_window_menu(0);
     dxlib_set_mouse_disp(1);
     screen_mode() = SCREEN_MODE_MAXIMIZED;
-    rebuild_graphs(1);
+    rebuild_graphs(REBUILD_FULL);
     double by_width = static_cast<double>(f.desktop_width) / f.display_width;
     double by_height = static_cast<double>(f.desktop_height) / f.display_height;
     // Unwidened, the two ratios differ by under 5 percent: the smaller keeps all of the game
@@ -169,7 +169,7 @@ int32_t fall_back_to_window(bool both_depths) {
         dxlib_set_graph_mode(f.game_width, f.game_height, 32, 60);
     dxlib_change_window_mode(1);
     screen_mode() = SCREEN_MODE_WINDOW;
-    rebuild_graphs(1);
+    rebuild_graphs(REBUILD_FULL);
     build_window_menu(1);
     read_refresh_rate();
     store_screen_mode(SCREEN_MODE_WINDOW);
@@ -198,7 +198,7 @@ int32_t enter_full_screen(int32_t mode) {
     build_window_menu(0);
     dxlib_set_mouse_disp(1);
     screen_mode() = mode;
-    rebuild_graphs(1);
+    rebuild_graphs(REBUILD_FULL);
     f.letterbox_x = dw > f.game_width ? (dw - f.game_width) / 2 : 0;
     f.letterbox_y = dh > f.game_height ? (dh - f.game_height) / 2 : 0;
     read_refresh_rate();

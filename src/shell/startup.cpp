@@ -167,7 +167,7 @@ int32_t start_up() {
     load_cg_registry();
 
     load_graphic("", nullptr, nullptr);
-    rebuild_graphs(0);
+    rebuild_graphs(REBUILD_PARTIAL);
 
     frame_loop.game_mode = GAME_MODE_ADVENTURE;
     reset_game_state();
