@@ -1,5 +1,5 @@
-// Runs a game folder headless: see shell/replay.h.
-#include "shell/replay.h"
+// Runs a game folder headless: see tools/replay.h.
+#include "tools/replay.h"
 
 int main(int argc, char** argv) {
     return vesk::run_replay_command(argc, argv);

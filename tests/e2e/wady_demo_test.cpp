@@ -13,8 +13,8 @@
 #include "platform/files.h"
 #include "platform/kit.h"
 #include "platform/sound.h"
-#include "shell/replay.h"
 #include "test_support.h"
+#include "tools/replay.h"
 
 namespace vesk {
 namespace {

@@ -3,7 +3,7 @@
 #include "script/interpreter.h"
 #include "script/variables.h"
 #include "shell/frame_loop.h"
-#include "shell/replay.h"
+#include "tools/replay.h"
 
 namespace vesk {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/replay.h"
+#include "tools/replay.h"
 
 #include <algorithm>
 #include <charconv>
