@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "data/game_maker.h"
 #include "photo_picture.h"
 #include "platform/files.h"
 #include "platform/png_image.h"
 #include "platform/soft_image.h"
+#include "tools/game_maker.h"
 
 namespace {
 

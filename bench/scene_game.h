@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "data/game_maker.h"
 #include "platform/jpeg.h"
 #include "platform/png_image.h"
 #include "platform/soft_image.h"
+#include "tools/game_maker.h"
 
 namespace vesk::bench {
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "data/game_maker.h"
 #include "data/saves.h"
 #include "fuzz_support.h"
 #include "platform/files.h"
@@ -24,6 +23,7 @@
 #include "script/variables.h"
 #include "shell/frame_loop.h"
 #include "shell/startup.h"
+#include "tools/game_maker.h"
 
 namespace vesk::fuzz {
 

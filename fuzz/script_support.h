@@ -16,7 +16,6 @@
 
 #include "data/archive_writer.h"
 #include "data/archives.h"
-#include "data/game_maker.h"
 #include "data/saves.h"
 #include "fuzz_support.h"
 #include "platform/files.h"
@@ -62,6 +61,7 @@
 #include "shell/frame_state.h"
 #include "shell/input.h"
 #include "shell/startup.h"
+#include "tools/game_maker.h"
 
 namespace vesk::fuzz {
 

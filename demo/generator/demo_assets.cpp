@@ -28,8 +28,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "data/wady_writer.h"
 #include "ogg_fixture.h"
+#include "tools/wady_writer.h"
 
 namespace {
 

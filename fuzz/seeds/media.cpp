@@ -14,10 +14,10 @@
 #include <jpeglib.h>
 // clang-format on
 
-#include "data/wady_writer.h"
 #include "movie_fixture.h"
 #include "ogg_fixture.h"
 #include "platform/jpeg.h"
+#include "tools/wady_writer.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "data/archives.h"
-#include "data/game_maker.h"
 #include "platform/files.h"
 #include "platform/graphs.h"
 #include "platform/jpeg.h"
@@ -33,6 +32,7 @@
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
 #include "test_support.h"
+#include "tools/game_maker.h"
 
 namespace vesk::test {
 

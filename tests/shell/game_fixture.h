@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "data/game_maker.h"
 #include "test_support.h"
+#include "tools/game_maker.h"
 
 namespace vesk::test {
 

@@ -1,4 +1,4 @@
-#include "data/game_checks.h"
+#include "tools/game_checks.h"
 
 #include <algorithm>
 #include <optional>

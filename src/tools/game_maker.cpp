@@ -1,4 +1,4 @@
-#include "data/game_maker.h"
+#include "tools/game_maker.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,6 @@
 
 #include "data/archive_writer.h"
 #include "data/archives.h"
-#include "data/game_checks.h"
 #include "data/packed_image.h"
 #include "platform/encoding.h"
 #include "platform/errors.h"
@@ -21,6 +20,7 @@
 #include "script/build_tool.h"
 #include "script/records.h"
 #include "shell/config.h"
+#include "tools/game_checks.h"
 
 namespace vesk {
 

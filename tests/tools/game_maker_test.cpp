@@ -1,4 +1,4 @@
-#include "data/game_maker.h"
+#include "tools/game_maker.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,13 @@
 #include "data/archives.h"
 #include "data/media.h"
 #include "data/packed_image.h"
-#include "data/wady_writer.h"
 #include "platform/files.h"
 #include "platform/jpeg.h"
 #include "platform/png_image.h"
 #include "platform/soft_image.h"
 #include "shell/config.h"
 #include "test_support.h"
+#include "tools/wady_writer.h"
 
 namespace vesk {
 namespace {

@@ -1,4 +1,4 @@
-#include "data/wady_writer.h"
+#include "tools/wady_writer.h"
 
 #include <algorithm>
 #include <cstdlib>
