@@ -18,6 +18,7 @@
 #include "scene/rule_sets.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/driver.h"
+#include "script/interpreter.h"
 #include "script/records.h"
 #include "script/slots.h"
 #include "shell/config.h"
@@ -273,6 +274,7 @@ bool build_script_folder(std::string_view source_folder, std::string_view game_f
     }
     reset_compiler();
     build_state.active = true;
+    maintenance_build = run_maintenance_build;
     build_state.game_folder = std::string(game_folder);
     set_report_observer([&errors, warnings](int kind, std::string_view message) {
         if (kind == report_warning && warnings == nullptr) return;
@@ -293,6 +295,7 @@ bool build_script_folder(std::string_view source_folder, std::string_view game_f
     }
     set_report_observer(nullptr);
     build_state.active = false;
+    maintenance_build = nullptr;
     return errors.size() == before;
 }
 
@@ -326,6 +329,7 @@ bool export_game_pictures(std::string_view game_folder, int32_t mode,
     load_graphic("", nullptr, nullptr);  // nothing cached from another folder
     build_state.exported_count = 0;
     build_state.active = true;
+    maintenance_build = run_maintenance_build;
     try {
         if (!folder_exists("BMP") && !make_folder("BMP")) throw FileOpenError("cannot make BMP");
         run_maintenance_build(sprites ? 1 : 0);
@@ -333,6 +337,7 @@ bool export_game_pictures(std::string_view game_folder, int32_t mode,
         errors.push_back(cp932_to_utf8(e.what()));
     }
     build_state.active = false;
+    maintenance_build = nullptr;
     set_report_observer(nullptr);
     set_current_folder(previous);
     return errors.size() == before;

@@ -1,7 +1,9 @@
 // The build tool: compiles every script source of a game into its NAME.CMP and packs the
 // compiled files into the script archive vk_scr.vsk; exports composed backgrounds and
-// sprite sheets as BMP files for checking. The game itself links this code but
-// never runs it: run_maintenance_build does nothing unless a build tool switched it on.
+// sprite sheets as BMP files for checking. The game does not link this code: a MAINTENANCE
+// record reaches run_maintenance_build only through the hook (script/interpreter.h) that
+// the build tools set while they build, and it does nothing unless a build tool switched
+// it on.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@ namespace vesk {
 
 ScriptState script_state;
 CommandState command_state;
+void (*maintenance_build)(int32_t mode) = nullptr;
 
 void stop_interpreter(const char* message) {
     report_script_error(report_runtime, message);

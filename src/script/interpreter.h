@@ -65,6 +65,10 @@ void stop_interpreter(const char* message);
 // runs), 0 when the frame step may go on.
 int32_t run_script_step(int32_t slot);
 
+// What a MAINTENANCE record runs with its mode byte: set by the build tools while they
+// build; empty in a game, where the record does nothing.
+extern void (*maintenance_build)(int32_t mode);
+
 // The script slice of one adventure-mode frame (wait state 0): records of slot 0 until one
 // yields, an effect starts, a wait starts, the game mode changes (a stop among them), or
 // 10 ms have passed since the frame began; `step_again` records run at once whatever the

@@ -32,7 +32,6 @@
 #include "screens/screen_openers.h"
 #include "screens/staff_roll.h"
 #include "screens/system_definitions.h"
-#include "script/build_tool.h"
 #include "script/calls.h"
 #include "script/expressions.h"
 #include "script/interpreter.h"
@@ -912,9 +911,11 @@ StepEnd dispatch(Step& s) {
             return run_read_flags(s);
         case OP_SEENFLAG:  // set, string first, string last
             return run_seen_flags(s);
-        case OP_MAINTENANCE:  // mode: the build tool's; nothing happens in a game
-            run_maintenance_build(s.in.u8());
+        case OP_MAINTENANCE: {  // mode: the build tool's; nothing happens in a game
+            const int32_t mode = s.in.u8();
+            if (maintenance_build != nullptr) maintenance_build(mode);
             return END_YIELD;
+        }
         case OP_WEB:  // string (case kept)
             return run_web(s);
 
