@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "data/archive_writer.h"
 #include "data/archives.h"
 #include "media_support.h"
 #include "platform/kit.h"
@@ -15,6 +14,7 @@
 #include "scene/sound.h"
 #include "scene/wady_stream.h"
 #include "script/variables.h"
+#include "tools/archive_writer.h"
 
 namespace {
 

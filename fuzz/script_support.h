@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "data/archive_writer.h"
 #include "data/archives.h"
 #include "data/saves.h"
 #include "fuzz_support.h"
@@ -61,6 +60,7 @@
 #include "shell/frame_state.h"
 #include "shell/input.h"
 #include "shell/startup.h"
+#include "tools/archive_writer.h"
 #include "tools/game_maker.h"
 
 namespace vesk::fuzz {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "../data_support.h"
-#include "data/archive_writer.h"
 #include "data/packed_image.h"
 #include "scene/glyph_atlas.h"
 #include "script/variables.h"
 #include "shell/config.h"
 #include "shell/font_setup.h"
+#include "tools/archive_writer.h"
 #include "tools/game_maker.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "data/archive_writer.h"
 #include "data/archives.h"
 #include "data/packed_image.h"
 #include "platform/encoding.h"
@@ -17,9 +16,10 @@
 #include "platform/soft_image.h"
 #include "platform/workers.h"
 #include "scene/wady_stream.h"
-#include "script/build_tool.h"
 #include "script/records.h"
 #include "shell/config.h"
+#include "tools/archive_writer.h"
+#include "tools/build_tool.h"
 #include "tools/game_checks.h"
 
 namespace vesk {

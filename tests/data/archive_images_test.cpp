@@ -5,12 +5,12 @@
 #include <cstring>
 #include <map>
 
-#include "data/archive_writer.h"
 #include "data/archives.h"
 #include "data/packed_image.h"
 #include "platform/jpeg.h"
 #include "platform/soft_image.h"
 #include "test_support.h"
+#include "tools/archive_writer.h"
 
 namespace vesk {
 namespace {

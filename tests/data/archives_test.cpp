@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "data/archive_writer.h"
 #include "platform/files.h"
 #include "test_support.h"
+#include "tools/archive_writer.h"
 
 namespace vesk {
 namespace {

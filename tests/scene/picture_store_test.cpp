@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "data/archive_writer.h"
 #include "data/archives.h"
 #include "data/packed_image.h"
 #include "platform/graphs.h"
@@ -19,6 +18,7 @@
 #include "shell/diagnostics.h"
 #include "shell/frame_loop.h"
 #include "test_support.h"
+#include "tools/archive_writer.h"
 
 namespace vesk {
 namespace {

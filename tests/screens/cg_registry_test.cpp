@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "data/archive_writer.h"
 #include "data/archives.h"
 #include "screens/view_definition.h"
 #include "script/compiler/compiler.h"
 #include "script/script_fixture.h"
 #include "script/slots.h"
 #include "script/variables.h"
+#include "tools/archive_writer.h"
 
 namespace vesk {
 namespace {

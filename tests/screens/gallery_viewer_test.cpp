@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "data/archive_writer.h"
 #include "data/archives.h"
 #include "data/packed_image.h"
 #include "platform/graphs.h"
@@ -27,6 +26,7 @@
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
 #include "shell/screen_modes.h"
+#include "tools/archive_writer.h"
 
 namespace vesk {
 namespace {

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "data/archive_writer.h"
 #include "script/records.h"
 #include "test_support.h"
+#include "tools/archive_writer.h"
 
 namespace vesk::test {
 

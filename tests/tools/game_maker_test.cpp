@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "data/archive_images.h"
-#include "data/archive_writer.h"
 #include "data/archives.h"
 #include "data/media.h"
 #include "data/packed_image.h"
@@ -17,6 +16,7 @@
 #include "platform/soft_image.h"
 #include "shell/config.h"
 #include "test_support.h"
+#include "tools/archive_writer.h"
 #include "tools/wady_writer.h"
 
 namespace vesk {

@@ -1,11 +1,10 @@
-#include "script/build_tool.h"
+#include "tools/build_tool.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
-#include "data/archive_writer.h"
 #include "data/archives.h"
 #include "data/packed_image.h"
 #include "platform/encoding.h"
@@ -24,6 +23,7 @@
 #include "shell/config.h"
 #include "shell/diagnostics.h"
 #include "shell/frame_state.h"
+#include "tools/archive_writer.h"
 
 namespace vesk {
 

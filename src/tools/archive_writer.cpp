@@ -1,4 +1,4 @@
-#include "data/archive_writer.h"
+#include "tools/archive_writer.h"
 
 #include <algorithm>
 #include <cstring>

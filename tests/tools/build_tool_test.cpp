@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "data/archive_writer.h"
 #include "data/archives.h"
 #include "platform/files.h"
 #include "platform/kit.h"
-#include "script/build_tool.h"
 #include "script/calls.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/driver.h"
@@ -26,6 +24,8 @@
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
 #include "test_support.h"
+#include "tools/archive_writer.h"
+#include "tools/build_tool.h"
 
 namespace vesk {
 namespace {

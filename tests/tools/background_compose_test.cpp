@@ -11,12 +11,12 @@
 #include "platform/png_image.h"
 #include "platform/soft_image.h"
 #include "scene/rule_sets.h"
-#include "script/build_tool.h"
 #include "script/variables.h"
 #include "shell/diagnostics.h"
 #include "shell/frame_state.h"
 #include "shell/game_fixture.h"
 #include "test_support.h"
+#include "tools/build_tool.h"
 
 namespace vesk {
 namespace {
