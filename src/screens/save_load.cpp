@@ -507,11 +507,9 @@ int32_t load_slot_thumbnail(int32_t n) {
     int32_t w = 0, h = 0;
     dxlib_get_soft_image_size(ss.preview, &w, &h);
     uint8_t* pixels = dxlib_get_soft_image_pixels(ss.preview);
-    const size_t size = pixels ? std::min<int64_t>(int64_t{slot(SLOT_SAVE_THUMBNAIL_WIDTH)} *
-                                                       slot(SLOT_SAVE_THUMBNAIL_HEIGHT),
-                                                   int64_t{w} * h) *
-                                     4
-                               : 0;
+    const int64_t stored =
+        int64_t{slot(SLOT_SAVE_THUMBNAIL_WIDTH)} * slot(SLOT_SAVE_THUMBNAIL_HEIGHT);
+    const size_t size = pixels ? std::min<int64_t>(stored, int64_t{w} * h) * 4 : 0;
     if (!read_slot_thumbnail(n, pixels, size)) {
         dxlib_fill_soft_image(ss.preview, 0, 0, 0, 0);
         remake_graph(ss.preview_graph, ss.preview);
