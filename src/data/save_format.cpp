@@ -59,7 +59,7 @@ void visit_slot_header(Archive& a, SlotHeader& head) {
     a.text(command_state.last_voice_name);
     a.text(command_state.thumbnail_name);
     a.lines(message_text.page_lines);
-    for (int i = 4; i <= 9; ++i)  // texts that scripts set; 9 is the chapter title
+    for (int i = SLOT_SCRIPT_TEXT; i <= SLOT_CHAPTER_TITLE; ++i)
         a.text(config.config_slots.text[i]);
     a.text(sound_channels.loop_se_name);
     for (std::string& name : scene_objects.names)

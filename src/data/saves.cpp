@@ -65,16 +65,6 @@ constexpr std::string_view kLeftExtension = ".tmp";
 constexpr char kSaveFailed[] =  // "セーブできませんでした"
     "\x83Z\x81[\x83u\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd";
 
-// The setting G<n> a new system file takes from config slot <slot>.
-struct DefaultSetting {
-    int setting;
-    int slot;
-};
-constexpr DefaultSetting kDefaultSettings[] = {
-    {46, 251}, {47, 250}, {48, 249}, {54, 244}, {55, 245}, {56, 246}, {57, 247},
-    {58, 253}, {63, 243}, {65, 254}, {66, 242}, {67, 203}, {69, 252},
-};
-
 ConfigSlots& slots() {
     return config.config_slots;
 }
@@ -84,17 +74,17 @@ ScriptSlot& story() {
 }
 
 void thumbnail_size(int32_t& width, int32_t& height) {
-    width = std::max(slots()[125], 0);
-    height = std::max(slots()[126], 0);
+    width = std::max(slots()[SLOT_SAVE_THUMBNAIL_WIDTH], 0);
+    height = std::max(slots()[SLOT_SAVE_THUMBNAIL_HEIGHT], 0);
 }
 
 // The save screen's slots per page, worked out once as the screen itself does.
 void ensure_slots_per_page() {
     SaveScreenState& ss = save_screen;
     if (ss.slots_per_page != 0) return;
-    if (slots()[178] == 0) slots()[178] = 10;
-    ss.slots_per_page = slots()[176] * slots()[177];
-    ss.total_slots = ss.slots_per_page * slots()[178];
+    if (slots()[SLOT_SAVE_PAGES] == 0) slots()[SLOT_SAVE_PAGES] = 10;
+    ss.slots_per_page = slots()[SLOT_SAVE_COLUMNS] * slots()[SLOT_SAVE_ROWS];
+    ss.total_slots = ss.slots_per_page * slots()[SLOT_SAVE_PAGES];
 }
 
 int32_t first_slot_of_page(int32_t page) {
@@ -155,7 +145,7 @@ void read_system_file() {
     const std::string path = save_file_name(0);
     if (!file_exists(path)) {
         clear_system_values();
-        for (const DefaultSetting& d : kDefaultSettings)
+        for (const SettingDefault& d : setting_defaults())
             setting(d.setting) = slots()[d.slot];
         return;
     }
@@ -172,7 +162,7 @@ void read_system_file() {
 std::string slot_caption() {
     DateTime now{};
     dxlib_get_date_time(&now);
-    const std::string& chapter = slots().text[9];
+    const std::string& chapter = slots().text[SLOT_CHAPTER_TITLE];
     char date[96];
     std::snprintf(date, sizeof date, "%d/%02d/%02d %02d:%02d:%02d\n", now.year, now.month, now.day,
                   now.hour, now.minute, now.second);
@@ -308,7 +298,7 @@ void record_saved_slot(int32_t n, const std::string& caption) {
     const int32_t per_page = save_screen.slots_per_page;
     if (per_page < 1) return;
     const int32_t page = (n - 1) / per_page + 1;
-    if (page == slots()[180] || page == slots()[179]) return;
+    if (page == slots()[SLOT_QUICK_SAVE_PAGE] || page == slots()[SLOT_AUTO_SAVE_PAGE]) return;
     save_screen.latest_slot = n;
     const RegistryKey key = open_game_registry();
     write_registry_int(key, config.settings_registry_section, "LATEST_SAVE", n);
@@ -405,8 +395,9 @@ void load_slot(int32_t n) {
     } else {
         face_picture.text_shift = 0;
         face_picture.shown = 0;
-        if (config.face_text_shift != 0 && slots()[17] >= 1)
-            system_word(S_LINE_CHARS) = slots()[25] / slots()[17] - 1;
+        if (config.face_text_shift != 0 && slots()[SLOT_WINDOW0_CHAR_WIDTH] >= 1)
+            system_word(S_LINE_CHARS) =
+                slots()[SLOT_WINDOW0_TEXT_WIDTH] / slots()[SLOT_WINDOW0_CHAR_WIDTH] - 1;
     }
     dxlib_delete_soft_image(transitions.mask_soft_image);
     transitions.mask_soft_image =
@@ -520,7 +511,8 @@ void keep_left_file(const std::string& path, std::string_view stem, const char* 
 
 // The first slot of the game's one rotation page, 0 when it has none or two.
 int32_t only_rotation_page_slot() {
-    const int32_t auto_page = slots()[179], quick_page = slots()[180];
+    const int32_t auto_page = slots()[SLOT_AUTO_SAVE_PAGE],
+                  quick_page = slots()[SLOT_QUICK_SAVE_PAGE];
     if (auto_page != 0 && quick_page != 0 && auto_page != quick_page) return 0;
     const int32_t page = auto_page != 0 ? auto_page : quick_page;
     return page != 0 ? first_slot_of_page(page) : 0;
@@ -596,19 +588,19 @@ void write_system_file() {
 }
 
 bool auto_save() {
-    if (system_word(S_SAVING_MODE) == 0 || system_word(S_MENU_LOCK) > 0 || slots()[179] == 0 ||
-        save_state.skip_next_auto_save != 0)
+    if (system_word(S_SAVING_MODE) == 0 || system_word(S_MENU_LOCK) > 0 ||
+        slots()[SLOT_AUTO_SAVE_PAGE] == 0 || save_state.skip_next_auto_save != 0)
         return true;
-    return save_slot(first_slot_of_page(slots()[179]), true);
+    return save_slot(first_slot_of_page(slots()[SLOT_AUTO_SAVE_PAGE]), true);
 }
 
 bool quick_save() {
-    if (slots()[180] == 0) return false;
-    return save_slot(first_slot_of_page(slots()[180]), true);
+    if (slots()[SLOT_QUICK_SAVE_PAGE] == 0) return false;
+    return save_slot(first_slot_of_page(slots()[SLOT_QUICK_SAVE_PAGE]), true);
 }
 
 void quick_load() {
-    const int32_t first = first_slot_of_page(slots()[180]);
+    const int32_t first = first_slot_of_page(slots()[SLOT_QUICK_SAVE_PAGE]);
     // Without a quick-save page the slot asked for has no file; slot 0 is not a slot.
     if (first < 1) {
         clear_scene_for_load();

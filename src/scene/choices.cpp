@@ -43,11 +43,6 @@ ChoiceMenu choice_menu;
 
 namespace {
 
-constexpr int CONFIG_WINDOW_Y = 24;
-constexpr int CONFIG_CHOICE_TEXT_Y = 197;
-constexpr int CONFIG_CHOICE_CENTER_Y = 189;
-constexpr int CONFIG_CHOICE_X = 190;
-constexpr int CONFIG_CHOICE_GAP = 191;
 constexpr int32_t DEFAULT_CHOICE_GAP = 20;
 constexpr int32_t CHOICE_TRANSITION = 2;
 constexpr int DEFINITION_SLOT = 1;
@@ -155,15 +150,14 @@ void open_choice_menu() {
     if (message_window.choice_plate_image != -1)
         dxlib_get_soft_image_size(message_window.choice_plate_image, &w, &h);
 
-    int32_t cy = c[CONFIG_CHOICE_CENTER_Y];
+    int32_t cy = c[SLOT_CHOICE_CENTER_Y];
     if (cy == 0)
-        cy =
-            system_word(S_WINDOW_SHOWN) == 0 ? frame_state.game_height / 2 : c[CONFIG_WINDOW_Y] / 2;
+        cy = system_word(S_WINDOW_SHOWN) == 0 ? frame_state.game_height / 2 : c[SLOT_WINDOW0_Y] / 2;
     // The computed defaults are kept for later menus.
-    if (c[CONFIG_CHOICE_X] == 0) c[CONFIG_CHOICE_X] = (frame_state.game_width - w) / 2;
-    if (c[CONFIG_CHOICE_GAP] == 0) c[CONFIG_CHOICE_GAP] = DEFAULT_CHOICE_GAP;
-    const int32_t x = c[CONFIG_CHOICE_X];
-    const int32_t gap = c[CONFIG_CHOICE_GAP];
+    if (c[SLOT_CHOICE_X] == 0) c[SLOT_CHOICE_X] = (frame_state.game_width - w) / 2;
+    if (c[SLOT_CHOICE_GAP] == 0) c[SLOT_CHOICE_GAP] = DEFAULT_CHOICE_GAP;
+    const int32_t x = c[SLOT_CHOICE_X];
+    const int32_t gap = c[SLOT_CHOICE_GAP];
 
     const int32_t char_width = font_setup.glyph_cell_width + 4;
     const int32_t colours[2] = {system_word(S_TEXT_COLOUR + 2), system_word(S_TEXT_COLOUR + 3)};
@@ -175,7 +169,7 @@ void open_choice_menu() {
             if (image == -1 && w > 0 && h > 0) image = dxlib_make_soft_image(w, h);
             if (image == -1) continue;
             dxlib_fill_soft_image(image, 0, 0, 0, 0);
-            draw_centered_tagged_text(script_state.choice_texts[depth][i], c[CONFIG_CHOICE_TEXT_Y],
+            draw_centered_tagged_text(script_state.choice_texts[depth][i], c[SLOT_CHOICE_TEXT_Y],
                                       char_width, image, colours[k]);
             m.text_graphs[i][k] = graph_of(image);
         }

@@ -16,9 +16,6 @@ MessagePagesState message_pages;
 
 namespace {
 
-constexpr int CONFIG_PLATE_MODE = 41;  // the name is shown without a plate picture
-constexpr int CONFIG_INDENT_MODE = 90;
-
 void add_voice(std::string_view name) {
     std::string& voices = message_text.page_voices;
     if (!voices.empty()) voices += ',';
@@ -134,7 +131,7 @@ void end_message_page() {
     }
 
     if (m.name_plate_state == NAME_PLATE_SHOWN) {
-        if (config.config_slots[CONFIG_PLATE_MODE] != 0) {
+        if (config.config_slots[SLOT_NAME_PLATE_MODE] != 0) {
             m.name_plate_state = NAME_PLATE_HIDDEN;
             m.speaker_name.clear();
         } else {
@@ -149,7 +146,7 @@ void render_backlog_page(int32_t colour, const StringList& lines_in) {
     const StringList lines = lines_in;
     free_glyph_sprites();
     m.text_line = m.text_column = 0;
-    const bool indent = config.config_slots[CONFIG_INDENT_MODE] != 0;
+    const bool indent = config.config_slots[SLOT_TEXT_INDENT_MODE] != 0;
     for (const std::string& text : lines.items) {
         m.text_colour = colour;
         for (size_t at = 0; at < text.size();) {

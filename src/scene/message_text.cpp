@@ -25,12 +25,6 @@ MessageTextState message_text;
 
 namespace {
 
-// Config slots read here.
-constexpr int CONFIG_CHAR_WIDTH = 17;      // full-width advance of the normal layout
-constexpr int CONFIG_CENTRE_NAME = 42;     // centre the speaker name in its picture
-constexpr int CONFIG_NAME_WIDTH = 47;      // name-plate text picture
-constexpr int CONFIG_INDENT_MODE = 90;     // continuation lines start at column 2
-constexpr int CONFIG_PAGE_AUTO_WAIT = 92;  // one auto wait per click wait
 constexpr int SETTINGS_BUTTON_TEXT_SPEED = 81;
 
 constexpr int kRubySize = 9;
@@ -46,7 +40,7 @@ int32_t slot(int n) {
     return config.config_slots[n];
 }
 bool indent_mode() {
-    return slot(CONFIG_INDENT_MODE) != 0;
+    return slot(SLOT_TEXT_INDENT_MODE) != 0;
 }
 uint8_t byte_at(std::string_view text, size_t i) {
     return static_cast<uint8_t>(text[i]);
@@ -291,7 +285,7 @@ void advance_message_text() {
         used += 2;
         if (static_cast<size_t>(m.text_position) > length) {
             const int32_t n = static_cast<int32_t>(length) + 1;
-            if (slot(CONFIG_PAGE_AUTO_WAIT) != 0)
+            if (slot(SLOT_CLICK_WAIT_MODE) != 0)
                 m.page_length_sum += n;
             else
                 compute_auto_wait(n);
@@ -395,7 +389,7 @@ std::string expand_name_placeholders(std::string_view text) {
     static constexpr const char* kHalfWidth[4] = {"$0", "$1", "$2", "$3"};
     std::string out(text);
     for (int i = 0; i < 4; ++i) {
-        const std::string& name = config.config_slots.text[i];
+        const std::string& name = config.config_slots.text[SLOT_CHARACTER_NAME + i];
         for (const char* placeholder : {kFullWidth[i], kHalfWidth[i]}) {
             const std::string_view p(placeholder);
             // The search goes on after the inserted name, so that a name holding its own
@@ -423,10 +417,10 @@ void set_speaker_name(std::string_view name_in, int32_t colour) {
     // The caller may pass a view of speaker_name itself.
     const std::string name(name_in);
     const int32_t image = window_graphs.name_text_image;
-    const int32_t width = slot(CONFIG_CHAR_WIDTH);
+    const int32_t width = slot(SLOT_WINDOW0_CHAR_WIDTH);
     int32_t x = 0;
-    if (slot(CONFIG_CENTRE_NAME) != 0)
-        x = static_cast<int32_t>(slot(CONFIG_NAME_WIDTH) / 2 -
+    if (slot(SLOT_CENTER_SPEAKER_NAME) != 0)
+        x = static_cast<int32_t>(slot(SLOT_NAME_PLATE_WIDTH) / 2 -
                                  static_cast<int64_t>(name.size()) * width / 4 - width / 2);
     dxlib_fill_soft_image(image, 0, 0, 0, 0);
     draw_text_into_image_colored(name, x, 0, colour, image, width);

@@ -35,37 +35,6 @@ MessageWindowGraphs window_graphs;
 
 namespace {
 
-// Configuration slots of the window layouts and the quick buttons.
-constexpr int CONFIG_CHAR_WIDTH_0 = 17;
-constexpr int CONFIG_LINE_HEIGHT_0 = 18;
-constexpr int CONFIG_LINE_CHARS_0 = 19;
-constexpr int CONFIG_LINES_0 = 20;
-constexpr int CONFIG_WINDOW_WIDTH_0 = 21;
-constexpr int CONFIG_WINDOW_HEIGHT_0 = 22;
-constexpr int CONFIG_WINDOW_X_0 = 23;
-constexpr int CONFIG_WINDOW_Y_0 = 24;
-constexpr int CONFIG_TEXT_WIDTH_0 = 25;
-constexpr int CONFIG_TEXT_HEIGHT_0 = 26;
-constexpr int CONFIG_TEXT_X_0 = 27;
-constexpr int CONFIG_TEXT_Y_0 = 28;
-constexpr int CONFIG_CHAR_WIDTH_1 = 29;
-constexpr int CONFIG_LINE_HEIGHT_1 = 30;
-constexpr int CONFIG_LINE_CHARS_1 = 31;
-constexpr int CONFIG_LINES_1 = 32;
-constexpr int CONFIG_TEXT_WIDTH_1 = 37;
-constexpr int CONFIG_TEXT_HEIGHT_1 = 38;
-constexpr int CONFIG_TEXT_X_1 = 39;
-constexpr int CONFIG_TEXT_Y_1 = 40;
-constexpr int CONFIG_NAME_PLATE_X = 45;
-constexpr int CONFIG_NAME_PLATE_Y = 46;
-constexpr int CONFIG_NAME_TEXT_WIDTH = 47;
-constexpr int CONFIG_NAME_TEXT_HEIGHT = 48;
-constexpr int CONFIG_BUTTONS_IN_GAME_AREA = 52;
-constexpr int CONFIG_BUTTON_X = 53;  // 53-68
-constexpr int CONFIG_BUTTON_Y = 69;  // 69-84
-constexpr int CONFIG_CLICK_WAIT_CELLS = 85;
-constexpr int CONFIG_DERIVE_LINE_COUNTS = 91;
-
 constexpr int32_t FADE_FULL = 0xFFFF;
 constexpr int32_t HIDE_WINDOW_FADE_MS = 1000;
 constexpr int32_t SHOW_WINDOW_FADE_MS = 500;
@@ -151,8 +120,8 @@ void load_quick_buttons() {
             b.images[k] = load_archive_image_flagged(name);
         }
         image_size(b.images[0], b.width, b.height);
-        b.x = config_slot(CONFIG_BUTTON_X + i);
-        b.y = config_slot(CONFIG_BUTTON_Y + i);
+        b.x = config_slot(SLOT_QUICK_BUTTON_X + i);
+        b.y = config_slot(SLOT_QUICK_BUTTON_Y + i);
         b.state = QUICK_BUTTON_NORMAL;
         for (int k = 0; k < 3; ++k)
             remake_graph(b.graphs[k], b.images[k]);
@@ -174,7 +143,7 @@ void load_click_wait() {
     free_image(message_window.click_wait_image);
     g.click_wait_cell_width = 0;
     g.click_wait_height = 0;
-    const int32_t cells = config_slot(CONFIG_CLICK_WAIT_CELLS);
+    const int32_t cells = config_slot(SLOT_CLICK_MARK_CELLS);
     if (cells != 0) {
         load_picture(message_window.click_wait_image, "SYS_CLICKW");
         int32_t w = 0, h = 0;
@@ -189,23 +158,23 @@ void load_click_wait() {
 void make_name_text_image() {
     MessageWindowGraphs& g = window_graphs;
     free_image(g.name_text_image);
-    g.name_text_image = dxlib_make_soft_image(config_slot(CONFIG_NAME_TEXT_WIDTH),
-                                              config_slot(CONFIG_NAME_TEXT_HEIGHT));
+    g.name_text_image = dxlib_make_soft_image(config_slot(SLOT_NAME_PLATE_WIDTH),
+                                              config_slot(SLOT_NAME_PLATE_HEIGHT));
     if (g.name_text_image != -1) dxlib_fill_soft_image(g.name_text_image, 0, 0, 0, 0);
     remake_graph(g.name_text, g.name_text_image);
 }
 
 // Characters a line and lines of both layouts from their text areas.
 void derive_line_counts() {
-    if (config_slot(CONFIG_DERIVE_LINE_COUNTS) == 0) return;
+    if (config_slot(SLOT_DERIVE_LINE_COUNTS) == 0) return;
     struct Group {
         int text_width, text_height, char_width, line_height, line_chars, lines;
     };
     static constexpr Group kGroups[2] = {
-        {CONFIG_TEXT_WIDTH_0, CONFIG_TEXT_HEIGHT_0, CONFIG_CHAR_WIDTH_0, CONFIG_LINE_HEIGHT_0,
-         CONFIG_LINE_CHARS_0, CONFIG_LINES_0},
-        {CONFIG_TEXT_WIDTH_1, CONFIG_TEXT_HEIGHT_1, CONFIG_CHAR_WIDTH_1, CONFIG_LINE_HEIGHT_1,
-         CONFIG_LINE_CHARS_1, CONFIG_LINES_1},
+        {SLOT_WINDOW0_TEXT_WIDTH, SLOT_WINDOW0_TEXT_HEIGHT, SLOT_WINDOW0_CHAR_WIDTH,
+         SLOT_WINDOW0_LINE_HEIGHT, SLOT_WINDOW0_CHARS_PER_LINE, SLOT_WINDOW0_LINES},
+        {SLOT_WINDOW1_TEXT_WIDTH, SLOT_WINDOW1_TEXT_HEIGHT, SLOT_WINDOW1_CHAR_WIDTH,
+         SLOT_WINDOW1_LINE_HEIGHT, SLOT_WINDOW1_CHARS_PER_LINE, SLOT_WINDOW1_LINES},
     };
     for (const Group& k : kGroups) {
         // A zero width or height from the record leaves its count as it is.
@@ -221,18 +190,18 @@ void apply_window_layout(int32_t layout) {
     derive_line_counts();
     switch (layout) {
         case 0: {
-            system_word(S_WINDOW_X) = config_slot(CONFIG_WINDOW_X_0);
-            system_word(S_WINDOW_Y) = config_slot(CONFIG_WINDOW_Y_0);
-            system_word(S_TEXT_X) = config_slot(CONFIG_TEXT_X_0);
-            system_word(S_TEXT_Y) = config_slot(CONFIG_TEXT_Y_0);
-            system_word(S_TEXT_WIDTH) = config_slot(CONFIG_TEXT_WIDTH_0);
-            system_word(S_TEXT_HEIGHT) = config_slot(CONFIG_TEXT_HEIGHT_0);
-            system_word(S_LINE_CHARS) = config_slot(CONFIG_LINE_CHARS_0);
-            system_word(S_LINES) = config_slot(CONFIG_LINES_0);
-            system_word(S_CHAR_WIDTH) = config_slot(CONFIG_CHAR_WIDTH_0);
-            system_word(S_LINE_HEIGHT) = config_slot(CONFIG_LINE_HEIGHT_0);
-            system_word(S_NAME_PLATE_X) = config_slot(CONFIG_NAME_PLATE_X);
-            system_word(S_NAME_PLATE_Y) = config_slot(CONFIG_NAME_PLATE_Y);
+            system_word(S_WINDOW_X) = config_slot(SLOT_WINDOW0_X);
+            system_word(S_WINDOW_Y) = config_slot(SLOT_WINDOW0_Y);
+            system_word(S_TEXT_X) = config_slot(SLOT_WINDOW0_TEXT_X);
+            system_word(S_TEXT_Y) = config_slot(SLOT_WINDOW0_TEXT_Y);
+            system_word(S_TEXT_WIDTH) = config_slot(SLOT_WINDOW0_TEXT_WIDTH);
+            system_word(S_TEXT_HEIGHT) = config_slot(SLOT_WINDOW0_TEXT_HEIGHT);
+            system_word(S_LINE_CHARS) = config_slot(SLOT_WINDOW0_CHARS_PER_LINE);
+            system_word(S_LINES) = config_slot(SLOT_WINDOW0_LINES);
+            system_word(S_CHAR_WIDTH) = config_slot(SLOT_WINDOW0_CHAR_WIDTH);
+            system_word(S_LINE_HEIGHT) = config_slot(SLOT_WINDOW0_LINE_HEIGHT);
+            system_word(S_NAME_PLATE_X) = config_slot(SLOT_NAME_PLATE_X);
+            system_word(S_NAME_PLATE_Y) = config_slot(SLOT_NAME_PLATE_Y);
             load_text_window_image(false);
             // Optional frames: drawn only when the game has them.
             free_image(w.second_window_image);
@@ -242,26 +211,26 @@ void apply_window_layout(int32_t layout) {
             remake_graph(window_graphs.second_window, w.second_window_image);
             remake_graph(window_graphs.face_frame, w.face_frame_image);
             if (!image_size(w.window_image, w.window_width, w.window_height)) {
-                w.window_width = config_slot(CONFIG_WINDOW_WIDTH_0);
-                w.window_height = config_slot(CONFIG_WINDOW_HEIGHT_0);
+                w.window_width = config_slot(SLOT_WINDOW0_WIDTH);
+                w.window_height = config_slot(SLOT_WINDOW0_HEIGHT);
             }
             break;
         }
         case 1:
             system_word(S_WINDOW_X) = 0;
             system_word(S_WINDOW_Y) = 0;
-            system_word(S_TEXT_X) = config_slot(CONFIG_TEXT_X_1);
-            system_word(S_TEXT_Y) = config_slot(CONFIG_TEXT_Y_1);
-            system_word(S_TEXT_WIDTH) = config_slot(CONFIG_TEXT_WIDTH_1);
-            system_word(S_TEXT_HEIGHT) = config_slot(CONFIG_TEXT_HEIGHT_1);
-            system_word(S_LINE_CHARS) = config_slot(CONFIG_LINE_CHARS_1);
-            system_word(S_LINES) = config_slot(CONFIG_LINES_1);
-            system_word(S_CHAR_WIDTH) = config_slot(CONFIG_CHAR_WIDTH_1);
-            system_word(S_LINE_HEIGHT) = config_slot(CONFIG_LINE_HEIGHT_1);
+            system_word(S_TEXT_X) = config_slot(SLOT_WINDOW1_TEXT_X);
+            system_word(S_TEXT_Y) = config_slot(SLOT_WINDOW1_TEXT_Y);
+            system_word(S_TEXT_WIDTH) = config_slot(SLOT_WINDOW1_TEXT_WIDTH);
+            system_word(S_TEXT_HEIGHT) = config_slot(SLOT_WINDOW1_TEXT_HEIGHT);
+            system_word(S_LINE_CHARS) = config_slot(SLOT_WINDOW1_CHARS_PER_LINE);
+            system_word(S_LINES) = config_slot(SLOT_WINDOW1_LINES);
+            system_word(S_CHAR_WIDTH) = config_slot(SLOT_WINDOW1_CHAR_WIDTH);
+            system_word(S_LINE_HEIGHT) = config_slot(SLOT_WINDOW1_LINE_HEIGHT);
             return;
         case 2:
-            system_word(S_CHAR_WIDTH) = config_slot(CONFIG_CHAR_WIDTH_0);
-            system_word(S_LINE_HEIGHT) = config_slot(CONFIG_LINE_HEIGHT_0);
+            system_word(S_CHAR_WIDTH) = config_slot(SLOT_WINDOW0_CHAR_WIDTH);
+            system_word(S_LINE_HEIGHT) = config_slot(SLOT_WINDOW0_LINE_HEIGHT);
             free_image(w.window_image);
             w.window_image = load_archive_image_flagged(command_state.window_picture_name);
             image_size(w.window_image, w.window_width, w.window_height);
@@ -390,7 +359,7 @@ void update_quick_button_hover() {
         transitions.effect_running != 0)
         return;
     int32_t mx = frame_state.mouse_x, my = frame_state.mouse_y;
-    if (config_slot(CONFIG_BUTTONS_IN_GAME_AREA) == 0) {
+    if (config_slot(SLOT_QUICK_BUTTONS_IN_GAME_AREA) == 0) {
         mx -= system_word(S_WINDOW_X);
         my -= system_word(S_WINDOW_Y);
     }
@@ -505,7 +474,7 @@ int32_t build_nine_slice_plate(int32_t width, int32_t height) {
 void draw_quick_buttons(int32_t y_offset) {
     MessageWindowState& w = message_window;
     int32_t ox = frame_state.letterbox_x, oy = frame_state.letterbox_y + y_offset;
-    if (config_slot(CONFIG_BUTTONS_IN_GAME_AREA) == 0) {
+    if (config_slot(SLOT_QUICK_BUTTONS_IN_GAME_AREA) == 0) {
         ox += system_word(S_WINDOW_X);
         oy += system_word(S_WINDOW_Y);
     }

@@ -126,8 +126,8 @@ struct MessageWindowGraphs {
     int32_t face_frame = -1;     // "sys_tw_face"
     int32_t name_plate = -1;     // "sys_np"
     int32_t name_text = -1;      // the speaker name drawn into its picture
-    // The name-plate text picture (config slots 47 x 48, transparent), which the text engine
-    // draws the speaker name into.
+    // The name-plate text picture (SLOT_NAME_PLATE_WIDTH x SLOT_NAME_PLATE_HEIGHT, transparent),
+    // which the text engine draws the speaker name into.
     int32_t name_text_image = -1;
     int32_t click_wait = -1;  // the click-wait strip
     int32_t click_wait_cell_width = 0;

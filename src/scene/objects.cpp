@@ -35,10 +35,6 @@ namespace {
 // Words of an object: layer, x, y, opacity, three cleared by OBJ_SET, one free.
 enum ObjectWord : int { OBJ_LAYER = 0, OBJ_X = 1, OBJ_Y = 2, OBJ_OPACITY = 3 };
 
-// Config slots of the normal window layout: text-area width and character width.
-constexpr int CONFIG_TEXT_WIDTH = 25;
-constexpr int CONFIG_CHAR_WIDTH = 17;
-
 // Lines of a face definition: the base and one part.
 constexpr int32_t FACE_DEFINITION_LINES = 2;
 
@@ -71,8 +67,9 @@ int32_t wrap_int32(int64_t v) {
 // without a character width to divide by.
 void set_line_chars(int32_t width) {
     const ConfigSlots& slots = config.config_slots;
-    if (slots[CONFIG_CHAR_WIDTH] < 1) return;
-    system_word(S_LINE_CHARS) = (slots[CONFIG_TEXT_WIDTH] - width) / slots[CONFIG_CHAR_WIDTH] - 1;
+    if (slots[SLOT_WINDOW0_CHAR_WIDTH] < 1) return;
+    system_word(S_LINE_CHARS) =
+        (slots[SLOT_WINDOW0_TEXT_WIDTH] - width) / slots[SLOT_WINDOW0_CHAR_WIDTH] - 1;
 }
 
 // The face's x by the x anchor mode; an unknown mode keeps the x it had.

@@ -38,15 +38,6 @@ constexpr int32_t SPRITE_DRAW_ORDER_4[5][4] = {
 constexpr int32_t SPRITE_DRAW_ORDER_5[5][5] = {
     {0, 4, 1, 3, 2}, {0, 4, 3, 2, 1}, {0, 4, 1, 2, 3}, {4, 3, 2, 1, 0}, {0, 1, 2, 3, 4}};
 
-// Configuration slots read while drawing the window.
-constexpr int CONFIG_PLATE_MODE = 41;
-constexpr int CONFIG_NAME_OFFSET_X = 49;
-constexpr int CONFIG_NAME_OFFSET_Y = 50;
-constexpr int CONFIG_CLICK_WAIT_CELLS = 85;
-constexpr int CONFIG_CLICK_WAIT_FRAMES = 86;
-constexpr int CONFIG_CLICK_WAIT_X = 87;
-constexpr int CONFIG_CLICK_WAIT_Y = 88;
-
 constexpr int32_t WINDOW_FADE_FULL = 0xFFFF;
 
 void set_opacity(int32_t opacity) {
@@ -210,8 +201,8 @@ void draw_message_window() {
         dxlib_draw_graph(wx, wy, window_graphs.second_window, 1);
     if (message_text.name_plate_state != 0) {
         const ConfigSlots& slots = config.config_slots;
-        const int32_t nox = slots[CONFIG_NAME_OFFSET_X], noy = slots[CONFIG_NAME_OFFSET_Y];
-        if (slots[CONFIG_PLATE_MODE] == 0) {
+        const int32_t nox = slots[SLOT_NAME_TEXT_X], noy = slots[SLOT_NAME_TEXT_Y];
+        if (slots[SLOT_NAME_PLATE_MODE] == 0) {
             const int32_t px = wx + system_word(S_NAME_PLATE_X);
             const int32_t py = wy + system_word(S_NAME_PLATE_Y);
             set_opacity(g67);
@@ -232,16 +223,16 @@ void draw_click_wait_icon() {
         message_text.skip_active != 0)
         return;
     const ConfigSlots& slots = config.config_slots;
-    if (++renderer.click_wait_tick >= slots[CONFIG_CLICK_WAIT_FRAMES]) {
+    if (++renderer.click_wait_tick >= slots[SLOT_CLICK_MARK_FRAMES]) {
         renderer.click_wait_tick = 0;
-        if (++renderer.click_wait_cell >= slots[CONFIG_CLICK_WAIT_CELLS])
+        if (++renderer.click_wait_cell >= slots[SLOT_CLICK_MARK_CELLS])
             renderer.click_wait_cell = 0;
     }
     int32_t x = lb_x(), y = lb_y();
     switch (system_word(S_WINDOW_LAYOUT)) {
         case 0:
-            x += system_word(S_WINDOW_X) + slots[CONFIG_CLICK_WAIT_X];
-            y += system_word(S_WINDOW_Y) + slots[CONFIG_CLICK_WAIT_Y];
+            x += system_word(S_WINDOW_X) + slots[SLOT_CLICK_MARK_X];
+            y += system_word(S_WINDOW_Y) + slots[SLOT_CLICK_MARK_Y];
             break;
         case 1:
         case 2:

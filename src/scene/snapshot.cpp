@@ -29,11 +29,6 @@ namespace {
 // Lines of a '#' background definition after its name.
 constexpr int32_t DEFINITION_LINES = 10;
 
-// Configuration slots of the name plate.
-constexpr int CONFIG_PLATE_MODE = 41;
-constexpr int CONFIG_NAME_OFFSET_X = 49;
-constexpr int CONFIG_NAME_OFFSET_Y = 50;
-
 void blend(int32_t x, int32_t y, int32_t image) {
     alpha_blend_image_clipped(snapshot.screen_snapshot, x, y, image);
 }
@@ -132,8 +127,8 @@ void compose_window() {
     }
     if (message_text.name_plate_state != NAME_PLATE_HIDDEN) {
         const ConfigSlots& slots = config.config_slots;
-        const int32_t nox = slots[CONFIG_NAME_OFFSET_X], noy = slots[CONFIG_NAME_OFFSET_Y];
-        if (slots[CONFIG_PLATE_MODE] == 0) {
+        const int32_t nox = slots[SLOT_NAME_TEXT_X], noy = slots[SLOT_NAME_TEXT_Y];
+        if (slots[SLOT_NAME_PLATE_MODE] == 0) {
             const int32_t px = wx + system_word(S_NAME_PLATE_X);
             const int32_t py = wy + system_word(S_NAME_PLATE_Y);
             blend(px, py, message_window.name_plate_image);

@@ -25,8 +25,6 @@ const int VOLUME_CURVE[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 12,  1
 namespace {
 
 constexpr const char* kMissing = " \x82\xaa\x82\xc8\x82\xa2";  // " is missing"
-constexpr int kConfigDefaultVolumes = 204;                     // config slots 204-208
-constexpr int kConfigDefaultCharacterVolumes = 209;            // config slots 209-240
 
 // Sound names come from scripts and saves: one that could leave its folder is absent.
 bool safe_sound_name(std::string_view name) {
@@ -227,14 +225,15 @@ void init_sound() {
         all_zero &= setting(SETTING_MASTER_VOLUME + i) == 0;
     if (all_zero)
         for (int i = 0; i < 5; ++i)
-            setting(SETTING_MASTER_VOLUME + i) = config.config_slots[kConfigDefaultVolumes + i];
+            setting(SETTING_MASTER_VOLUME + i) =
+                config.config_slots[SLOT_DEFAULT_MASTER_VOLUME + i];
     all_zero = true;
     for (int n = 0; n < 32; ++n)
         all_zero &= setting(SETTING_CHARACTER_VOLUME + n) == 0;
     if (all_zero)
         for (int n = 0; n < 32; ++n)
             setting(SETTING_CHARACTER_VOLUME + n) =
-                config.config_slots[kConfigDefaultCharacterVolumes + n];
+                config.config_slots[SLOT_DEFAULT_CHARACTER_VOICE_VOLUME + n];
     if (config.loop_se_follows_se != 0)
         setting(SETTING_LOOP_SE_VOLUME) = setting(SETTING_SE_VOLUME);
     c.voice = c.sound_effect = c.music = c.system_sound = -1;

@@ -21,11 +21,6 @@ SpriteState sprites;
 
 namespace {
 
-// Configuration slots of the vertical placement.
-constexpr int CONFIG_SPRITE_ANCHOR = 200;        // 0 bottom, 1 top, 2 on a line
-constexpr int CONFIG_SPRITE_ANCHOR_POINT = 201;  // percent of the body height on the line
-constexpr int CONFIG_SPRITE_ANCHOR_LINE = 202;   // the line, in pixels
-
 // Layer lines a '#' definition may hold: the body and six parts.
 constexpr int DEFINITION_LAYERS = 7;
 
@@ -41,7 +36,7 @@ int32_t wrap_to_int32(int64_t v) {
 // leaves the caller's value as it was.
 bool placement_base_y(int32_t h, int32_t& base_y) {
     const ConfigSlots& slots = config.config_slots;
-    switch (slots[CONFIG_SPRITE_ANCHOR]) {
+    switch (slots[SLOT_SPRITE_ANCHOR_MODE]) {
         case 0:
             base_y = frame_state.game_height - h;
             return true;
@@ -49,7 +44,7 @@ bool placement_base_y(int32_t h, int32_t& base_y) {
             base_y = 0;
             return true;
         case 2:
-            base_y = slots[CONFIG_SPRITE_ANCHOR_LINE] - h * slots[CONFIG_SPRITE_ANCHOR_POINT] / 100;
+            base_y = slots[SLOT_SPRITE_ANCHOR_LINE] - h * slots[SLOT_SPRITE_ANCHOR_POINT] / 100;
             return true;
         default:
             return false;

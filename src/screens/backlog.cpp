@@ -31,26 +31,6 @@ int32_t backlog_position = 0;
 
 namespace {
 
-// Backlog geometry in the configuration slots.
-constexpr int BAR_X = 96;
-constexpr int BAR_Y = 97;
-constexpr int TRAVEL_TOP = 98;
-constexpr int TRAVEL_BOTTOM = 99;
-constexpr int THUMB_X = 100;
-constexpr int UP_Y = 101;
-constexpr int DOWN_Y = 102;
-constexpr int BUTTONS_X = 103;
-constexpr int TEXT_WIDTH = 104;
-constexpr int TEXT_HEIGHT = 105;
-constexpr int TEXT_X = 106;
-constexpr int TEXT_Y = 107;
-constexpr int ROW_PITCH = 108;
-constexpr int VOICE_X = 109;
-constexpr int ENTRY_GAP_LINES = 110;
-constexpr int CONFIG_CHAR_WIDTH = 17;
-constexpr int CONFIG_TEXT_WIDTH = 25;
-constexpr int CONFIG_FULL_CHAR_WIDTH = 29;  // full-screen text layout
-
 constexpr int S_BACKLOG_COLOUR = S_TEXT_COLOUR + 4;
 constexpr int S_REWIND_COLOUR = S_TEXT_COLOUR + 5;
 
@@ -111,13 +91,15 @@ void scroll_down() {
 
 // Travel position of the thumb's centre for a mouse at y, not above the travel top.
 int32_t thumb_travel(int32_t y) {
-    const int64_t t = int64_t{y} - slot(BAR_Y) - slot(TRAVEL_TOP) - backlog_screen.thumb_height / 2;
-    return static_cast<int32_t>(std::clamp<int64_t>(t, 0, std::max(slot(TRAVEL_BOTTOM), 0)));
+    const int64_t t = int64_t{y} - slot(SLOT_BACKLOG_BAR_Y) - slot(SLOT_BACKLOG_TRAVEL_TOP) -
+                      backlog_screen.thumb_height / 2;
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(t, 0, std::max(slot(SLOT_BACKLOG_TRAVEL_BOTTOM), 0)));
 }
 
 // The scroll position for a thumb at travel t; nothing without a travel to divide by.
 void position_from_thumb(int32_t t) {
-    const int32_t travel = slot(TRAVEL_BOTTOM);
+    const int32_t travel = slot(SLOT_BACKLOG_TRAVEL_BOTTOM);
     if (travel < 1) return;
     const int64_t span = int64_t{line_count()} - backlog_screen.visible_rows + 1;
     const int64_t p = span * (travel - t) / travel + 1;
@@ -222,23 +204,25 @@ void open_backlog_screen() {
     free_image(b.base_image);
     b.base_image = load_archive_image_flagged("sys_bl_base");
     free_image(b.text_image);
-    b.text_image = dxlib_make_soft_image(slot(TEXT_WIDTH), slot(TEXT_HEIGHT));
+    b.text_image =
+        dxlib_make_soft_image(slot(SLOT_BACKLOG_TEXT_WIDTH), slot(SLOT_BACKLOG_TEXT_HEIGHT));
     const int32_t* pictures = message_window.backlog_images;
     image_size(pictures[BACKLOG_PICTURE_UP], b.up_width, b.up_height);
     image_size(pictures[BACKLOG_PICTURE_BAR], b.bar_width, b.bar_height);
     image_size(pictures[BACKLOG_PICTURE_CURSOR], b.thumb_width, b.thumb_height);
 
-    const int32_t g = std::max(
-        system_word(S_WINDOW_LAYOUT) == 1 ? slot(CONFIG_FULL_CHAR_WIDTH) : slot(CONFIG_CHAR_WIDTH),
-        1);
-    const int32_t wrap = slot(TEXT_WIDTH) / g * 2 - 2;
-    const int32_t rows = (slot(TEXT_HEIGHT) - 20) / std::max(slot(ROW_PITCH), 1);
+    const int32_t g = std::max(system_word(S_WINDOW_LAYOUT) == 1 ? slot(SLOT_WINDOW1_CHAR_WIDTH)
+                                                                 : slot(SLOT_WINDOW0_CHAR_WIDTH),
+                               1);
+    const int32_t wrap = slot(SLOT_BACKLOG_TEXT_WIDTH) / g * 2 - 2;
+    const int32_t rows =
+        (slot(SLOT_BACKLOG_TEXT_HEIGHT) - 20) / std::max(slot(SLOT_BACKLOG_ROW_PITCH), 1);
     b.visible_rows = std::clamp(rows, 0, BACKLOG_VOICE_SLOTS);
 
     b.lines.clear();
     const MessagePagesState& p = message_pages;
     for (int e = 0; e < p.backlog_texts.count(); ++e) {
-        for (int32_t i = 0; i < slot(ENTRY_GAP_LINES); ++i)
+        for (int32_t i = 0; i < slot(SLOT_BACKLOG_OPTION); ++i)
             b.lines.add(std::string());
         const std::string& speaker = p.backlog_speakers.at(e);
         const size_t comma = find_char(speaker, ',');
@@ -262,10 +246,10 @@ void render_backlog_lines() {
     for (std::string& voice : b.voice_slots)
         voice.clear();
     const int32_t colour = system_word(S_BACKLOG_COLOUR);
-    const int32_t width = slot(CONFIG_CHAR_WIDTH);
+    const int32_t width = slot(SLOT_WINDOW0_CHAR_WIDTH);
     for (int32_t r = 0; r < b.visible_rows && first + r < n; ++r) {
         const std::string& line = b.lines.at(first + r);
-        const int32_t y = r * slot(ROW_PITCH);
+        const int32_t y = r * slot(SLOT_BACKLOG_ROW_PITCH);
         if (line.empty()) continue;
         if (line[0] != '>') {
             draw_text_into_image_colored(line, 0, y, colour, b.text_image, width);
@@ -288,8 +272,9 @@ void render_backlog_lines() {
     if (b.text_image != -1) b.text_graph = dxlib_create_graph_from_soft_image(b.text_image);
     b.thumb_offset = 0;
     if (b.visible_rows < n)
-        b.thumb_offset = static_cast<int32_t>(int64_t{slot(TRAVEL_BOTTOM) - slot(TRAVEL_TOP)} *
-                                              first / (n - b.visible_rows));
+        b.thumb_offset = static_cast<int32_t>(
+            int64_t{slot(SLOT_BACKLOG_TRAVEL_BOTTOM) - slot(SLOT_BACKLOG_TRAVEL_TOP)} * first /
+            (n - b.visible_rows));
 }
 
 void rebuild_backlog_graphs() {
@@ -307,26 +292,29 @@ void rebuild_backlog_graphs() {
 void draw_backlog_screen() {
     const BacklogScreen& b = backlog_screen;
     const int32_t ox = frame_state.letterbox_x, oy = frame_state.letterbox_y;
-    const int32_t bx = ox + slot(BAR_X), by = oy + slot(BAR_Y);
+    const int32_t bx = ox + slot(SLOT_BACKLOG_BAR_X), by = oy + slot(SLOT_BACKLOG_BAR_Y);
     const int32_t* g = b.button_graphs;
     dxlib_set_draw_blend_mode(kBlendAlpha, 255);
     dxlib_draw_graph(ox, oy, b.base_graph, 1);
     dxlib_draw_graph(bx, by, g[BACKLOG_PICTURE_BAR], 1);
-    dxlib_draw_graph(bx + slot(BUTTONS_X), by + slot(UP_Y),
+    dxlib_draw_graph(bx + slot(SLOT_BACKLOG_BUTTONS_X), by + slot(SLOT_BACKLOG_UP_Y),
                      g[b.hovered == BACKLOG_HOVER_UP ? BACKLOG_PICTURE_UP_LIT : BACKLOG_PICTURE_UP],
                      1);
     dxlib_draw_graph(
-        bx + slot(BUTTONS_X), by + slot(DOWN_Y),
+        bx + slot(SLOT_BACKLOG_BUTTONS_X), by + slot(SLOT_BACKLOG_DOWN_Y),
         g[b.hovered == BACKLOG_HOVER_DOWN ? BACKLOG_PICTURE_DOWN_LIT : BACKLOG_PICTURE_DOWN], 1);
-    dxlib_draw_graph(bx + slot(THUMB_X), by + slot(TRAVEL_TOP) + b.thumb_offset,
-                     g[BACKLOG_PICTURE_CURSOR], 1);
-    dxlib_draw_graph(ox + slot(TEXT_X), oy + slot(TEXT_Y), b.text_graph, 1);
+    dxlib_draw_graph(bx + slot(SLOT_BACKLOG_THUMB_X),
+                     by + slot(SLOT_BACKLOG_TRAVEL_TOP) + b.thumb_offset, g[BACKLOG_PICTURE_CURSOR],
+                     1);
+    dxlib_draw_graph(ox + slot(SLOT_BACKLOG_TEXT_X), oy + slot(SLOT_BACKLOG_TEXT_Y), b.text_graph,
+                     1);
     for (int32_t r = 0; r < b.visible_rows; ++r) {
         if (b.voice_slots[r].empty()) continue;
         const int32_t picture = b.hovered == BACKLOG_HOVER_VOICE + r ? BACKLOG_PICTURE_VOICE_LIT
                                                                      : BACKLOG_PICTURE_VOICE;
-        dxlib_draw_graph(ox + slot(VOICE_X), oy + slot(TEXT_Y) + slot(ROW_PITCH) * r, g[picture],
-                         1);
+        dxlib_draw_graph(ox + slot(SLOT_BACKLOG_VOICE_X),
+                         oy + slot(SLOT_BACKLOG_TEXT_Y) + slot(SLOT_BACKLOG_ROW_PITCH) * r,
+                         g[picture], 1);
     }
 }
 
@@ -339,19 +327,22 @@ void hit_test_backlog_screen() {
         render_backlog_lines();
         return;
     }
-    const int32_t bar_y = slot(BAR_Y);
-    if (x >= slot(BAR_X) && x < slot(BAR_X) + b.bar_width) {
-        const int32_t up = bar_y + slot(UP_Y), down = bar_y + slot(DOWN_Y);
+    const int32_t bar_y = slot(SLOT_BACKLOG_BAR_Y);
+    if (x >= slot(SLOT_BACKLOG_BAR_X) && x < slot(SLOT_BACKLOG_BAR_X) + b.bar_width) {
+        const int32_t up = bar_y + slot(SLOT_BACKLOG_UP_Y),
+                      down = bar_y + slot(SLOT_BACKLOG_DOWN_Y);
         if (y >= up && y < up + b.up_height) b.hovered = BACKLOG_HOVER_UP;
         if (y >= down && y < down + b.up_height) b.hovered = BACKLOG_HOVER_DOWN;
-        if (y >= bar_y + slot(TRAVEL_TOP) && y < bar_y + slot(TRAVEL_BOTTOM) + b.thumb_height)
+        if (y >= bar_y + slot(SLOT_BACKLOG_TRAVEL_TOP) &&
+            y < bar_y + slot(SLOT_BACKLOG_TRAVEL_BOTTOM) + b.thumb_height)
             b.hovered = BACKLOG_HOVER_TRACK;
     }
     for (int32_t r = 0; r < b.visible_rows; ++r) {
         if (b.voice_slots[r].empty()) continue;
-        const int32_t top = slot(TEXT_Y) + slot(ROW_PITCH) * r;
-        if (x >= slot(VOICE_X) && x < slot(VOICE_X) + BACKLOG_VOICE_HIT_WIDTH && y >= top &&
-            y < top + slot(ROW_PITCH))
+        const int32_t top = slot(SLOT_BACKLOG_TEXT_Y) + slot(SLOT_BACKLOG_ROW_PITCH) * r;
+        if (x >= slot(SLOT_BACKLOG_VOICE_X) &&
+            x < slot(SLOT_BACKLOG_VOICE_X) + BACKLOG_VOICE_HIT_WIDTH && y >= top &&
+            y < top + slot(SLOT_BACKLOG_ROW_PITCH))
             b.hovered = BACKLOG_HOVER_VOICE + r;
     }
 }
@@ -429,8 +420,9 @@ void open_history_rewind() {
     face_picture.shown = 0;
     face_picture.face_name.clear();
     face_picture.text_shift = 0;
-    if (config.face_text_shift != 0 && slot(CONFIG_CHAR_WIDTH) >= 1)
-        system_word(S_LINE_CHARS) = slot(CONFIG_TEXT_WIDTH) / slot(CONFIG_CHAR_WIDTH) - 1;
+    if (config.face_text_shift != 0 && slot(SLOT_WINDOW0_CHAR_WIDTH) >= 1)
+        system_word(S_LINE_CHARS) =
+            slot(SLOT_WINDOW0_TEXT_WIDTH) / slot(SLOT_WINDOW0_CHAR_WIDTH) - 1;
 
     backlog_position = 1;
     system_word(S_WINDOW_SHOWN) = 1;

@@ -25,7 +25,6 @@ constexpr int kRowHeight = 20;
 constexpr int kHeaderHeight = 32;
 constexpr int kRowsPerColumn = 16;
 constexpr int kEntriesPerPage = 48;
-constexpr int kConfiguredGlyphSizeSlot = 16;
 
 constexpr uint32_t kHovered = 0xFFFFFF00u;
 constexpr uint32_t kMarked = 0xFF00FF00u;
@@ -65,7 +64,7 @@ int popup_height() {
 
 // The message glyph size that goes with a size step: configured, larger or smaller.
 int32_t glyph_size_for_step(int32_t step) {
-    const int32_t configured = config.config_slots[kConfiguredGlyphSizeSlot];
+    const int32_t configured = config.config_slots[SLOT_MESSAGE_GLYPH_SIZE];
     return configured + (step == 1 ? 2 : 0) - (step == 2 ? 2 : 0);
 }
 

@@ -52,7 +52,7 @@ std::string compose_sprite(int32_t position, bool* missing) {
 void write_panel(ViewerPicture& panel, std::string_view text) {
     if (panel.soft_image < 0) return;
     dxlib_fill_soft_image(panel.soft_image, 0, 0, 0, 0);
-    const int32_t cw = config.config_slots[17];
+    const int32_t cw = config.config_slots[SLOT_WINDOW0_CHAR_WIDTH];
     const int32_t len = static_cast<int32_t>(text.size());
     draw_text_into_image(text, (panel.width - len * cw / 2) / 2, 0, panel.soft_image, cw);
 }

@@ -440,7 +440,8 @@ void viewer_on_mouse_move() {
         dxlib_fill_soft_image(viewer.caption.soft_image, 0, 0, 0, 0);
         if (viewer.hovered >= 1 && viewer.hovered <= VIEW_ITEM_COUNT)
             draw_text_into_image(current_page().items[viewer.hovered - 1].caption, 0, 0,
-                                 viewer.caption.soft_image, config.config_slots[17]);
+                                 viewer.caption.soft_image,
+                                 config.config_slots[SLOT_WINDOW0_CHAR_WIDTH]);
         remake_graph(viewer.caption);
     }
     viewer.previous_hovered = viewer.hovered;

@@ -64,12 +64,12 @@ void make_key_input() {
 // The name being edited, or nullptr when the script gave an index outside 0-3.
 std::string* edited_name() {
     const int32_t i = command_state.name_entry_index;
-    return i >= 0 && i < 4 ? &config.config_slots.text[i] : nullptr;
+    return i >= 0 && i < 4 ? &config.config_slots.text[SLOT_CHARACTER_NAME + i] : nullptr;
 }
 const std::string& default_name() {
     static const std::string none;
     const int32_t i = command_state.name_entry_index;
-    return i >= 0 && i < 4 ? config.config_slots.text[10 + i] : none;
+    return i >= 0 && i < 4 ? config.config_slots.text[SLOT_DEFAULT_CHARACTER_NAME + i] : none;
 }
 
 // Only full-width names are taken.
@@ -188,8 +188,8 @@ void open_system_panel(std::string_view text, int32_t kind) {
         dxlib_fill_soft_image(p.text_image, 0, 0, 0, 0);
         const std::vector<std::string_view> lines = panel_lines(text);
         const int32_t n = static_cast<int32_t>(lines.size());
-        const int32_t s = c[17];
-        const int32_t base = c[199] != 0 ? c[199] : p.height / 4;
+        const int32_t s = c[SLOT_WINDOW0_CHAR_WIDTH];
+        const int32_t base = c[SLOT_PANEL_TEXT_Y] != 0 ? c[SLOT_PANEL_TEXT_Y] : p.height / 4;
         for (int32_t i = 0; i < n; ++i) {
             const int32_t bytes = static_cast<int32_t>(lines[i].size());
             draw_text_into_image(lines[i], (p.width - bytes * s / 2) / 2,
@@ -199,10 +199,10 @@ void open_system_panel(std::string_view text, int32_t kind) {
 
     p.x = (frame_state.game_width - p.width) / 2;
     p.y = (frame_state.game_height - p.height) / 2;
-    p.yes_x = p.x + p.width / 4 - p.button_width / 2 + c[193];
-    p.yes_y = p.y + p.height - p.button_height - 16 + c[194];
-    p.no_x = p.x + 3 * p.width / 4 - p.button_width / 2 + c[195];
-    p.no_y = p.y + p.height - p.button_height - 16 + c[196];
+    p.yes_x = p.x + p.width / 4 - p.button_width / 2 + c[SLOT_PANEL_YES_X];
+    p.yes_y = p.y + p.height - p.button_height - 16 + c[SLOT_PANEL_YES_Y];
+    p.no_x = p.x + 3 * p.width / 4 - p.button_width / 2 + c[SLOT_PANEL_NO_X];
+    p.no_y = p.y + p.height - p.button_height - 16 + c[SLOT_PANEL_NO_Y];
 
     create_system_panel_graphs();
     p.panel_kind = kind;
@@ -325,7 +325,9 @@ void save_character_names() {
     ConfigState& c = config;
     int32_t changed = 0;
     for (int i = 0; i < 4; ++i)
-        if (c.config_slots.text[i] != c.config_slots.text[10 + i]) changed = 1;
+        if (c.config_slots.text[SLOT_CHARACTER_NAME + i] !=
+            c.config_slots.text[SLOT_DEFAULT_CHARACTER_NAME + i])
+            changed = 1;
     c.names_changed = changed;
     system_word(S_NAMES_CHANGED) = changed;
     const int32_t first = command_state.name_entry_index;
@@ -333,7 +335,7 @@ void save_character_names() {
     const RegistryKey key = open_game_registry();
     for (int i = first; i < 4; ++i)
         write_registry_string(key, c.settings_registry_section, "NAME" + std::to_string(i + 1),
-                              c.config_slots.text[i]);
+                              c.config_slots.text[SLOT_CHARACTER_NAME + i]);
 }
 
 // Modal: while open it takes every press, move and wheel turn.

@@ -64,12 +64,16 @@ struct Rect {
     }
 };
 
-Rect rect_at(int base) {
+Rect rect_at(ConfigSlot base) {
     return {slot(base), slot(base + 1), slot(base + 2), slot(base + 3)};
 }
 
 // First configuration slot of each button's rectangle, by id - 21.
-constexpr int kButtonSlots[8] = {134, 130, 146, 150, 138, 142, 154, 158};
+constexpr ConfigSlot kButtonSlots[8] = {
+    SLOT_SAVE_DELETE_BUTTON, SLOT_SAVE_BACK_BUTTON,    SLOT_SAVE_PREVIOUS_BUTTON,
+    SLOT_SAVE_NEXT_BUTTON,   SLOT_SAVE_COPY_BUTTON,    SLOT_SAVE_MOVE_BUTTON,
+    SLOT_SAVE_SAVING_BUTTON, SLOT_SAVE_LOADING_BUTTON,
+};
 Rect button_rect(int32_t id) {
     return rect_at(kButtonSlots[id - BUTTON_DELETE]);
 }
@@ -78,37 +82,38 @@ bool button_present(int32_t id) {
 }
 
 int32_t columns() {
-    return slot(176);
+    return slot(SLOT_SAVE_COLUMNS);
 }
 int32_t rows() {
-    return slot(177);
+    return slot(SLOT_SAVE_ROWS);
 }
 int32_t pages() {
-    return slot(178);
+    return slot(SLOT_SAVE_PAGES);
 }
 
 Rect tab_rect(int32_t t) {
-    const int32_t x = slot(121) + t * slot(123), y = slot(122) + t * slot(124);
-    return {x, y, x + slot(119), y + slot(120)};
+    const int32_t x = slot(SLOT_SAVE_TAB_X) + t * slot(SLOT_SAVE_TAB_STEP_X),
+                  y = slot(SLOT_SAVE_TAB_Y) + t * slot(SLOT_SAVE_TAB_STEP_Y);
+    return {x, y, x + slot(SLOT_SAVE_TAB_WIDTH), y + slot(SLOT_SAVE_TAB_HEIGHT)};
 }
 
 void slot_place(int32_t i, int32_t& x, int32_t& y) {
     int32_t column = 0, row = 0;
-    if (slot(173) != 0) {
+    if (slot(SLOT_SAVE_FILL_COLUMN_FIRST) != 0) {
         const int32_t r = std::max(rows(), 1);
         column = i / r, row = i % r;
     } else {
         const int32_t c = std::max(columns(), 1);
         column = i % c, row = i / c;
     }
-    x = slot(113) + column * slot(115);
-    y = slot(114) + row * slot(116);
+    x = slot(SLOT_SAVE_PANEL_X) + column * slot(SLOT_SAVE_COLUMN_STEP);
+    y = slot(SLOT_SAVE_PANEL_Y) + row * slot(SLOT_SAVE_ROW_STEP);
 }
 
 Rect slot_rect(int32_t i) {
     int32_t x = 0, y = 0;
     slot_place(i, x, y);
-    return {x, y, x + slot(111), y + slot(112)};
+    return {x, y, x + slot(SLOT_SAVE_PANEL_WIDTH), y + slot(SLOT_SAVE_PANEL_HEIGHT)};
 }
 
 int32_t slot_of(int32_t i) {
@@ -116,7 +121,7 @@ int32_t slot_of(int32_t i) {
 }
 
 bool is_rotation_page(int32_t page) {
-    return page + 1 == slot(179) || page + 1 == slot(180);
+    return page + 1 == slot(SLOT_AUTO_SAVE_PAGE) || page + 1 == slot(SLOT_QUICK_SAVE_PAGE);
 }
 
 void write_latest_slot() {
@@ -146,16 +151,17 @@ void scan_slots(bool keep_latest) {
 void draw_panel_text(std::string_view text, int32_t x, int32_t y, int32_t image, int32_t colour,
                      int32_t size) {
     if (size == 0) {
-        draw_debug_text(text, x, y, image, static_cast<uint32_t>(colour) | 0xFF000000u, slot(111));
+        draw_debug_text(text, x, y, image, static_cast<uint32_t>(colour) | 0xFF000000u,
+                        slot(SLOT_SAVE_PANEL_WIDTH));
     } else {
         draw_outlined_text(text, x, y, image, colour, size, static_cast<int32_t>(1.3 * size));
     }
 }
 
 // Where a caption part goes: its own position, or the text origin moved down by `down`.
-void text_position(int x_slot, int y_slot, int32_t down, int32_t& x, int32_t& y) {
+void text_position(ConfigSlot x_slot, ConfigSlot y_slot, int32_t down, int32_t& x, int32_t& y) {
     x = slot(x_slot), y = slot(y_slot);
-    if (x == 0 && y == 0) x = slot(117), y = slot(118) + down;
+    if (x == 0 && y == 0) x = slot(SLOT_SAVE_TEXT_X), y = slot(SLOT_SAVE_TEXT_Y) + down;
 }
 
 // The next title line taken off the front of `rest`.
@@ -168,7 +174,7 @@ std::string take_title_line(std::string& rest) {
     }
     line = rest.substr(0, i);
     rest.erase(0, i < rest.size() ? i + 2 : i);
-    const size_t wrap = static_cast<size_t>(slot(174));
+    const size_t wrap = static_cast<size_t>(slot(SLOT_SAVE_CAPTION_WRAP_WIDTH));
     if (wrap != 0 && line.size() > wrap) {
         size_t cut = 0;
         while (cut < wrap) {
@@ -407,12 +413,12 @@ void open_save_load_screen(int32_t is_save, int32_t no_transition) {
     play_system_se(SYSTEM_SOUND_OPEN);
     finish_text_at_once();
 
-    if (slot(178) == 0) slot(178) = 10;
+    if (slot(SLOT_SAVE_PAGES) == 0) slot(SLOT_SAVE_PAGES) = 10;
     ss.slots_per_page = std::max(columns() * rows(), 0);
     // Only 200 slot files exist: pages beyond them are not offered.
     if (ss.slots_per_page > SAVE_SLOT_COUNT) ss.slots_per_page = SAVE_SLOT_COUNT;
     if (ss.slots_per_page > 0 && pages() * ss.slots_per_page > SAVE_SLOT_COUNT)
-        slot(178) = SAVE_SLOT_COUNT / ss.slots_per_page;
+        slot(SLOT_SAVE_PAGES) = SAVE_SLOT_COUNT / ss.slots_per_page;
     ss.total_slots = ss.slots_per_page * pages();
 
     const RegistryKey key = open_game_registry();
@@ -435,12 +441,14 @@ void open_save_load_screen(int32_t is_save, int32_t no_transition) {
     compose_over_scene(ss.pictures[SAVE_PICTURE_BASE]);
     compose_over_scene(ss.pictures[SAVE_PICTURE_LIT]);
 
-    ss.preview = dxlib_make_soft_image(std::max(slot(125), 1), std::max(slot(126), 1));
+    ss.preview = dxlib_make_soft_image(std::max(slot(SLOT_SAVE_THUMBNAIL_WIDTH), 1),
+                                       std::max(slot(SLOT_SAVE_THUMBNAIL_HEIGHT), 1));
     if (ss.preview != -1) dxlib_fill_soft_image(ss.preview, 0, 0, 0, 0);
     if (archive_image_exists("sys_sv_latest"))
         ss.latest_mark = load_archive_image_flagged("sys_sv_latest");
     for (int32_t i = 0; i < ss.slots_per_page; ++i) {
-        ss.panels[i] = dxlib_make_soft_image(std::max(slot(111), 1), std::max(slot(112), 1));
+        ss.panels[i] = dxlib_make_soft_image(std::max(slot(SLOT_SAVE_PANEL_WIDTH), 1),
+                                             std::max(slot(SLOT_SAVE_PANEL_HEIGHT), 1));
         if (ss.panels[i] != -1) dxlib_fill_soft_image(ss.panels[i], 0, 0, 0, 0);
     }
     scan_slots(false);
@@ -472,19 +480,22 @@ void render_slot_panel(int32_t i) {
     const std::string caption = s >= 1 && s <= SAVE_SLOT_COUNT ? ss.slot_captions[s - 1] : "";
     if (!caption.empty() && caption != "(null)") {
         int32_t x = 0, y = 0;
-        text_position(163, 166, 21, x, y);
-        draw_panel_text(caption.substr(0, 10), x, y, image, colour, slot(169));
-        text_position(164, 167, 42, x, y);
+        text_position(SLOT_SAVE_CAPTION_DATE_X, SLOT_SAVE_CAPTION_DATE_Y, 21, x, y);
+        draw_panel_text(caption.substr(0, 10), x, y, image, colour,
+                        slot(SLOT_SAVE_CAPTION_DATE_FONT_SIZE));
+        text_position(SLOT_SAVE_CAPTION_TIME_X, SLOT_SAVE_CAPTION_TIME_Y, 42, x, y);
         draw_panel_text(caption.size() > 11 ? caption.substr(11, 8) : "", x, y, image, colour,
-                        slot(169));
+                        slot(SLOT_SAVE_CAPTION_DATE_FONT_SIZE));
         std::string rest = caption.size() > 20 ? caption.substr(20) : "";
-        text_position(162, 165, 0, x, y);
-        const int32_t pitch = slot(175) == 0 ? 21 : slot(175);
+        text_position(SLOT_SAVE_CAPTION_TITLE_X, SLOT_SAVE_CAPTION_TITLE_Y, 0, x, y);
+        const int32_t pitch =
+            slot(SLOT_SAVE_CAPTION_LINE_PITCH) == 0 ? 21 : slot(SLOT_SAVE_CAPTION_LINE_PITCH);
         for (int32_t k = 0; k < kMaxTitleLines && !rest.empty(); ++k)
-            draw_panel_text(take_title_line(rest), x, y + k * pitch, image, colour, slot(168));
-        if (slot(129) != 0) {
+            draw_panel_text(take_title_line(rest), x, y + k * pitch, image, colour,
+                            slot(SLOT_SAVE_CAPTION_TITLE_FONT_SIZE));
+        if (slot(SLOT_SAVE_THUMBNAILS_IN_EVERY_PANEL) != 0) {
             load_slot_thumbnail(s);
-            blit_image(image, slot(127), slot(128), ss.preview);
+            blit_image(image, slot(SLOT_SAVE_THUMBNAIL_X), slot(SLOT_SAVE_THUMBNAIL_Y), ss.preview);
         }
     }
     remake_graph(ss.panel_graphs[i], image);
@@ -496,8 +507,9 @@ int32_t load_slot_thumbnail(int32_t n) {
     int32_t w = 0, h = 0;
     dxlib_get_soft_image_size(ss.preview, &w, &h);
     uint8_t* pixels = dxlib_get_soft_image_pixels(ss.preview);
-    const size_t size =
-        pixels ? std::min<int64_t>(int64_t{slot(125)} * slot(126), int64_t{w} * h) * 4 : 0;
+    const int64_t stored =
+        int64_t{slot(SLOT_SAVE_THUMBNAIL_WIDTH)} * slot(SLOT_SAVE_THUMBNAIL_HEIGHT);
+    const size_t size = pixels ? std::min<int64_t>(stored, int64_t{w} * h) * 4 : 0;
     if (!read_slot_thumbnail(n, pixels, size)) {
         dxlib_fill_soft_image(ss.preview, 0, 0, 0, 0);
         remake_graph(ss.preview_graph, ss.preview);
@@ -525,7 +537,8 @@ void draw_save_load_screen() {
         if (ss.slot_used[s - 1] && ss.panel_graphs[i] != -1)
             dxlib_draw_graph(x + lx, y + ly, ss.panel_graphs[i], 1);
         if (ss.latest_mark_graph != -1 && s == ss.latest_slot)
-            dxlib_draw_graph(x + slot(171) + lx, y + slot(172) + ly, ss.latest_mark_graph, 1);
+            dxlib_draw_graph(x + slot(SLOT_LATEST_SAVE_MARK_X) + lx,
+                             y + slot(SLOT_LATEST_SAVE_MARK_Y) + ly, ss.latest_mark_graph, 1);
     }
     copy_rect(g[SAVE_PICTURE_LIT], tab_rect(ss.page));
     const int32_t hover_graph =
@@ -534,8 +547,9 @@ void draw_save_load_screen() {
         copy_rect(hover_graph, button_rect(ss.hover_id), 1);
     if (ss.mode == SAVE_MODE_NORMAL && button_present(BUTTON_SAVE))
         copy_rect(g[SAVE_PICTURE_LIT], button_rect(ss.is_save ? BUTTON_SAVE : BUTTON_LOAD));
-    if (slot(129) == 0 && ss.preview_graph != -1)
-        dxlib_draw_graph(slot(127) + lx, slot(128) + ly, ss.preview_graph, 0);
+    if (slot(SLOT_SAVE_THUMBNAILS_IN_EVERY_PANEL) == 0 && ss.preview_graph != -1)
+        dxlib_draw_graph(slot(SLOT_SAVE_THUMBNAIL_X) + lx, slot(SLOT_SAVE_THUMBNAIL_Y) + ly,
+                         ss.preview_graph, 0);
     if (ss.hover_id >= 1 && ss.hover_id <= kMaxTabs && ss.hover_id - 1 != ss.page) {
         const int mode = draw_state.blend_mode, opacity = draw_state.opacity;
         dxlib_set_draw_blend_mode(kBlendAlpha, 150);

@@ -562,28 +562,19 @@ void reset_config_defaults() {
         g(SETTING_FONT_SIZE_STEP) != 0) {
         config.font_face_name = font_setup.default_face;
         g(SETTING_FONT_BOLD) = 0, g(SETTING_FONT_SIZE_STEP) = 0;
-        config.glyph_size = slot(16);
+        config.glyph_size = slot(SLOT_MESSAGE_GLYPH_SIZE);
         build_font_atlas();
     }
     for (int32_t n = 0; n < VOICE_CHARACTER_COUNT; ++n)
-        g(SETTING_CHARACTER_VOLUME + n) = slot(SLOT_CHARACTER_VOLUME + n);
-    g(SETTING_TINT_BLUE) = slot(251);
-    g(SETTING_TINT_GREEN) = slot(250);
-    g(SETTING_TINT_RED) = slot(249);
-    for (int32_t k = 0; k < 4; ++k)
-        g(SETTING_READ_TEXT_COLOR + k) = slot(244 + k);
-    g(SETTING_TEXT_SPEED) = slot(SLOT_TEXT_SPEED_DEFAULT);
+        g(SETTING_CHARACTER_VOLUME + n) = slot(SLOT_DEFAULT_CHARACTER_VOICE_VOLUME + n);
+    for (const SettingDefault& d : setting_defaults())
+        g(d.setting) = slot(d.slot);
     if (!system_definitions.text_speed_options_on && g(SETTING_TEXT_SPEED) == 0)
         g(SETTING_TEXT_SPEED) = 100;
-    g(SETTING_AUTO_SPEED) = slot(SLOT_AUTO_SPEED_DEFAULT);
     if (!system_definitions.auto_speed_options_on && g(SETTING_AUTO_SPEED) == 0)
         g(SETTING_AUTO_SPEED) = 127;
-    g(SETTING_KEEP_VOICE_ON_CLICK) = slot(243);
-    g(SETTING_SKIP_MODE) = slot(254);
-    g(SETTING_RIGHT_CLICK_ACTION) = slot(242);
-    g(SETTING_WINDOW_OPACITY) = slot(203);
     for (int32_t k = 0; k < 5; ++k)
-        g(SETTING_MASTER_VOLUME + k) = slot(204 + k);
+        g(SETTING_MASTER_VOLUME + k) = slot(SLOT_DEFAULT_MASTER_VOLUME + k);
     for (int n : {SETTING_INSTANT_TEXT, SETTING_FAST_EFFECTS, SETTING_SMALL_PICTURE_CACHE,
                   SETTING_SCRIPT_SWITCH, SETTING_CHARACTER_VOICE_OFF_MASK})
         g(n) = 0;

@@ -101,7 +101,7 @@ void add_staff_roll_line(std::string_view text) {
     StaffRollLine& line = r.lines[r.newest];
     free_line(line);
     if (text.empty()) return;
-    const int32_t char_width = config.config_slots[17];
+    const int32_t char_width = config.config_slots[SLOT_WINDOW0_CHAR_WIDTH];
     const int64_t wide = static_cast<int64_t>(text.size()) * char_width / 2 + 20;
     const int32_t width = static_cast<int32_t>(std::clamp<int64_t>(wide, 1, kMaxImageSide));
     line.soft_image = dxlib_make_soft_image(width, r.line_height);

@@ -72,7 +72,7 @@ void read_confirm_texts() {
 
 // TEXT_SPD and AUTO_SPD: n, default index, w, h, then x, y, value for each option.
 void read_speed_options(std::string_view line, int32_t& options_on, int32_t* options,
-                        int default_slot, int first_button) {
+                        ConfigSlot default_slot, int first_button) {
     // Room for five options; more would run into the next set of buttons.
     const int n = std::clamp(get_list_field_int(line, 1), 0, SPEED_OPTION_COUNT);
     options_on = n;
@@ -106,7 +106,7 @@ void read_voice_character(std::string_view line, int nn) {
     c.x = get_list_field_int(line, 2);
     c.y = get_list_field_int(line, 3);
     const int32_t volume = std::clamp(get_list_field_int(line, 4), 0, 255);
-    config.config_slots[SLOT_CHARACTER_VOLUME + nn] = volume;
+    config.config_slots[SLOT_DEFAULT_CHARACTER_VOICE_VOLUME + nn] = volume;
     int32_t& setting = vars.user_settings.g[SETTING_CHARACTER_VOLUME + nn];
     if (setting == 0) setting = volume;
 
@@ -148,11 +148,11 @@ void read_system_line(const std::string& line) {
         d.save_delete_rect.bottom = get_list_field_int(line, 4);
     } else if (key == "TEXT_SPD") {
         read_speed_options(line, d.text_speed_options_on, d.text_speed_options,
-                           SLOT_TEXT_SPEED_DEFAULT, BUTTON_TEXT_SPEED_OPTION);
+                           SLOT_DEFAULT_TEXT_SPEED, BUTTON_TEXT_SPEED_OPTION);
         compute_text_speed();
     } else if (key == "AUTO_SPD") {
         read_speed_options(line, d.auto_speed_options_on, d.auto_speed_options,
-                           SLOT_AUTO_SPEED_DEFAULT, BUTTON_AUTO_SPEED_OPTION);
+                           SLOT_DEFAULT_AUTO_SPEED, BUTTON_AUTO_SPEED_OPTION);
     } else if (key == "FILTER_PAGE") {
         UiRect& r = config.ui_rects[BUTTON_FILTER_PAGE];
         r.left = get_list_field_int(line, 1);
@@ -176,7 +176,7 @@ void read_system_line(const std::string& line) {
 // With options defined, a stored speed must be an option index: a plain speed (a new
 // player's default, or a setting kept from before the game had options) takes the
 // definition's default option.
-void fit_speed_to_options(int32_t& speed, int32_t options_on, int default_slot) {
+void fit_speed_to_options(int32_t& speed, int32_t options_on, ConfigSlot default_slot) {
     if (options_on > 0 && (speed < 0 || speed >= options_on))
         speed = config.config_slots[default_slot];
 }
@@ -198,9 +198,9 @@ void load_system_definitions() {
         read_system_line(line);
     }
     fit_speed_to_options(setting(SETTING_TEXT_SPEED), d.text_speed_options_on,
-                         SLOT_TEXT_SPEED_DEFAULT);
+                         SLOT_DEFAULT_TEXT_SPEED);
     fit_speed_to_options(setting(SETTING_AUTO_SPEED), d.auto_speed_options_on,
-                         SLOT_AUTO_SPEED_DEFAULT);
+                         SLOT_DEFAULT_AUTO_SPEED);
     compute_text_speed();
 }
 

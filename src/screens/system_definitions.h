@@ -34,11 +34,6 @@ constexpr int BUTTON_VOICE_SLIDER = 100;      // + character
 constexpr int BUTTON_VOICE_TEST = 132;        // + character
 constexpr int BUTTON_VOICE_ON = 164;          // + 2 x character; + 1 is voice off
 
-// Config slots that `_system` writes.
-constexpr int SLOT_CHARACTER_VOLUME = 209;  // + character: default voice volume
-constexpr int SLOT_AUTO_SPEED_DEFAULT = 252;
-constexpr int SLOT_TEXT_SPEED_DEFAULT = 253;
-
 // Geometry of one kind of per-character control, relative to the character's x and y.
 // A width of 0 means the characters get no such control.
 struct VoiceControlGeometry {

@@ -189,7 +189,7 @@ void open_system_menu(int32_t kind) {
         m.item_enabled[1] = 0;
     m.bar_item2 = system_word(S_SAVING_MODE) == 2 ? kEndReplayLabel : kBarLabels[1];
     if (popup) {
-        m.items = config.config_slots[180] != 0 ? SYSTEM_MENU_ITEMS : 4;
+        m.items = config.config_slots[SLOT_QUICK_SAVE_PAGE] != 0 ? SYSTEM_MENU_ITEMS : 4;
         m.x = std::min(frame_state.mouse_x, frame_state.game_width - kPopupWidth);
         m.y = std::min(frame_state.mouse_y, frame_state.game_height - kRowHeight * m.items + 2);
     }

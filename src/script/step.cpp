@@ -538,7 +538,8 @@ StepEnd dispatch(Step& s) {
             if (frame_loop.game_mode == GAME_MODE_ROLL) add_staff_roll_line("");
             return END_NORMAL;
         case KIND_CLICK_WAIT:
-            if (config.config_slots[92] != 0) compute_auto_wait(message_text.page_length_sum);
+            if (config.config_slots[SLOT_CLICK_WAIT_MODE] != 0)
+                compute_auto_wait(message_text.page_length_sum);
             message_text.page_length_sum = 0;
             st.wait_state = WAIT_CLICK_END_PAGE;
             return END_YIELD;
@@ -558,7 +559,8 @@ StepEnd dispatch(Step& s) {
             return leave_choice_block(s);
         case KIND_SPEAKER_VAR: {
             const int n = s.in.u8();
-            return run_speaker(s, n < 4 ? config.config_slots.text[n] : std::string());
+            return run_speaker(
+                s, n < 4 ? config.config_slots.text[SLOT_CHARACTER_NAME + n] : std::string());
         }
         case KIND_SPEAKER_NAME: {
             const std::string name = s.str16();
@@ -826,7 +828,7 @@ StepEnd dispatch(Step& s) {
             reset_game_state();
             return END_NORMAL;
         case OP_TITLE:  // string16
-            config.config_slots.text[9] = s.str16();
+            config.config_slots.text[SLOT_CHAPTER_TITLE] = s.str16();
             flush_picture_cache(0);
             return END_NORMAL;
         case OP_SAVECTRL:  // level

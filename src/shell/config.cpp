@@ -54,10 +54,10 @@ constexpr ConfigField text(const char* name, uint16_t offset, uint8_t width, D t
                            int16_t index = 0, uint8_t count = 1, uint8_t stride = 0) {
     return {name, offset, T::text, width, count, stride ? stride : width, target, index};
 }
-constexpr ConfigField u8_slot(const char* name, uint16_t offset, int16_t slot) {
+constexpr ConfigField u8_slot(const char* name, uint16_t offset, ConfigSlot slot) {
     return one(name, offset, T::u8, D::slot, slot);
 }
-constexpr ConfigField i16_slot(const char* name, uint16_t offset, int16_t slot) {
+constexpr ConfigField i16_slot(const char* name, uint16_t offset, ConfigSlot slot) {
     return one(name, offset, T::i16, D::slot, slot);
 }
 
@@ -67,63 +67,63 @@ constexpr ConfigField kFields[] = {
     text("window_title", 0x040, 64, D::window_title),
     text("settings_registry_key", 0x080, 32, D::settings_registry_key),
     text("settings_registry_section", 0x0a0, 32, D::settings_registry_section),
-    text("default_character_name", 0x0c0, 16, D::text_slot, 10, 4),
+    text("default_character_name", 0x0c0, 16, D::text_slot, SLOT_DEFAULT_CHARACTER_NAME, 4),
     many("bgm_loop_point", 0x180, T::u16, 32, 2, D::bgm_loop_point),
     one("game_width", 0x200, T::i16, D::game_width),
     one("game_height", 0x202, T::i16, D::game_height),
-    u8_slot("message_font_face", 0x204, 14),
-    u8_slot("message_font_prefer_meiryo", 0x205, 15),
-    u8_slot("message_glyph_size", 0x206, 16),
+    u8_slot("message_font_face", 0x204, SLOT_MESSAGE_FONT_FACE),
+    u8_slot("message_font_prefer_meiryo", 0x205, SLOT_MESSAGE_FONT_PREFER_MEIRYO),
+    u8_slot("message_glyph_size", 0x206, SLOT_MESSAGE_GLYPH_SIZE),
     one("screen_size_selector", 0x208, T::u8, D::size_selector),
-    u8_slot("text_indent_mode", 0x20a, 90),
-    u8_slot("derive_line_counts", 0x20b, 91),
-    u8_slot("click_wait_mode", 0x20c, 92),
-    u8_slot("center_speaker_name", 0x20d, 42),
-    u8_slot("bracket_name_mode", 0x20e, 51),
-    u8_slot("window_policy", 0x20f, 94),
-    i16_slot("window0_char_width", 0x210, 17),
-    i16_slot("window0_line_height", 0x212, 18),
-    i16_slot("window0_chars_per_line", 0x214, 19),
-    i16_slot("window0_lines", 0x216, 20),
-    i16_slot("window0_width", 0x218, 21),
-    i16_slot("window0_height", 0x21a, 22),
-    i16_slot("window0_x", 0x21c, 23),
-    i16_slot("window0_y", 0x21e, 24),
-    i16_slot("window0_text_width", 0x220, 25),
-    i16_slot("window0_text_height", 0x222, 26),
-    i16_slot("window0_text_x", 0x224, 27),
-    i16_slot("window0_text_y", 0x226, 28),
-    u8_slot("sprite_anchor_mode", 0x228, 200),
-    u8_slot("sprite_anchor_point", 0x229, 201),
-    one("sprite_anchor_line", 0x22a, T::u8, D::sprite_anchor_line, 202),
+    u8_slot("text_indent_mode", 0x20a, SLOT_TEXT_INDENT_MODE),
+    u8_slot("derive_line_counts", 0x20b, SLOT_DERIVE_LINE_COUNTS),
+    u8_slot("click_wait_mode", 0x20c, SLOT_CLICK_WAIT_MODE),
+    u8_slot("center_speaker_name", 0x20d, SLOT_CENTER_SPEAKER_NAME),
+    u8_slot("bracket_name_mode", 0x20e, SLOT_BRACKET_NAME_MODE),
+    u8_slot("window_policy", 0x20f, SLOT_WINDOW_POLICY),
+    i16_slot("window0_char_width", 0x210, SLOT_WINDOW0_CHAR_WIDTH),
+    i16_slot("window0_line_height", 0x212, SLOT_WINDOW0_LINE_HEIGHT),
+    i16_slot("window0_chars_per_line", 0x214, SLOT_WINDOW0_CHARS_PER_LINE),
+    i16_slot("window0_lines", 0x216, SLOT_WINDOW0_LINES),
+    i16_slot("window0_width", 0x218, SLOT_WINDOW0_WIDTH),
+    i16_slot("window0_height", 0x21a, SLOT_WINDOW0_HEIGHT),
+    i16_slot("window0_x", 0x21c, SLOT_WINDOW0_X),
+    i16_slot("window0_y", 0x21e, SLOT_WINDOW0_Y),
+    i16_slot("window0_text_width", 0x220, SLOT_WINDOW0_TEXT_WIDTH),
+    i16_slot("window0_text_height", 0x222, SLOT_WINDOW0_TEXT_HEIGHT),
+    i16_slot("window0_text_x", 0x224, SLOT_WINDOW0_TEXT_X),
+    i16_slot("window0_text_y", 0x226, SLOT_WINDOW0_TEXT_Y),
+    u8_slot("sprite_anchor_mode", 0x228, SLOT_SPRITE_ANCHOR_MODE),
+    u8_slot("sprite_anchor_point", 0x229, SLOT_SPRITE_ANCHOR_POINT),
+    one("sprite_anchor_line", 0x22a, T::u8, D::sprite_anchor_line, SLOT_SPRITE_ANCHOR_LINE),
     one("face_anchor_x_mode", 0x22b, T::u8, D::face_anchor_x_mode),
     one("face_anchor_y_mode", 0x22c, T::u8, D::face_anchor_y_mode),
     one("face_anchor_x", 0x22d, T::i8, D::face_anchor_x),
     one("face_anchor_y", 0x22e, T::i8, D::face_anchor_y),
     one("face_text_shift", 0x22f, T::u8, D::face_text_shift),
-    i16_slot("window1_char_width", 0x230, 29),
-    i16_slot("window1_line_height", 0x232, 30),
-    i16_slot("window1_chars_per_line", 0x234, 31),
-    i16_slot("window1_lines", 0x236, 32),
-    i16_slot("window1_text_width", 0x240, 37),
-    i16_slot("window1_text_height", 0x242, 38),
-    i16_slot("window1_text_x", 0x244, 39),
-    i16_slot("window1_text_y", 0x246, 40),
-    u8_slot("click_mark_cells", 0x24d, 85),
-    u8_slot("click_mark_frames", 0x24e, 86),
-    u8_slot("name_plate_mode", 0x24f, 41),
-    i16_slot("name_plate_x", 0x254, 45),
-    i16_slot("name_plate_y", 0x256, 46),
-    i16_slot("name_plate_width", 0x258, 47),
-    i16_slot("name_plate_height", 0x25a, 48),
-    i16_slot("name_text_x", 0x25c, 49),
-    i16_slot("name_text_y", 0x25e, 50),
-    i16_slot("click_mark_x", 0x268, 87),
-    i16_slot("click_mark_y", 0x26a, 88),
+    i16_slot("window1_char_width", 0x230, SLOT_WINDOW1_CHAR_WIDTH),
+    i16_slot("window1_line_height", 0x232, SLOT_WINDOW1_LINE_HEIGHT),
+    i16_slot("window1_chars_per_line", 0x234, SLOT_WINDOW1_CHARS_PER_LINE),
+    i16_slot("window1_lines", 0x236, SLOT_WINDOW1_LINES),
+    i16_slot("window1_text_width", 0x240, SLOT_WINDOW1_TEXT_WIDTH),
+    i16_slot("window1_text_height", 0x242, SLOT_WINDOW1_TEXT_HEIGHT),
+    i16_slot("window1_text_x", 0x244, SLOT_WINDOW1_TEXT_X),
+    i16_slot("window1_text_y", 0x246, SLOT_WINDOW1_TEXT_Y),
+    u8_slot("click_mark_cells", 0x24d, SLOT_CLICK_MARK_CELLS),
+    u8_slot("click_mark_frames", 0x24e, SLOT_CLICK_MARK_FRAMES),
+    u8_slot("name_plate_mode", 0x24f, SLOT_NAME_PLATE_MODE),
+    i16_slot("name_plate_x", 0x254, SLOT_NAME_PLATE_X),
+    i16_slot("name_plate_y", 0x256, SLOT_NAME_PLATE_Y),
+    i16_slot("name_plate_width", 0x258, SLOT_NAME_PLATE_WIDTH),
+    i16_slot("name_plate_height", 0x25a, SLOT_NAME_PLATE_HEIGHT),
+    i16_slot("name_text_x", 0x25c, SLOT_NAME_TEXT_X),
+    i16_slot("name_text_y", 0x25e, SLOT_NAME_TEXT_Y),
+    i16_slot("click_mark_x", 0x268, SLOT_CLICK_MARK_X),
+    i16_slot("click_mark_y", 0x26a, SLOT_CLICK_MARK_Y),
     one("quick_button_zoom_limit", 0x26e, T::u8, D::quick_button_zoom_limit),
-    u8_slot("quick_buttons_in_game_area", 0x26f, 52),
-    many("quick_button_x", 0x270, T::i16, 16, 4, D::slot, 53),
-    many("quick_button_y", 0x272, T::i16, 16, 4, D::slot, 69),
+    u8_slot("quick_buttons_in_game_area", 0x26f, SLOT_QUICK_BUTTONS_IN_GAME_AREA),
+    many("quick_button_x", 0x270, T::i16, 16, 4, D::slot, SLOT_QUICK_BUTTON_X),
+    many("quick_button_y", 0x272, T::i16, 16, 4, D::slot, SLOT_QUICK_BUTTON_Y),
     one("sprite_x_mode", 0x2c0, T::u8, D::sprite_x_mode),
     many("sprite_x_percent", 0x2c2, T::i16, 15, 2, D::sprite_x_percent),
     one("settings_button_72", 0x2e0, T::rect, D::ui_rect, 72),
@@ -139,71 +139,72 @@ constexpr ConfigField kFields[] = {
     many("settings_button_82_88", 0x548, T::rect, 7, 8, D::ui_rect, 82),
     many("settings_button_64_70", 0x580, T::rect, 7, 8, D::ui_rect, 64),
     one("loop_se_follows_se", 0x5b8, T::u8, D::loop_se_follows_se),
-    many("save_screen_geometry", 0x5c0, T::i16, 14, 2, D::slot, 111),
-    u8_slot("save_thumbnails_in_every_panel", 0x5dc, 129),
-    i16_slot("save_thumbnail_width", 0x5e0, 125),
-    i16_slot("save_thumbnail_height", 0x5e2, 126),
-    i16_slot("save_thumbnail_x", 0x5e4, 127),
-    i16_slot("save_thumbnail_y", 0x5e6, 128),
-    one("save_back_button", 0x5e8, T::rect, D::slot, 130),
-    one("save_delete_button", 0x5f0, T::rect, D::slot, 134),
-    u8_slot("save_columns", 0x5f8, 176),
-    u8_slot("save_rows", 0x5f9, 177),
-    u8_slot("save_pages", 0x5fa, 178),
-    u8_slot("auto_save_page", 0x5fb, 179),
-    u8_slot("quick_save_page", 0x5fc, 180),
-    u8_slot("save_fill_column_first", 0x5fd, 173),
-    u8_slot("save_caption_wrap_width", 0x5fe, 174),
-    u8_slot("save_caption_line_pitch", 0x5ff, 175),
-    u8_slot("default_window_opacity", 0x608, 203),
-    u8_slot("default_master_volume", 0x609, 204),
-    u8_slot("default_music_volume", 0x60a, 205),
-    u8_slot("default_voice_volume", 0x60b, 206),
-    u8_slot("default_se_volume", 0x60c, 207),
-    u8_slot("default_loop_se_volume", 0x60d, 208),
-    i16_slot("panel_yes_x", 0x610, 193),
-    i16_slot("panel_yes_y", 0x612, 194),
-    i16_slot("panel_no_x", 0x614, 195),
-    i16_slot("panel_no_y", 0x616, 196),
-    i16_slot("choice_text_y", 0x618, 197),
-    i16_slot("panel_text_y", 0x61c, 199),
-    u8_slot("default_screen_mode", 0x620, 241),
-    u8_slot("default_right_click_action", 0x621, 242),
-    u8_slot("default_keep_voice", 0x622, 243),
-    u8_slot("default_read_text_colour", 0x623, 244),
-    u8_slot("default_skip_after_choice", 0x624, 245),
-    u8_slot("default_wheel_opens_backlog", 0x625, 246),
-    u8_slot("default_sound_global", 0x626, 247),
-    u8_slot("default_window_red", 0x628, 249),
-    u8_slot("default_window_green", 0x629, 250),
-    u8_slot("default_window_blue", 0x62a, 251),
-    u8_slot("default_auto_speed", 0x62b, 252),
-    u8_slot("default_text_speed", 0x62c, 253),
-    u8_slot("default_skip_mode", 0x62d, 254),
+    many("save_screen_geometry", 0x5c0, T::i16, 14, 2, D::slot, SLOT_SAVE_PANEL_WIDTH),
+    u8_slot("save_thumbnails_in_every_panel", 0x5dc, SLOT_SAVE_THUMBNAILS_IN_EVERY_PANEL),
+    i16_slot("save_thumbnail_width", 0x5e0, SLOT_SAVE_THUMBNAIL_WIDTH),
+    i16_slot("save_thumbnail_height", 0x5e2, SLOT_SAVE_THUMBNAIL_HEIGHT),
+    i16_slot("save_thumbnail_x", 0x5e4, SLOT_SAVE_THUMBNAIL_X),
+    i16_slot("save_thumbnail_y", 0x5e6, SLOT_SAVE_THUMBNAIL_Y),
+    one("save_back_button", 0x5e8, T::rect, D::slot, SLOT_SAVE_BACK_BUTTON),
+    one("save_delete_button", 0x5f0, T::rect, D::slot, SLOT_SAVE_DELETE_BUTTON),
+    u8_slot("save_columns", 0x5f8, SLOT_SAVE_COLUMNS),
+    u8_slot("save_rows", 0x5f9, SLOT_SAVE_ROWS),
+    u8_slot("save_pages", 0x5fa, SLOT_SAVE_PAGES),
+    u8_slot("auto_save_page", 0x5fb, SLOT_AUTO_SAVE_PAGE),
+    u8_slot("quick_save_page", 0x5fc, SLOT_QUICK_SAVE_PAGE),
+    u8_slot("save_fill_column_first", 0x5fd, SLOT_SAVE_FILL_COLUMN_FIRST),
+    u8_slot("save_caption_wrap_width", 0x5fe, SLOT_SAVE_CAPTION_WRAP_WIDTH),
+    u8_slot("save_caption_line_pitch", 0x5ff, SLOT_SAVE_CAPTION_LINE_PITCH),
+    u8_slot("default_window_opacity", 0x608, SLOT_DEFAULT_WINDOW_OPACITY),
+    u8_slot("default_master_volume", 0x609, SLOT_DEFAULT_MASTER_VOLUME),
+    u8_slot("default_music_volume", 0x60a, SLOT_DEFAULT_MUSIC_VOLUME),
+    u8_slot("default_voice_volume", 0x60b, SLOT_DEFAULT_VOICE_VOLUME),
+    u8_slot("default_se_volume", 0x60c, SLOT_DEFAULT_SE_VOLUME),
+    u8_slot("default_loop_se_volume", 0x60d, SLOT_DEFAULT_LOOP_SE_VOLUME),
+    i16_slot("panel_yes_x", 0x610, SLOT_PANEL_YES_X),
+    i16_slot("panel_yes_y", 0x612, SLOT_PANEL_YES_Y),
+    i16_slot("panel_no_x", 0x614, SLOT_PANEL_NO_X),
+    i16_slot("panel_no_y", 0x616, SLOT_PANEL_NO_Y),
+    i16_slot("choice_text_y", 0x618, SLOT_CHOICE_TEXT_Y),
+    i16_slot("panel_text_y", 0x61c, SLOT_PANEL_TEXT_Y),
+    u8_slot("default_screen_mode", 0x620, SLOT_DEFAULT_SCREEN_MODE),
+    u8_slot("default_right_click_action", 0x621, SLOT_DEFAULT_RIGHT_CLICK_ACTION),
+    u8_slot("default_keep_voice", 0x622, SLOT_DEFAULT_KEEP_VOICE),
+    u8_slot("default_read_text_colour", 0x623, SLOT_DEFAULT_READ_TEXT_COLOUR),
+    u8_slot("default_skip_after_choice", 0x624, SLOT_DEFAULT_SKIP_AFTER_CHOICE),
+    u8_slot("default_wheel_opens_backlog", 0x625, SLOT_DEFAULT_WHEEL_OPENS_BACKLOG),
+    u8_slot("default_sound_global", 0x626, SLOT_DEFAULT_SOUND_GLOBAL),
+    u8_slot("default_window_red", 0x628, SLOT_DEFAULT_WINDOW_RED),
+    u8_slot("default_window_green", 0x629, SLOT_DEFAULT_WINDOW_GREEN),
+    u8_slot("default_window_blue", 0x62a, SLOT_DEFAULT_WINDOW_BLUE),
+    u8_slot("default_auto_speed", 0x62b, SLOT_DEFAULT_AUTO_SPEED),
+    u8_slot("default_text_speed", 0x62c, SLOT_DEFAULT_TEXT_SPEED),
+    u8_slot("default_skip_mode", 0x62d, SLOT_DEFAULT_SKIP_MODE),
     many("settings_button_73_81", 0x640, T::rect, 9, 8, D::ui_rect, 73),
     many("slider_arrow", 0x688, T::i16, 6, 2, D::slider_arrow),
     // copy, move, previous page, next page, save, load
-    many("save_screen_button", 0x6a0, T::rect, 6, 8, D::slot, 138),
-    i16_slot("save_caption_title_x", 0x6d0, 162),
-    i16_slot("save_caption_title_y", 0x6d2, 165),
-    i16_slot("save_caption_date_x", 0x6d4, 163),
-    i16_slot("save_caption_date_y", 0x6d6, 166),
-    i16_slot("save_caption_time_x", 0x6d8, 164),
-    i16_slot("save_caption_time_y", 0x6da, 167),
-    u8_slot("save_caption_title_font_size", 0x6de, 168),
+    many("save_screen_button", 0x6a0, T::rect, 6, 8, D::slot, SLOT_SAVE_COPY_BUTTON),
+    i16_slot("save_caption_title_x", 0x6d0, SLOT_SAVE_CAPTION_TITLE_X),
+    i16_slot("save_caption_title_y", 0x6d2, SLOT_SAVE_CAPTION_TITLE_Y),
+    i16_slot("save_caption_date_x", 0x6d4, SLOT_SAVE_CAPTION_DATE_X),
+    i16_slot("save_caption_date_y", 0x6d6, SLOT_SAVE_CAPTION_DATE_Y),
+    i16_slot("save_caption_time_x", 0x6d8, SLOT_SAVE_CAPTION_TIME_X),
+    i16_slot("save_caption_time_y", 0x6da, SLOT_SAVE_CAPTION_TIME_Y),
+    u8_slot("save_caption_title_font_size", 0x6de, SLOT_SAVE_CAPTION_TITLE_FONT_SIZE),
     // One byte sizes both the date and the time.
-    u8_slot("save_caption_date_font_size", 0x6df, 169),
-    u8_slot("save_caption_time_font_size", 0x6df, 170),
-    i16_slot("latest_save_mark_x", 0x6e0, 171),
-    i16_slot("latest_save_mark_y", 0x6e2, 172),
-    many("backlog_geometry", 0x700, T::i16, 14, 2, D::slot, 96),
-    u8_slot("backlog_option", 0x71c, 110),
-    many("text_colour", 0x720, T::u32, 8, 4, D::slot, 181),
+    u8_slot("save_caption_date_font_size", 0x6df, SLOT_SAVE_CAPTION_DATE_FONT_SIZE),
+    u8_slot("save_caption_time_font_size", 0x6df, SLOT_SAVE_CAPTION_TIME_FONT_SIZE),
+    i16_slot("latest_save_mark_x", 0x6e0, SLOT_LATEST_SAVE_MARK_X),
+    i16_slot("latest_save_mark_y", 0x6e2, SLOT_LATEST_SAVE_MARK_Y),
+    many("backlog_geometry", 0x700, T::i16, 14, 2, D::slot, SLOT_BACKLOG_BAR_X),
+    u8_slot("backlog_option", 0x71c, SLOT_BACKLOG_OPTION),
+    many("text_colour", 0x720, T::u32, 8, 4, D::slot, SLOT_TEXT_COLOUR),
     many("key_lock_flag", 0x740, T::u8, 6, 1, D::key_lock_flag),
-    i16_slot("choice_center_y", 0x750, 189),
-    i16_slot("choice_x", 0x752, 190),
-    u8_slot("choice_gap", 0x754, 191),
-    many("default_character_voice_volume", 0x7e0, T::u8, 32, 1, D::slot, 209),
+    i16_slot("choice_center_y", 0x750, SLOT_CHOICE_CENTER_Y),
+    i16_slot("choice_x", 0x752, SLOT_CHOICE_X),
+    u8_slot("choice_gap", 0x754, SLOT_CHOICE_GAP),
+    many("default_character_voice_volume", 0x7e0, T::u8, 32, 1, D::slot,
+         SLOT_DEFAULT_CHARACTER_VOICE_VOLUME),
 };
 
 int32_t read_number(const uint8_t* p, ConfigFieldType type) {
@@ -242,7 +243,7 @@ struct DecodeContext {
     int32_t height = 0;
     int32_t size_selector = -1;
     int32_t anchor_line = 0;
-    int16_t anchor_slot = 202;
+    int16_t anchor_slot = SLOT_SPRITE_ANCHOR_LINE;
 };
 
 void set_slot(int slot, int32_t value) {
@@ -380,7 +381,28 @@ void put_le(uint8_t* p, size_t width, int64_t value) {
         p[i] = static_cast<uint8_t>(u >> (8 * i));
 }
 
+// The settings the record holds defaults for.
+constexpr SettingDefault kSettingDefaults[] = {
+    {SETTING_TINT_BLUE, SLOT_DEFAULT_WINDOW_BLUE},
+    {SETTING_TINT_GREEN, SLOT_DEFAULT_WINDOW_GREEN},
+    {SETTING_TINT_RED, SLOT_DEFAULT_WINDOW_RED},
+    {SETTING_READ_TEXT_COLOR, SLOT_DEFAULT_READ_TEXT_COLOUR},
+    {SETTING_KEEP_SKIP_AFTER_CHOICE, SLOT_DEFAULT_SKIP_AFTER_CHOICE},
+    {SETTING_WHEEL_OPENS_BACKLOG, SLOT_DEFAULT_WHEEL_OPENS_BACKLOG},
+    {SETTING_SOUND_WHEN_INACTIVE, SLOT_DEFAULT_SOUND_GLOBAL},
+    {SETTING_TEXT_SPEED, SLOT_DEFAULT_TEXT_SPEED},
+    {SETTING_KEEP_VOICE_ON_CLICK, SLOT_DEFAULT_KEEP_VOICE},
+    {SETTING_SKIP_MODE, SLOT_DEFAULT_SKIP_MODE},
+    {SETTING_RIGHT_CLICK_ACTION, SLOT_DEFAULT_RIGHT_CLICK_ACTION},
+    {SETTING_WINDOW_OPACITY, SLOT_DEFAULT_WINDOW_OPACITY},
+    {SETTING_AUTO_SPEED, SLOT_DEFAULT_AUTO_SPEED},
+};
+
 }  // namespace
+
+std::span<const SettingDefault> setting_defaults() {
+    return kSettingDefaults;
+}
 
 std::span<const ConfigField> config_fields() {
     return kFields;
@@ -450,15 +472,16 @@ void decode_config_record(std::span<const uint8_t> input) {
     c.ui_rects[72].kind = 1;
 
     ConfigSlots& s = c.config_slots;
-    if (s[16] > MAX_MESSAGE_GLYPH_SIZE) {
+    if (s[SLOT_MESSAGE_GLYPH_SIZE] > MAX_MESSAGE_GLYPH_SIZE) {
         report_script_error(report_runtime, "_CONFIG.VSK: message glyph size " +
-                                                std::to_string(s[16]) + " held to " +
+                                                std::to_string(s[SLOT_MESSAGE_GLYPH_SIZE]) +
+                                                " held to " +
                                                 std::to_string(MAX_MESSAGE_GLYPH_SIZE));
-        s[16] = MAX_MESSAGE_GLYPH_SIZE;
+        s[SLOT_MESSAGE_GLYPH_SIZE] = MAX_MESSAGE_GLYPH_SIZE;
     }
-    if (s[176] == 0) s[176] = 2;
-    if (s[177] == 0) s[177] = 5;
-    s[95] = 0;
+    if (s[SLOT_SAVE_COLUMNS] == 0) s[SLOT_SAVE_COLUMNS] = 2;
+    if (s[SLOT_SAVE_ROWS] == 0) s[SLOT_SAVE_ROWS] = 5;
+    s[SLOT_ALWAYS_ZERO] = 0;
 }
 
 RegistryKey open_game_registry() {
@@ -498,17 +521,20 @@ int load_configuration() {
     int32_t* g = vars.user_settings.g;
     const RegistryKey game = open_game_registry();
     const std::string& section = c.settings_registry_section;
-    c.screen_mode = read_registry_int(game, section, "CFG_SCR", s[241]);
-    g[57] = read_registry_int(game, section, "SOUND_GLOBAL", s[247]);
+    c.screen_mode = read_registry_int(game, section, "CFG_SCR", s[SLOT_DEFAULT_SCREEN_MODE]);
+    const int32_t sound_global =
+        read_registry_int(game, section, "SOUND_GLOBAL", s[SLOT_DEFAULT_SOUND_GLOBAL]);
     c.fullscreen_width = read_registry_int(game, section, "FS_X", 0);
     c.fullscreen_height = read_registry_int(game, section, "FS_Y", 0);
     c.font_primitive = read_registry_int(game, section, "FONT_PRIMITIVE", 0);
     c.names_changed = 0;
     vars.system_vars[6] = 0;
-    for (int i = 1; i <= 4; ++i) {
-        const std::string name = "NAME" + std::to_string(i);
-        s.text[i - 1] = read_registry_string(game, section, name, s.text[i + 9]);
-        if (s.text[i - 1] != s.text[i + 9]) {
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "NAME" + std::to_string(i + 1);
+        std::string& current = s.text[SLOT_CHARACTER_NAME + i];
+        const std::string& default_name = s.text[SLOT_DEFAULT_CHARACTER_NAME + i];
+        current = read_registry_string(game, section, name, default_name);
+        if (current != default_name) {
             c.names_changed = 1;
             vars.system_vars[6] = 1;
         }
@@ -516,23 +542,14 @@ int load_configuration() {
     c.font_face_name = read_registry_string(game, section, "FONT_NAME", "");
     g[53] = read_registry_int(game, section, "FONT_ADJ", 0);
 
-    c.glyph_size = s[16] + (g[53] == 1 ? 2 : 0) - (g[53] == 2 ? 2 : 0);
+    c.glyph_size = s[SLOT_MESSAGE_GLYPH_SIZE] + (g[53] == 1 ? 2 : 0) - (g[53] == 2 ? 2 : 0);
 
     // Stand only until the system save file replaces G0-G99.
-    g[66] = s[242];
-    g[63] = s[243];
-    g[54] = s[244];
-    g[55] = s[245];
-    g[56] = s[246];
-    g[67] = s[203];
-    g[48] = s[249];
-    g[47] = s[250];
-    g[46] = s[251];
-    if (s[252] == 0) s[252] = 127;
-    if (s[253] == 0) s[253] = 100;
-    g[69] = s[252];
-    g[58] = s[253];
-    g[65] = s[254];
+    if (s[SLOT_DEFAULT_AUTO_SPEED] == 0) s[SLOT_DEFAULT_AUTO_SPEED] = 127;
+    if (s[SLOT_DEFAULT_TEXT_SPEED] == 0) s[SLOT_DEFAULT_TEXT_SPEED] = 100;
+    for (const SettingDefault& d : kSettingDefaults)
+        g[d.setting] = s[d.slot];
+    g[SETTING_SOUND_WHEN_INACTIVE] = sound_global;
     return 0;
 }
 

@@ -17,7 +17,7 @@ constexpr int CONFIG_SLOT_COUNT = 257;
 constexpr int CONFIG_TEXT_SLOTS = 14;  // slots 0-13 are texts, 14-256 integers
 constexpr int UI_RECT_COUNT = 300;
 
-// The largest message glyph size a record may ask for (config slot 16). At 96 pixels the
+// The largest message glyph size a record may ask for (SLOT_MESSAGE_GLYPH_SIZE). At 96 pixels the
 // widest screen a game is made for (1920) holds just 20 full-width characters a line, fewer
 // than any message window is laid out for; 96 is also 32, a large message size on a
 // 640 x 480 screen, scaled by three to 1920. A larger size only comes from damaged data and
@@ -40,7 +40,160 @@ struct UiRect {
     int32_t kind = 0;
 };
 
-// Read by slot number everywhere: texts through `text`, integers through [].
+// Every config slot by the record field that fills it; nothing else names a slot. A field
+// of several slots (an array, a rectangle's four) is named by its first slot and read at an
+// offset from it; where its slots mean different things, each has its own name.
+enum ConfigSlot : int {
+    // Texts.
+    SLOT_CHARACTER_NAME = 0,  // 0-3: current character names
+    SLOT_SCRIPT_TEXT = 4,     // 4-9: texts scripts set; 9 is the chapter title
+    SLOT_CHAPTER_TITLE = 9,
+    SLOT_DEFAULT_CHARACTER_NAME = 10,  // 10-13
+    // Integers.
+    SLOT_MESSAGE_FONT_FACE = 14,
+    SLOT_MESSAGE_FONT_PREFER_MEIRYO = 15,
+    SLOT_MESSAGE_GLYPH_SIZE = 16,
+    SLOT_WINDOW0_CHAR_WIDTH = 17,
+    SLOT_WINDOW0_LINE_HEIGHT = 18,
+    SLOT_WINDOW0_CHARS_PER_LINE = 19,
+    SLOT_WINDOW0_LINES = 20,
+    SLOT_WINDOW0_WIDTH = 21,
+    SLOT_WINDOW0_HEIGHT = 22,
+    SLOT_WINDOW0_X = 23,
+    SLOT_WINDOW0_Y = 24,
+    SLOT_WINDOW0_TEXT_WIDTH = 25,
+    SLOT_WINDOW0_TEXT_HEIGHT = 26,
+    SLOT_WINDOW0_TEXT_X = 27,
+    SLOT_WINDOW0_TEXT_Y = 28,
+    SLOT_WINDOW1_CHAR_WIDTH = 29,
+    SLOT_WINDOW1_LINE_HEIGHT = 30,
+    SLOT_WINDOW1_CHARS_PER_LINE = 31,
+    SLOT_WINDOW1_LINES = 32,
+    SLOT_WINDOW1_TEXT_WIDTH = 37,
+    SLOT_WINDOW1_TEXT_HEIGHT = 38,
+    SLOT_WINDOW1_TEXT_X = 39,
+    SLOT_WINDOW1_TEXT_Y = 40,
+    SLOT_NAME_PLATE_MODE = 41,  // nonzero: the name is shown without a plate picture
+    SLOT_CENTER_SPEAKER_NAME = 42,
+    SLOT_NAME_PLATE_X = 45,
+    SLOT_NAME_PLATE_Y = 46,
+    SLOT_NAME_PLATE_WIDTH = 47,
+    SLOT_NAME_PLATE_HEIGHT = 48,
+    SLOT_NAME_TEXT_X = 49,
+    SLOT_NAME_TEXT_Y = 50,
+    SLOT_BRACKET_NAME_MODE = 51,
+    SLOT_QUICK_BUTTONS_IN_GAME_AREA = 52,
+    SLOT_QUICK_BUTTON_X = 53,  // 53-68
+    SLOT_QUICK_BUTTON_Y = 69,  // 69-84
+    SLOT_CLICK_MARK_CELLS = 85,
+    SLOT_CLICK_MARK_FRAMES = 86,
+    SLOT_CLICK_MARK_X = 87,
+    SLOT_CLICK_MARK_Y = 88,
+    SLOT_TEXT_INDENT_MODE = 90,
+    SLOT_DERIVE_LINE_COUNTS = 91,
+    SLOT_CLICK_WAIT_MODE = 92,
+    SLOT_WINDOW_POLICY = 94,
+    SLOT_ALWAYS_ZERO = 95,
+    // backlog_geometry
+    SLOT_BACKLOG_BAR_X = 96,
+    SLOT_BACKLOG_BAR_Y = 97,
+    SLOT_BACKLOG_TRAVEL_TOP = 98,
+    SLOT_BACKLOG_TRAVEL_BOTTOM = 99,
+    SLOT_BACKLOG_THUMB_X = 100,
+    SLOT_BACKLOG_UP_Y = 101,
+    SLOT_BACKLOG_DOWN_Y = 102,
+    SLOT_BACKLOG_BUTTONS_X = 103,
+    SLOT_BACKLOG_TEXT_WIDTH = 104,
+    SLOT_BACKLOG_TEXT_HEIGHT = 105,
+    SLOT_BACKLOG_TEXT_X = 106,
+    SLOT_BACKLOG_TEXT_Y = 107,
+    SLOT_BACKLOG_ROW_PITCH = 108,
+    SLOT_BACKLOG_VOICE_X = 109,
+    SLOT_BACKLOG_OPTION = 110,  // blank lines between entries
+    // save_screen_geometry
+    SLOT_SAVE_PANEL_WIDTH = 111,
+    SLOT_SAVE_PANEL_HEIGHT = 112,
+    SLOT_SAVE_PANEL_X = 113,
+    SLOT_SAVE_PANEL_Y = 114,
+    SLOT_SAVE_COLUMN_STEP = 115,
+    SLOT_SAVE_ROW_STEP = 116,
+    SLOT_SAVE_TEXT_X = 117,
+    SLOT_SAVE_TEXT_Y = 118,
+    SLOT_SAVE_TAB_WIDTH = 119,
+    SLOT_SAVE_TAB_HEIGHT = 120,
+    SLOT_SAVE_TAB_X = 121,
+    SLOT_SAVE_TAB_Y = 122,
+    SLOT_SAVE_TAB_STEP_X = 123,
+    SLOT_SAVE_TAB_STEP_Y = 124,
+    SLOT_SAVE_THUMBNAIL_WIDTH = 125,
+    SLOT_SAVE_THUMBNAIL_HEIGHT = 126,
+    SLOT_SAVE_THUMBNAIL_X = 127,
+    SLOT_SAVE_THUMBNAIL_Y = 128,
+    SLOT_SAVE_THUMBNAILS_IN_EVERY_PANEL = 129,
+    SLOT_SAVE_BACK_BUTTON = 130,    // rectangle: 130-133
+    SLOT_SAVE_DELETE_BUTTON = 134,  // 134-137
+    // save_screen_button, a rectangle each
+    SLOT_SAVE_COPY_BUTTON = 138,
+    SLOT_SAVE_MOVE_BUTTON = 142,
+    SLOT_SAVE_PREVIOUS_BUTTON = 146,
+    SLOT_SAVE_NEXT_BUTTON = 150,
+    SLOT_SAVE_SAVING_BUTTON = 154,
+    SLOT_SAVE_LOADING_BUTTON = 158,
+    SLOT_SAVE_CAPTION_TITLE_X = 162,
+    SLOT_SAVE_CAPTION_DATE_X = 163,
+    SLOT_SAVE_CAPTION_TIME_X = 164,
+    SLOT_SAVE_CAPTION_TITLE_Y = 165,
+    SLOT_SAVE_CAPTION_DATE_Y = 166,
+    SLOT_SAVE_CAPTION_TIME_Y = 167,
+    SLOT_SAVE_CAPTION_TITLE_FONT_SIZE = 168,
+    SLOT_SAVE_CAPTION_DATE_FONT_SIZE = 169,
+    SLOT_SAVE_CAPTION_TIME_FONT_SIZE = 170,
+    SLOT_LATEST_SAVE_MARK_X = 171,
+    SLOT_LATEST_SAVE_MARK_Y = 172,
+    SLOT_SAVE_FILL_COLUMN_FIRST = 173,
+    SLOT_SAVE_CAPTION_WRAP_WIDTH = 174,
+    SLOT_SAVE_CAPTION_LINE_PITCH = 175,
+    SLOT_SAVE_COLUMNS = 176,
+    SLOT_SAVE_ROWS = 177,
+    SLOT_SAVE_PAGES = 178,
+    SLOT_AUTO_SAVE_PAGE = 179,
+    SLOT_QUICK_SAVE_PAGE = 180,
+    SLOT_TEXT_COLOUR = 181,  // 181-188
+    SLOT_CHOICE_CENTER_Y = 189,
+    SLOT_CHOICE_X = 190,
+    SLOT_CHOICE_GAP = 191,
+    SLOT_PANEL_YES_X = 193,
+    SLOT_PANEL_YES_Y = 194,
+    SLOT_PANEL_NO_X = 195,
+    SLOT_PANEL_NO_Y = 196,
+    SLOT_CHOICE_TEXT_Y = 197,
+    SLOT_PANEL_TEXT_Y = 199,
+    SLOT_SPRITE_ANCHOR_MODE = 200,
+    SLOT_SPRITE_ANCHOR_POINT = 201,
+    SLOT_SPRITE_ANCHOR_LINE = 202,  // in pixels once decoded
+    SLOT_DEFAULT_WINDOW_OPACITY = 203,
+    SLOT_DEFAULT_MASTER_VOLUME = 204,  // 204-208 in the order of G90-G94
+    SLOT_DEFAULT_MUSIC_VOLUME = 205,
+    SLOT_DEFAULT_VOICE_VOLUME = 206,
+    SLOT_DEFAULT_SE_VOLUME = 207,
+    SLOT_DEFAULT_LOOP_SE_VOLUME = 208,
+    SLOT_DEFAULT_CHARACTER_VOICE_VOLUME = 209,  // 209-240
+    SLOT_DEFAULT_SCREEN_MODE = 241,
+    SLOT_DEFAULT_RIGHT_CLICK_ACTION = 242,
+    SLOT_DEFAULT_KEEP_VOICE = 243,
+    SLOT_DEFAULT_READ_TEXT_COLOUR = 244,
+    SLOT_DEFAULT_SKIP_AFTER_CHOICE = 245,
+    SLOT_DEFAULT_WHEEL_OPENS_BACKLOG = 246,
+    SLOT_DEFAULT_SOUND_GLOBAL = 247,
+    SLOT_DEFAULT_WINDOW_RED = 249,
+    SLOT_DEFAULT_WINDOW_GREEN = 250,
+    SLOT_DEFAULT_WINDOW_BLUE = 251,
+    SLOT_DEFAULT_AUTO_SPEED = 252,
+    SLOT_DEFAULT_TEXT_SPEED = 253,
+    SLOT_DEFAULT_SKIP_MODE = 254,
+};
+
+// Read by slot name everywhere: texts through `text`, integers through [].
 struct ConfigSlots {
     // 0-3 current character names, 4-9 texts scripts set (9 the chapter title), 10-13 the
     // default character names.
@@ -91,6 +244,15 @@ struct ConfigState {
     int32_t names_changed = 0;   // a current character name differs from its default
 };
 extern ConfigState config;
+
+// A setting G word whose default the record holds, and the slot holding it.
+struct SettingDefault {
+    int setting;
+    ConfigSlot slot;
+};
+// One entry per such setting: what start-up, a new system file and the settings screen's
+// reset take from the record.
+std::span<const SettingDefault> setting_defaults();
 
 // Reads the developer registry section, _CONFIG.VSK in the (possibly changed) current
 // folder and the per-game registry values. 0 when the record was read, 1 when

@@ -45,9 +45,10 @@ void build_font_list() {
 }
 
 void choose_font_face() {
-    const int32_t face_kind = config.config_slots[14];
+    const int32_t face_kind = config.config_slots[SLOT_MESSAGE_FONT_FACE];
     font_setup.default_face = face_kind == 0 ? kMsMincho : face_kind == 1 ? kMsGothic : "";
-    if (config.config_slots[15] != 0 && font_setup.font_list.index_of(kMeiryo) >= 0)
+    if (config.config_slots[SLOT_MESSAGE_FONT_PREFER_MEIRYO] != 0 &&
+        font_setup.font_list.index_of(kMeiryo) >= 0)
         font_setup.default_face = kMeiryo;
     if (config.font_face_name.empty()) config.font_face_name = font_setup.default_face;
     if (config.font_face_name == kMeiryo) ++config.glyph_size;

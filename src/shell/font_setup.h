@@ -26,8 +26,8 @@ extern FontSetupState font_setup;
 // name holds a double-byte character.
 void build_font_list();
 
-// The default face from config slots 14 and 15, and config.font_face_name when it is empty;
-// the Meiryo face gets one pixel more.
+// The default face from SLOT_MESSAGE_FONT_FACE and SLOT_MESSAGE_FONT_PREFER_MEIRYO, and
+// config.font_face_name when it is empty; the Meiryo face gets one pixel more.
 void choose_font_face();
 
 // Cell width and height (glyph size + 12, + 20) and the bytes of a cell's two planes.

@@ -136,7 +136,7 @@ void accept_window_rate(double rate) {
 void apply_stretch_policy() {
     double rate = dxlib_get_window_extend_rate();
     if (rate == screen_modes.window_rate) return;
-    switch (config.config_slots[WINDOW_POLICY_SLOT]) {
+    switch (config.config_slots[SLOT_WINDOW_POLICY]) {
         case WINDOW_POLICY_FREE:
             accept_window_rate(rate);
             break;

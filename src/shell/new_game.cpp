@@ -26,7 +26,20 @@ constexpr int32_t kSpriteOffsetsOther[15] = {0,   -200, 200,  -320, 0, 320, -450
                                              150, 450,  -500, -250, 0, 250, 500};
 
 // Message-window layout 0: S184-S195 from these config slots.
-constexpr int kWindowLayoutSlots[12] = {23, 24, 27, 28, 25, 26, 19, 20, 17, 18, 45, 46};
+constexpr ConfigSlot kWindowLayoutSlots[12] = {
+    SLOT_WINDOW0_X,
+    SLOT_WINDOW0_Y,
+    SLOT_WINDOW0_TEXT_X,
+    SLOT_WINDOW0_TEXT_Y,
+    SLOT_WINDOW0_TEXT_WIDTH,
+    SLOT_WINDOW0_TEXT_HEIGHT,
+    SLOT_WINDOW0_CHARS_PER_LINE,
+    SLOT_WINDOW0_LINES,
+    SLOT_WINDOW0_CHAR_WIDTH,
+    SLOT_WINDOW0_LINE_HEIGHT,
+    SLOT_NAME_PLATE_X,
+    SLOT_NAME_PLATE_Y,
+};
 
 }  // namespace
 
@@ -40,14 +53,14 @@ void reset_game_state() {
     std::memset(vars.l_vars, 0, sizeof vars.l_vars);
 
     ConfigSlots& slots = config.config_slots;
-    slots.text[9].clear();
+    slots.text[SLOT_CHAPTER_TITLE].clear();
     system_word(S_NAMES_CHANGED) = config.names_changed;
     for (int i = 0; i < 10; ++i) {
         system_word(S_APPEND_PRESENT + i) = archive_state.append_archive_present[i];
     }
     for (int i = 0; i < 8; ++i) {
         system_word(S_TEXT_COLOUR + i) =
-            static_cast<int32_t>(static_cast<uint32_t>(slots[181 + i]) | 0xFF000000u);
+            static_cast<int32_t>(static_cast<uint32_t>(slots[SLOT_TEXT_COLOUR + i]) | 0xFF000000u);
     }
     system_word(S_NEW_GAME) = 1;
 

@@ -13,13 +13,12 @@ enum ScreenMode : int32_t {
     SCREEN_MODE_MAXIMIZED = 2,
 };
 
-// How the player may resize the window (config slot 94).
+// How the player may resize the window (config slot SLOT_WINDOW_POLICY).
 enum WindowPolicy : int32_t {
     WINDOW_POLICY_FREE = 0,
     WINDOW_POLICY_FIXED = 1,
     WINDOW_POLICY_NO_SHRINK = 2,
 };
-constexpr int WINDOW_POLICY_SLOT = 94;
 
 // Letterbox flag bits: bars at the sides, bars above and below.
 constexpr int32_t LETTERBOX_SIDES = 1;

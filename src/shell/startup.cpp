@@ -65,7 +65,7 @@ int32_t fail_start_up(const char* message) {
 void prepare_kit() {
     const int32_t width = frame_state.game_width;
     const int32_t height = frame_state.game_height;
-    const int32_t policy = config.config_slots[WINDOW_POLICY_SLOT];
+    const int32_t policy = config.config_slots[SLOT_WINDOW_POLICY];
 
     dxlib_set_archive_extension("VSK");
     dxlib_set_graph_mode(width, height, 32, 60);

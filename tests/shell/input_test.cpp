@@ -381,7 +381,7 @@ TEST_F(InputTest, StretchPolicyAndTheStandardSizeItem) {
     EXPECT_EQ(message_text.skip_active, 1);
 
     // No shrink: smaller snaps back, larger stays.
-    config.config_slots[WINDOW_POLICY_SLOT] = WINDOW_POLICY_NO_SHRINK;
+    config.config_slots[SLOT_WINDOW_POLICY] = WINDOW_POLICY_NO_SHRINK;
     simulate_window_resize(320, 240 + kMenuStripHeight);
     poll();
     EXPECT_DOUBLE_EQ(dxlib_get_window_extend_rate(), 1.0);
@@ -393,7 +393,7 @@ TEST_F(InputTest, StretchPolicyAndTheStandardSizeItem) {
     EXPECT_TRUE(has_item(MENU_STANDARD_SIZE));
 
     // Fixed: every stretch is undone.
-    config.config_slots[WINDOW_POLICY_SLOT] = WINDOW_POLICY_FIXED;
+    config.config_slots[SLOT_WINDOW_POLICY] = WINDOW_POLICY_FIXED;
     simulate_window_resize(1280, 960 + kMenuStripHeight);
     poll();
     EXPECT_DOUBLE_EQ(dxlib_get_window_extend_rate(), 1.5);

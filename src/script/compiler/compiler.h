@@ -30,8 +30,10 @@ extern SourceTable source_table;
 
 // The bytes of the configuration record that change compiling.
 struct CompileOptions {
-    int click_wait_mode = 0;    // slot 92: 0 a click wait after every text line
-    int bracket_name_mode = 0;  // slot 51: how a line beginning with the lenticular bracket reads
+    // SLOT_CLICK_WAIT_MODE: 0 a click wait after every text line.
+    int click_wait_mode = 0;
+    // SLOT_BRACKET_NAME_MODE: how a line beginning with the lenticular bracket reads.
+    int bracket_name_mode = 0;
 };
 
 // The string pool: entries in the order added; look-ups ignore ASCII case and find the first

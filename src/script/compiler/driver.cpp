@@ -81,8 +81,8 @@ int32_t compile_script_to_cmp(std::string_view name, int32_t mode) {
     if (mode == COMPILE_WHEN_STALE && is_up_to_date(source, compiled)) return 1;
 
     CompileOptions options;
-    options.click_wait_mode = config.config_slots[92];
-    options.bracket_name_mode = config.config_slots[51];
+    options.click_wait_mode = config.config_slots[SLOT_CLICK_WAIT_MODE];
+    options.bracket_name_mode = config.config_slots[SLOT_BRACKET_NAME_MODE];
     if (compile_script_source(upper, options) != 0) return 1;
 
     const std::vector<uint8_t> entry = build_compiled_entry(source_line_count(source));
