@@ -22,7 +22,6 @@ TransitionState transitions;
 
 namespace {
 
-constexpr int32_t TRANSITION_NONE = 4;  // the transition number that means "no transition"
 constexpr int32_t CAPTURE_ONLY = 0;
 
 constexpr int32_t SOFT_EDGE = 64;
@@ -68,12 +67,6 @@ int32_t kind_pattern(int32_t kind) {
         default:
             return -1;
     }
-}
-
-void remake_rule_graph() {
-    TransitionState& t = transitions;
-    if (t.rule_graph != -1) dxlib_delete_graph(t.rule_graph);
-    t.rule_graph = dxlib_create_blend_graph_from_soft_image(t.mask_soft_image);
 }
 
 // The game area of the last drawn frame into the capture graph.
@@ -278,6 +271,12 @@ void load_rule_mask(int32_t time, std::string_view name) {
     t.effect_running = running_flag();
     // No time to fade over: the level would divide by zero.
     if (time <= 0) end_transition();
+}
+
+void remake_rule_graph() {
+    TransitionState& t = transitions;
+    if (t.rule_graph != -1) dxlib_delete_graph(t.rule_graph);
+    t.rule_graph = dxlib_create_blend_graph_from_soft_image(t.mask_soft_image);
 }
 
 void fill_mask_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t value) {

@@ -8,6 +8,8 @@
 
 namespace vesk {
 
+// The transition number that starts nothing and abandons a pending capture.
+constexpr int32_t TRANSITION_NONE = 4;
 // Kinds that are not a transition number of their own.
 constexpr int32_t TRANSITION_MASK_FADE = 126;   // named-mask fade (MFADE)
 constexpr int32_t TRANSITION_TIMED_FADE = 127;  // crossfade of a TransitionCode time
@@ -33,6 +35,8 @@ void start_transition(int32_t n);
 void load_rule_mask(int32_t time, std::string_view name);
 // Replaces the mask picture by the built-in pattern 0-9; makes no rule graph.
 void build_rule_mask(int32_t pattern);
+// Replaces the rule graph by a blend graph of the current mask picture.
+void remake_rule_graph();
 
 // One frame of the running transition, drawn over the finished frame; ends it when done.
 void step_transition();

@@ -14,6 +14,7 @@
 #include "scene/objects.h"
 #include "scene/sound.h"
 #include "scene/sprites.h"
+#include "scene/transitions.h"
 #include "screens/screen_openers.h"
 #include "screens/system_menu.h"
 #include "script/fields.h"
@@ -53,8 +54,6 @@ constexpr int CONFIG_FULL_CHAR_WIDTH = 29;  // full-screen text layout
 
 constexpr int S_BACKLOG_COLOUR = S_TEXT_COLOUR + 4;
 constexpr int S_REWIND_COLOUR = S_TEXT_COLOUR + 5;
-
-constexpr int32_t NO_TRANSITION = 4;
 
 int32_t slot(int n) {
     return config.config_slots[n];
@@ -167,9 +166,9 @@ void show_entry(int32_t e) {
     } else if (system_word(S_ZOOM_MODE) != 0) {
         system_word(S_ZOOM_MODE) = 3;
     }
-    set_background(get_list_field(background, 0), NO_TRANSITION);
+    set_background(get_list_field(background, 0), TRANSITION_NONE);
     take_sprite_field(p.backlog_sprites.at(e));
-    show_character_sprites(NO_TRANSITION);
+    show_character_sprites(TRANSITION_NONE);
 
     const std::string& speaker = p.backlog_speakers.at(e);
     const std::string voice = get_list_field(speaker, 1);
@@ -188,7 +187,7 @@ void put_scene_back() {
         mode = 3;
     else if (mode == 0 && k.zoom_mode != 0)
         mode = 1;
-    set_background(k.bg_name, NO_TRANSITION);
+    set_background(k.bg_name, TRANSITION_NONE);
     for (int i = 0; i < HISTORY_KEPT_SPRITES; ++i)
         sprites.sprite_slots[i].name = k.sprite_names[i];
     sprites.sprite_count = k.sprite_count;
@@ -196,7 +195,7 @@ void put_scene_back() {
     if (k.sprite_count == -1)
         restore_character_sprites();
     else
-        show_character_sprites(NO_TRANSITION);
+        show_character_sprites(TRANSITION_NONE);
     set_speaker_name(k.speaker_name, k.text_colour);
     message_text.speaker_name = k.speaker_name;
 }

@@ -60,8 +60,6 @@ constexpr char kTooManyChoices[] =
 constexpr char kOutOfRange[] =
     "\x95\xcf\x90\x94\x94\xcd\x88\xcd\x8aO\x83G\x83\x89\x81[";  // variable out of range
 
-constexpr int32_t TRANSITION_NONE = 4;
-
 // How a record ends.
 enum StepEnd {
     END_NORMAL,      // position := the continuation; yields only when S10 is set
@@ -372,12 +370,6 @@ StepEnd run_bring(Step& s) {
         if (i < SPRITE_SLOT_COUNT) sprites.sprite_slots[i].zoom = 256 + 64 * step;
     }
     return END_NORMAL;
-}
-
-// Replaces the rule graph by a blend graph of the current mask picture.
-void remake_rule_graph() {
-    if (transitions.rule_graph >= 0) dxlib_delete_graph(transitions.rule_graph);
-    transitions.rule_graph = dxlib_create_blend_graph_from_soft_image(transitions.mask_soft_image);
 }
 
 StepEnd run_mask(Step& s) {
