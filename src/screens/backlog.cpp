@@ -484,7 +484,7 @@ void close_history_rewind() {
     for (int i = 0; i < HISTORY_KEPT_SPRITES; ++i)
         sprites.sprite_slots[i].name = k.sprite_names[i];
     layers.background.bg_name = k.bg_name;
-    if (!k.face_name.empty()) set_face_picture(k.face_name, 0);
+    if (!k.face_name.empty()) set_face_picture(k.face_name, TRANSITION_CAPTURE_ONLY);
     show_history_entry(1);
     screen_state.overlay_screen = OVERLAY_NONE;
     message_text.skip_active = 0;

@@ -305,11 +305,13 @@ StepEnd run_background(Step& s) {
     }
     message_text.name_plate_state = 0;
     message_text.speaker_name.clear();
-    if (setting(SETTING_FAST_EFFECTS) != 0 && transition != 0 && !full_effects())
+    if (setting(SETTING_FAST_EFFECTS) != 0 && transition != TRANSITION_CAPTURE_ONLY &&
+        !full_effects())
         transition = TRANSITION_NONE;
-    if (s.rec.kind == OP_BG && sprites.sprite_count > 0) clear_sprite_caches(0);
+    if (s.rec.kind == OP_BG && sprites.sprite_count > 0)
+        clear_sprite_caches(TRANSITION_CAPTURE_ONLY);
     set_background(name, transition);
-    return transition == 0 ? END_NORMAL : END_YIELD;
+    return transition == TRANSITION_CAPTURE_ONLY ? END_NORMAL : END_YIELD;
 }
 
 StepEnd run_sprites(Step& s) {

@@ -121,7 +121,7 @@ void reset_to_adventure_mode() {
     remove_character_sprite(-1);
     script_state.step_again = 0;
     delete_scene_object(-1);
-    set_face_picture("", 0);
+    set_face_picture("", TRANSITION_CAPTURE_ONLY);
 
     stop_voice();
     stop_se();
