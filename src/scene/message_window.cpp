@@ -220,7 +220,7 @@ void apply_window_layout(int32_t layout) {
     MessageWindowState& w = message_window;
     derive_line_counts();
     switch (layout) {
-        case 0: {
+        case WINDOW_LAYOUT_NORMAL: {
             system_word(S_WINDOW_X) = config_slot(CONFIG_WINDOW_X_0);
             system_word(S_WINDOW_Y) = config_slot(CONFIG_WINDOW_Y_0);
             system_word(S_TEXT_X) = config_slot(CONFIG_TEXT_X_0);
@@ -247,7 +247,7 @@ void apply_window_layout(int32_t layout) {
             }
             break;
         }
-        case 1:
+        case WINDOW_LAYOUT_FULL_TEXT:
             system_word(S_WINDOW_X) = 0;
             system_word(S_WINDOW_Y) = 0;
             system_word(S_TEXT_X) = config_slot(CONFIG_TEXT_X_1);
@@ -259,7 +259,7 @@ void apply_window_layout(int32_t layout) {
             system_word(S_CHAR_WIDTH) = config_slot(CONFIG_CHAR_WIDTH_1);
             system_word(S_LINE_HEIGHT) = config_slot(CONFIG_LINE_HEIGHT_1);
             return;
-        case 2:
+        case WINDOW_LAYOUT_ALT_PICTURE:
             system_word(S_CHAR_WIDTH) = config_slot(CONFIG_CHAR_WIDTH_0);
             system_word(S_LINE_HEIGHT) = config_slot(CONFIG_LINE_HEIGHT_0);
             free_image(w.window_image);
@@ -425,7 +425,7 @@ void load_window_graphics() {
     load_picture(w.choice_plate_hover_image, "SYS_SEL2");
     make_name_text_image();
     system_word(S_WINDOW_LAYOUT) = -1;
-    set_window_layout(0);
+    set_window_layout(WINDOW_LAYOUT_NORMAL);
     end_message_page();
 }
 

@@ -437,13 +437,13 @@ void open_history_rewind() {
     k.zoom = system_word(S_ZOOM);
     k.zoom_centre_x = system_word(S_ZOOM_CENTRE_X);
     k.zoom_centre_y = system_word(S_ZOOM_CENTRE_Y);
-    show_history_entry(0);
+    show_history_entry(HISTORY_SELECTED_ENTRY);
 }
 
 void show_history_entry(int32_t restore) {
     const int32_t e = message_pages.backlog_texts.count() - backlog_position;
     if (e < 0) return;
-    if (restore == 0)
+    if (restore == HISTORY_SELECTED_ENTRY)
         show_entry(e);
     else
         put_scene_back();
@@ -453,12 +453,12 @@ void history_rewind_on_wheel() {
     if (frame_state.wheel > 0) {
         if (message_pages.backlog_texts.count() - backlog_position > 0) {
             ++backlog_position;
-            show_history_entry(0);
+            show_history_entry(HISTORY_SELECTED_ENTRY);
         }
     } else if (frame_state.wheel < 0) {
         if (backlog_position > 1) {
             --backlog_position;
-            show_history_entry(0);
+            show_history_entry(HISTORY_SELECTED_ENTRY);
         } else {
             close_history_rewind();
         }
@@ -471,7 +471,7 @@ void history_rewind_on_click(int32_t flags) {
     } else if ((flags & 1) != 0) {
         if (backlog_position > 1) {
             --backlog_position;
-            show_history_entry(0);
+            show_history_entry(HISTORY_SELECTED_ENTRY);
         } else {
             close_history_rewind();
         }
@@ -485,7 +485,7 @@ void close_history_rewind() {
         sprites.sprite_slots[i].name = k.sprite_names[i];
     layers.background.bg_name = k.bg_name;
     if (!k.face_name.empty()) set_face_picture(k.face_name, TRANSITION_CAPTURE_ONLY);
-    show_history_entry(1);
+    show_history_entry(HISTORY_KEPT_SCENE);
     screen_state.overlay_screen = OVERLAY_NONE;
     message_text.skip_active = 0;
     update_window_menu(MENU_GREY_NONE);

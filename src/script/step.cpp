@@ -408,7 +408,7 @@ StepEnd run_movie(Step& s) {
 
 StepEnd run_web(Step& s) {
     const std::string address = s.str();
-    if (config.screen_mode != 0) set_screen_mode(0);
+    if (config.screen_mode != SCREEN_MODE_WINDOW) set_screen_mode(SCREEN_MODE_WINDOW);
     // Only web addresses leave the game; anything else has no effect.
     if (!address.empty()) open_web_address(address);
     return END_YIELD;
@@ -474,7 +474,7 @@ StepEnd run_window_change(Step& s) {
     command_state.window_picture_name = s.str();
     for (int word : kWords)
         system_word(word) = s.in.i16();
-    set_window_layout(2);
+    set_window_layout(WINDOW_LAYOUT_ALT_PICTURE);
     return END_NORMAL;
 }
 
