@@ -685,7 +685,7 @@ StepEnd dispatch(Step& s) {
         case OP_FACE: {  // T, string16
             const int32_t transition = s.in.u8();
             set_face_picture(s.str16(), transition);
-            return transition == 0 ? END_STEP_AGAIN : END_NORMAL;
+            return transition == TRANSITION_CAPTURE_ONLY ? END_STEP_AGAIN : END_NORMAL;
         }
         case OP_SCROLL: {  // string, direction, speed
             const std::string name = s.str();
