@@ -431,7 +431,7 @@ void load_slot(int32_t n) {
     message_text.text_line = system_word(S_SAVED_TEXT_LINE);
     save_state.skip_next_auto_save = 1;
     update_window_menu(MENU_GREY_NONE);
-    start_transition(15);
+    start_transition(TRANSITION_INTERLACED_ROWS);
     if (!position_ok) stop_interpreter(SCRIPT_POSITION_ERROR);
 }
 

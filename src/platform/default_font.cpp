@@ -14,12 +14,10 @@ DefaultFontState default_font;
 
 namespace {
 
-// "ＭＳ ゴシック"
-constexpr const char* kDefaultFace = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
 constexpr int kEdge = 1;
 
 int current_font() {
-    return open_font(kDefaultFace, -default_font.size, false);
+    return open_font(kMsGothic, -default_font.size, false);
 }
 
 }  // namespace

@@ -154,9 +154,8 @@ struct FaceAlias {
     const char* generic;  // when the stand-in is not installed
 };
 constexpr FaceAlias kFaceAliases[] = {
-    {"\x82\x6c\x82\x72\x20\x96\xbe\x92\xa9", "IPAMincho", "serif"},  // ＭＳ 明朝
-    {"\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e", "IPAGothic",
-     "sans-serif"},  // ＭＳ ゴシック
+    {kMsMincho, "IPAMincho", "serif"},
+    {kMsGothic, "IPAGothic", "sans-serif"},
 };
 
 // Picks the face of a family closest to the wanted weight: upright first, then weight,

@@ -17,6 +17,11 @@ constexpr int kScreenDpi = 96;
 constexpr int kShiftJisCharset = 128;
 constexpr int kAnsiCharset = 0;
 
+// The Windows faces the game data and the engine's own screens name, in Shift-JIS.
+constexpr char kMsMincho[] = "\x82\x6c\x82\x72\x20\x96\xbe\x92\xa9";  // ＭＳ 明朝
+constexpr char kMsGothic[] =
+    "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";  // ＭＳ ゴシック
+
 struct InstalledFace {
     std::string name;            // Shift-JIS: the Japanese family name where the face has one
     int charset = kAnsiCharset;  // kShiftJisCharset when the face covers Japanese

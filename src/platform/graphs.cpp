@@ -1,17 +1,15 @@
 #include "platform/graphs.h"
 
 #include <pixman.h>
-#include <png.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/blend_rows.h"
+#include "platform/png_image.h"
 #include "platform/soft_image.h"
 
 namespace vesk {
@@ -1031,33 +1029,8 @@ void signal_graphics_restored() {
 int dxlib_save_draw_screen_png(std::string_view os_path) {
     if (store.screen_image == nullptr) return -1;
     carry_out_pending();
-    std::string path(os_path);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return -1;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    std::vector<uint8_t> row(static_cast<size_t>(store.screen_width) * 3);
-    volatile bool ok = false;  // survives a longjmp out of libpng
-    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
-        png_set_IHDR(png, info, store.screen_width, store.screen_height, 8, PNG_COLOR_TYPE_RGB,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < store.screen_height; ++y) {
-            const uint32_t* src = &store.screen[static_cast<size_t>(y) * store.screen_width];
-            for (int x = 0; x < store.screen_width; ++x) {
-                row[x * 3] = static_cast<uint8_t>(src[x] >> 16);
-                row[x * 3 + 1] = static_cast<uint8_t>(src[x] >> 8);
-                row[x * 3 + 2] = static_cast<uint8_t>(src[x]);
-            }
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-        ok = true;
-    }
-    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    bool closed = std::fclose(f) == 0;
-    return ok && closed ? 0 : -1;
+    return save_xrgb_pixels_png(os_path, store.screen.data(), store.screen_width,
+                                store.screen_height);
 }
 
 }  // namespace vesk

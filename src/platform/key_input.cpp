@@ -26,7 +26,6 @@ constexpr int kKeyHome = 0xC7;
 constexpr int kKeyEnd = 0xCF;
 
 // The kit's default font for the text being entered: a 16-pixel Gothic.
-constexpr char kEntryFace[] = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
 constexpr int kEntryFontHeight = -16;
 constexpr uint32_t kEntryColour = 0xFFFFFF;
 
@@ -169,7 +168,7 @@ int dxlib_init_key_input() {
 int dxlib_draw_key_input_string(int x, int y, int handle) {
     const KeyInput* k = find_input(handle);
     if (k == nullptr) return -1;
-    int font = open_font(kEntryFace, kEntryFontHeight, false);
+    int font = open_font(kMsGothic, kEntryFontHeight, false);
     if (font < 0) return -1;
     draw_text(k->text, x, y, font);
     if (k->handle == key_input_state.active && k->status == kKeyInputEditing) {
@@ -182,7 +181,7 @@ int dxlib_draw_key_input_string(int x, int y, int handle) {
 
 int dxlib_draw_ime_input_string(int x, int y) {
     if (key_input_state.composition.empty()) return 0;
-    int font = open_font(kEntryFace, kEntryFontHeight, false);
+    int font = open_font(kMsGothic, kEntryFontHeight, false);
     if (font < 0) return -1;
     draw_text(key_input_state.composition, x, y, font);
     int w = font_text_width(font, key_input_state.composition);

@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/files.h"
@@ -95,6 +97,36 @@ int save_soft_image_png(std::string_view path, int soft_image) {
     if (!png_image_write_to_memory(&png, out.data(), &size, 0, pixels, width * 4, nullptr))
         return -1;
     return write_file_atomic(path, out.data(), size) ? 0 : -1;
+}
+
+int save_xrgb_pixels_png(std::string_view os_path, const uint32_t* pixels, int width, int height) {
+    std::string path(os_path);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return -1;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    volatile bool ok = false;  // survives a longjmp out of libpng
+    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y) {
+            const uint32_t* src = &pixels[static_cast<size_t>(y) * width];
+            for (int x = 0; x < width; ++x) {
+                row[x * 3] = static_cast<uint8_t>(src[x] >> 16);
+                row[x * 3 + 1] = static_cast<uint8_t>(src[x] >> 8);
+                row[x * 3 + 2] = static_cast<uint8_t>(src[x]);
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    bool closed = std::fclose(f) == 0;
+    return ok && closed ? 0 : -1;
 }
 
 }  // namespace vesk

@@ -1,4 +1,5 @@
-// PNG pictures through libpng, for the tools: read into and written from 32-bit soft images.
+// PNG pictures through libpng: read into and written from 32-bit soft images for the tools,
+// and the screen's pixels written for screenshots.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +25,9 @@ bool load_png_pixels(std::string_view path, std::vector<uint8_t>& pixels, int& w
 
 // Writes a 32-bit soft image as an RGBA PNG file (engine path). 0 or -1.
 int save_soft_image_png(std::string_view path, int soft_image);
+
+// Writes pixels of 0x00RRGGBB (pitch = width) as an 8-bit RGB PNG file at an OS path, as the
+// screenshots are kept. 0 or -1.
+int save_xrgb_pixels_png(std::string_view os_path, const uint32_t* pixels, int width, int height);
 
 }  // namespace vesk

@@ -16,7 +16,6 @@ WindowMenuState window_menu_state;
 namespace {
 
 // The look of the system's menus: a 12-pixel Gothic on a light strip.
-constexpr char kMenuFace[] = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
 constexpr int kMenuFontHeight = -12;
 constexpr int kItemPadding = 8;  // each side of a top-level name
 constexpr int kDropLeft = 28;    // left of a drop-down name
@@ -51,7 +50,7 @@ std::vector<int> children_of(std::string_view parent) {
 }
 
 int menu_font() {
-    return open_font(kMenuFace, kMenuFontHeight, false);
+    return open_font(kMsGothic, kMenuFontHeight, false);
 }
 
 int text_width(const std::string& text) {

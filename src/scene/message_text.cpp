@@ -9,6 +9,7 @@
 #include "scene/message_window.h"
 #include "scene/objects.h"
 #include "scene/sound.h"
+#include "scene/transitions.h"
 #include "screens/system_definitions.h"
 #include "screens/system_menu.h"
 #include "script/fields.h"
@@ -363,9 +364,9 @@ bool run_text_tag(std::string_view tag) {
     } else if (command == "SE") {
         if (!skipping()) play_se(argument);
     } else if (command == "BG") {
-        if (!skipping()) set_background(argument, 4);
+        if (!skipping()) set_background(argument, TRANSITION_NONE);
     } else if (command == "FACE") {
-        set_face_picture(argument, 4);
+        set_face_picture(argument, TRANSITION_NONE);
     } else if (command == "ATONCE") {
         m.at_once = 1;
         return true;

@@ -189,7 +189,7 @@ void apply_window_layout(int32_t layout) {
     MessageWindowState& w = message_window;
     derive_line_counts();
     switch (layout) {
-        case 0: {
+        case WINDOW_LAYOUT_NORMAL: {
             system_word(S_WINDOW_X) = config_slot(SLOT_WINDOW0_X);
             system_word(S_WINDOW_Y) = config_slot(SLOT_WINDOW0_Y);
             system_word(S_TEXT_X) = config_slot(SLOT_WINDOW0_TEXT_X);
@@ -216,7 +216,7 @@ void apply_window_layout(int32_t layout) {
             }
             break;
         }
-        case 1:
+        case WINDOW_LAYOUT_FULL_TEXT:
             system_word(S_WINDOW_X) = 0;
             system_word(S_WINDOW_Y) = 0;
             system_word(S_TEXT_X) = config_slot(SLOT_WINDOW1_TEXT_X);
@@ -394,7 +394,7 @@ void load_window_graphics() {
     load_picture(w.choice_plate_hover_image, "SYS_SEL2");
     make_name_text_image();
     system_word(S_WINDOW_LAYOUT) = -1;
-    set_window_layout(0);
+    set_window_layout(WINDOW_LAYOUT_NORMAL);
     end_message_page();
 }
 

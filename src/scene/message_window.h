@@ -110,7 +110,13 @@ void start_window_fade_in(int32_t time);
 void start_window_fade_out(int32_t time);
 // Shows the window the player hid, with a 500 ms fade.
 void show_hidden_window();
-// 0 normal, 1 full-screen text, 2 alternative window picture; nothing when already in use.
+// The window layouts, as S803 holds them.
+enum WindowLayout : int32_t {
+    WINDOW_LAYOUT_NORMAL = 0,
+    WINDOW_LAYOUT_FULL_TEXT = 1,    // full-screen text, no window picture
+    WINDOW_LAYOUT_ALT_PICTURE = 2,  // the picture and places of the window-change command
+};
+// Applies the layout; nothing when it is already in use.
 void set_window_layout(int32_t layout);
 // Loads "sys_tw" again, tinted when G49 is on, as the window picture; make_graph also makes
 // the window graph again.

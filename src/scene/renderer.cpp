@@ -184,7 +184,7 @@ void draw_message_window() {
     const int32_t wx = lb_x() + system_word(S_WINDOW_X);
     const int32_t wy = lb_y() + system_word(S_WINDOW_Y);
     set_opacity(window_opacity);
-    if (layout != 1) dxlib_draw_graph(wx, wy, window_graphs.window, 1);
+    if (layout != WINDOW_LAYOUT_FULL_TEXT) dxlib_draw_graph(wx, wy, window_graphs.window, 1);
     set_opacity(text_opacity);
     draw_message_glyphs();
     if (face_picture.shown != 0) {

@@ -127,7 +127,7 @@ void show_body(SpriteSlot& slot, int s, const std::string& n, int32_t x) {
 
 void show_character_sprites(int32_t transition) {
     if (sprites.sprite_count == -1) {
-        clear_sprite_caches(0);
+        clear_sprite_caches(TRANSITION_CAPTURE_ONLY);
         sprites.sprite_count = 0;
     }
     // The count comes from script records and saves: only 0-5 have a layout.
@@ -186,7 +186,7 @@ void place_character_sprite(int32_t slot, std::string_view name, int32_t x, int3
 
 void remove_character_sprite(int32_t slot) {
     if (slot == 255 || slot == -1) {
-        clear_sprite_caches(0);
+        clear_sprite_caches(TRANSITION_CAPTURE_ONLY);
         sprites.sprite_count = 0;
         for (SpriteSlot& s : sprites.sprite_slots) {
             s.layers[0] = -1;

@@ -1,6 +1,7 @@
 #include "scene/transitions.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "data/archive_images.h"
@@ -22,15 +23,12 @@ TransitionState transitions;
 
 namespace {
 
-constexpr int32_t TRANSITION_NONE = 4;  // the transition number that means "no transition"
-constexpr int32_t CAPTURE_ONLY = 0;
-
 constexpr int32_t SOFT_EDGE = 64;
 constexpr int32_t HARD_EDGE = 1;
 constexpr int32_t TIMED_STEP_MS = 17;
 
-constexpr int32_t COLUMN_WIDTH = 32;  // kinds 11 and 13
-constexpr int32_t BAND_HEIGHT = 24;   // kind 12
+constexpr int32_t COLUMN_WIDTH = 32;
+constexpr int32_t BAND_HEIGHT = 24;
 
 int32_t game_w() {
     return frame_state.game_width;
@@ -45,35 +43,70 @@ int32_t wipe_speed() {
     return s >= 0 && s <= 4 ? s : 0;
 }
 
-// Mask pattern of the kinds that build their own mask; -1 for the other kinds.
-int32_t kind_pattern(int32_t kind) {
-    switch (kind) {
-        case 14:
-        case 16:
-            return 1;
-        case 15:
-            return 0;
-        case 19:
-            return 2;
-        case 20:
-            return 3;
-        case 21:
-            return 5;
-        case 22:
-            return 8;
-        case 23:
-            return 9;
-        case 24:
-            return 7;
-        default:
-            return -1;
-    }
-}
+// How a kind counts its progress and draws the capture.
+enum class KindFamily {
+    none,          // no step handles it: it ends at once
+    fade,          // opacity = progress
+    rule_wipe,     // rule blend through the current rule graph
+    strips,        // columns or bands closing from one edge
+    pattern_wipe,  // rule blend through a pattern of its own, at the wipe speed
+    circle,        // a circle opening or closing
+};
 
-void remake_rule_graph() {
-    TransitionState& t = transitions;
-    if (t.rule_graph != -1) dxlib_delete_graph(t.rule_graph);
-    t.rule_graph = dxlib_create_blend_graph_from_soft_image(t.mask_soft_image);
+struct KindRow {
+    KindFamily family = KindFamily::none;
+    int32_t start = 0;         // progress when it starts: 255 counting down, 0 counting up
+    int32_t step = 0;          // progress counted down a frame (fade and rule wipe)
+    int32_t edge = SOFT_EDGE;  // rule blend range
+    RulePattern pattern = RULE_PATTERN_INTERLACED_ROWS;  // the mask a pattern wipe builds
+};
+
+constexpr KindRow kNoKind{};
+constexpr KindRow fade_row(int32_t step) {
+    return {.family = KindFamily::fade, .start = 255, .step = step};
+}
+constexpr KindRow rule_row(int32_t step, int32_t edge) {
+    return {.family = KindFamily::rule_wipe, .start = 255, .step = step, .edge = edge};
+}
+constexpr KindRow pattern_row(RulePattern pattern) {
+    return {.family = KindFamily::pattern_wipe, .start = 255, .pattern = pattern};
+}
+constexpr KindRow kStrips{.family = KindFamily::strips};
+constexpr KindRow kCircle{.family = KindFamily::circle};
+
+// The kinds by transition number.
+constexpr KindRow kKinds[] = {
+    kNoKind,                                       // TRANSITION_CAPTURE_ONLY
+    fade_row(32),                                  // TRANSITION_FADE_QUICK
+    fade_row(16),                                  // TRANSITION_FADE
+    fade_row(4),                                   // TRANSITION_FADE_SLOW
+    kNoKind,                                       // TRANSITION_NONE
+    rule_row(16, SOFT_EDGE),                       // TRANSITION_WIPE_SOFT_QUICK
+    rule_row(8, SOFT_EDGE),                        // TRANSITION_WIPE_SOFT
+    rule_row(4, SOFT_EDGE),                        // TRANSITION_WIPE_SOFT_SLOW
+    rule_row(16, HARD_EDGE),                       // TRANSITION_WIPE_HARD_QUICK
+    rule_row(8, HARD_EDGE),                        // TRANSITION_WIPE_HARD
+    rule_row(4, HARD_EDGE),                        // TRANSITION_WIPE_HARD_SLOW
+    kStrips,                                       // TRANSITION_COLUMNS_LEFT
+    kStrips,                                       // TRANSITION_BANDS_TOP
+    kStrips,                                       // TRANSITION_COLUMNS_RIGHT
+    pattern_row(RULE_PATTERN_INTERLACED_COLUMNS),  // TRANSITION_INTERLACED_COLUMNS
+    pattern_row(RULE_PATTERN_INTERLACED_ROWS),     // TRANSITION_INTERLACED_ROWS
+    pattern_row(RULE_PATTERN_INTERLACED_COLUMNS),  // TRANSITION_INTERLACED_COLUMNS_2
+    kCircle,                                       // TRANSITION_CIRCLE_OPEN
+    kCircle,                                       // TRANSITION_CIRCLE_CLOSE
+    pattern_row(RULE_PATTERN_NOISE),               // TRANSITION_NOISE
+    pattern_row(RULE_PATTERN_BLOCKS_4),            // TRANSITION_SMALL_BLOCKS
+    pattern_row(RULE_PATTERN_BLOCKS_64),           // TRANSITION_LARGE_BLOCKS
+    pattern_row(RULE_PATTERN_DIAGONAL),            // TRANSITION_DIAGONAL
+    pattern_row(RULE_PATTERN_RAMP),                // TRANSITION_RAMP
+    pattern_row(RULE_PATTERN_RANDOM_ROWS_2),       // TRANSITION_RANDOM_ROWS
+};
+static_assert(std::size(kKinds) == TRANSITION_RANDOM_ROWS + 1);
+
+// The row of a transition number; numbers without a kind of their own get kNoKind.
+const KindRow& kind_row(int32_t n) {
+    return n >= 0 && n < static_cast<int32_t>(std::size(kKinds)) ? kKinds[n] : kNoKind;
 }
 
 // The game area of the last drawn frame into the capture graph.
@@ -122,7 +155,7 @@ void draw_rule_blend(int32_t border, int32_t range) {
                            transitions.rule_graph, border, range);
 }
 
-// Kinds 11 and 13 (columns) and 12 (bands): strips of `size` that close from one edge.
+// Columns from the left or right, or bands from the top: strips that close from one edge.
 bool step_strips(int32_t kind) {
     TransitionState& t = transitions;
     t.progress += 1 + std::max(frame_state.skipped_frames, 0);
@@ -144,7 +177,7 @@ bool step_strips(int32_t kind) {
         default:
             break;
     }
-    const bool bands = kind == 12;
+    const bool bands = kind == TRANSITION_BANDS_TOP;
     const int32_t size = bands ? BAND_HEIGHT : COLUMN_WIDTH;
     const int32_t count = (bands ? game_h() : game_w()) / size;
     bool done = false;
@@ -156,13 +189,13 @@ bool step_strips(int32_t kind) {
         const int32_t extent = static_cast<int32_t>(std::min<int64_t>(size, size - v + i));
         if (extent <= 0) continue;
         switch (kind) {
-            case 11:
+            case TRANSITION_COLUMNS_LEFT:
                 draw_capture_rect(i * size, 0, extent, game_h());
                 break;
-            case 13:
+            case TRANSITION_COLUMNS_RIGHT:
                 draw_capture_rect(game_w() - extent - i * size, 0, extent, game_h());
                 break;
-            default:
+            default:  // TRANSITION_BANDS_TOP
                 draw_capture_rect(0, i * size, game_w(), extent);
                 break;
         }
@@ -170,7 +203,7 @@ bool step_strips(int32_t kind) {
     return done;
 }
 
-// One row of the circle with half-width h: outside the circle (kind 17) or inside (18).
+// One row of the circle with half-width h: outside the circle (opening) or inside (closing).
 void draw_circle_row(int32_t row, int32_t h, bool outside) {
     const int32_t cx = game_w() / 2;
     if (outside) {
@@ -209,7 +242,7 @@ void draw_circle(int32_t r, bool outside) {
     }
 }
 
-// Kinds 17 (opening) and 18 (closing); nothing is drawn in the frame that ends them.
+// The opening and the closing circle; nothing is drawn in the frame that ends them.
 bool step_circle(int32_t kind) {
     constexpr int32_t K[5] = {20, 40, 10, 5, 3};
     TransitionState& t = transitions;
@@ -217,8 +250,40 @@ bool step_circle(int32_t kind) {
     const int64_t reach = int64_t{t.progress} * K[wipe_speed()];
     const int64_t limit = 3 * int64_t{game_w()} / 5;
     if (reach > limit) return true;
-    draw_circle(static_cast<int32_t>(kind == 17 ? reach : limit - reach), kind == 17);
+    const bool opening = kind == TRANSITION_CIRCLE_OPEN;
+    draw_circle(static_cast<int32_t>(opening ? reach : limit - reach), opening);
     return false;
+}
+
+// One frame of a numbered kind as its row says; true when it has ended.
+bool step_kind(const KindRow& row, int32_t kind, int32_t steps) {
+    TransitionState& t = transitions;
+    switch (row.family) {
+        case KindFamily::fade: {
+            const bool done = count_down(steps * row.step);
+            dxlib_set_draw_blend_mode(kBlendAlpha, t.progress);
+            dxlib_draw_graph(frame_state.letterbox_x, frame_state.letterbox_y, t.capture, 0);
+            return done;
+        }
+        case KindFamily::rule_wipe: {
+            const bool done = count_down(steps * row.step);
+            draw_rule_blend(255 - t.progress, row.edge);
+            return done;
+        }
+        case KindFamily::pattern_wipe: {
+            constexpr int32_t S[5] = {8, 16, 4, 2, 1};
+            const bool done = count_down(steps * S[wipe_speed()]);
+            draw_rule_blend(255 - t.progress, row.edge);
+            return done;
+        }
+        case KindFamily::strips:
+            return step_strips(kind);
+        case KindFamily::circle:
+            return step_circle(kind);
+        case KindFamily::none:
+            break;
+    }
+    return true;  // a kind no step handles ends at once
 }
 
 // Level of a timed kind: progress scaled from its time to 0-255.
@@ -240,28 +305,27 @@ void start_transition(int32_t n) {
     if (n < 0) return;
     system_word(S_TRANSITION_CUT) = 0;
     if (script_state.step_again == 0) capture_screen();
-    if (n == CAPTURE_ONLY) {
+    if (n == TRANSITION_CAPTURE_ONLY) {
         script_state.step_again = 1;
         return;
     }
     script_state.step_again = 0;
-    if ((n >= 1 && n <= 3) || (n >= 5 && n <= 10)) {
-        t.progress = 255;
-    } else if ((n >= 11 && n <= 13) || n == 17 || n == 18) {
-        t.progress = 0;
-    } else if (kind_pattern(n) >= 0) {
-        t.progress = 255;
-        build_rule_mask(kind_pattern(n));
-        remake_rule_graph();
-    } else if (n >= 128 && n <= 255) {
+    if (n >= 128 && n <= 255) {
         t.kind = TRANSITION_TIMED_FADE;
         t.progress = t.time = (n - 127) * 100;
         t.effect_running = running_flag();
         return;
-    } else {
+    }
+    const KindRow& row = kind_row(n);
+    if (row.family == KindFamily::none) {
         // A number no step handles would never end: the change shows at once.
         end_transition();
         return;
+    }
+    t.progress = row.start;
+    if (row.family == KindFamily::pattern_wipe) {
+        build_rule_mask(row.pattern);
+        remake_rule_graph();
     }
     t.kind = n;
     t.effect_running = running_flag();
@@ -278,6 +342,12 @@ void load_rule_mask(int32_t time, std::string_view name) {
     t.effect_running = running_flag();
     // No time to fade over: the level would divide by zero.
     if (time <= 0) end_transition();
+}
+
+void remake_rule_graph() {
+    TransitionState& t = transitions;
+    if (t.rule_graph != -1) dxlib_delete_graph(t.rule_graph);
+    t.rule_graph = dxlib_create_blend_graph_from_soft_image(t.mask_soft_image);
 }
 
 void fill_mask_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t value) {
@@ -325,21 +395,21 @@ void build_rule_mask(int32_t pattern) {
                 fill_mask_rect(x, y, x + size, y + size, random_level());
     };
     switch (pattern) {
-        case 0:
+        case RULE_PATTERN_INTERLACED_ROWS:
             for (int32_t i = 0; i < h; i += 2) {
                 const int32_t v = static_cast<int32_t>(int64_t{i} * 255 / h);
                 draw_mask_line(0, i, w, i, v);
                 draw_mask_line(0, h - 1 - i, w, h - 1 - i, v);
             }
             break;
-        case 1:
+        case RULE_PATTERN_INTERLACED_COLUMNS:
             for (int32_t i = 0; i < w; i += 2) {
                 const int32_t v = static_cast<int32_t>(int64_t{i} * 255 / w);
                 draw_mask_line(i, 0, i, h, v);
                 draw_mask_line(w - 1 - i, 0, w - 1 - i, h, v);
             }
             break;
-        case 2: {
+        case RULE_PATTERN_NOISE: {
             // The levels in the order one-pixel fills would draw them, written straight: a
             // fill looks the picture up again for each of the game's pixels.
             uint8_t* pixels = dxlib_get_soft_image_pixels(t.mask_soft_image);
@@ -350,21 +420,21 @@ void build_rule_mask(int32_t pattern) {
                         static_cast<uint8_t>(random_level());
             break;
         }
-        case 3:
+        case RULE_PATTERN_BLOCKS_4:
             blocks(4);
             break;
-        case 4:
+        case RULE_PATTERN_BLOCKS_16:
             blocks(16);
             break;
-        case 5:
+        case RULE_PATTERN_BLOCKS_64:
             blocks(64);
             break;
-        case 6:
-        case 7:
+        case RULE_PATTERN_RANDOM_ROWS:
+        case RULE_PATTERN_RANDOM_ROWS_2:
             for (int32_t y = 0; y < h; ++y)
                 draw_mask_line(0, y, w, y, random_level());
             break;
-        case 8: {
+        case RULE_PATTERN_DIAGONAL: {
             constexpr int32_t TILE = 40;
             const int32_t n = (w + h) / TILE;
             for (int32_t j = 0; j < h / TILE; ++j)
@@ -373,7 +443,7 @@ void build_rule_mask(int32_t pattern) {
                                    (c + j) * 255 / n);
             break;
         }
-        case 9: {
+        case RULE_PATTERN_RAMP: {
             // Narrower than 255 pixels the strips would have no width: the mask stays 0.
             const int32_t strip = w / 255;
             if (strip < 1) break;
@@ -393,49 +463,6 @@ void step_transition() {
     dxlib_set_draw_blend_mode(kBlendAlpha, 255);
     bool done = false;
     switch (t.kind) {
-        case 1:
-        case 2:
-        case 3: {
-            constexpr int32_t STEP[3] = {32, 16, 4};
-            done = count_down(steps * STEP[t.kind - 1]);
-            dxlib_set_draw_blend_mode(kBlendAlpha, t.progress);
-            dxlib_draw_graph(frame_state.letterbox_x, frame_state.letterbox_y, t.capture, 0);
-            break;
-        }
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-        case 10: {
-            constexpr int32_t STEP[3] = {16, 8, 4};
-            done = count_down(steps * STEP[(t.kind - 5) % 3]);
-            draw_rule_blend(255 - t.progress, t.kind <= 7 ? SOFT_EDGE : HARD_EDGE);
-            break;
-        }
-        case 11:
-        case 12:
-        case 13:
-            done = step_strips(t.kind);
-            break;
-        case 14:
-        case 15:
-        case 16:
-        case 19:
-        case 20:
-        case 21:
-        case 22:
-        case 23:
-        case 24: {
-            constexpr int32_t S[5] = {8, 16, 4, 2, 1};
-            done = count_down(steps * S[wipe_speed()]);
-            draw_rule_blend(255 - t.progress, SOFT_EDGE);
-            break;
-        }
-        case 17:
-        case 18:
-            done = step_circle(t.kind);
-            break;
         case TRANSITION_MASK_FADE:
             if (t.time <= 0) {
                 done = true;
@@ -454,7 +481,7 @@ void step_transition() {
             dxlib_draw_graph(frame_state.letterbox_x, frame_state.letterbox_y, t.capture, 0);
             break;
         default:
-            done = true;  // a kind no step handles ends at once
+            done = step_kind(kind_row(t.kind), t.kind, steps);
             break;
     }
     dxlib_set_draw_blend_mode(kBlendAlpha, 255);

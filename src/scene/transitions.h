@@ -8,9 +8,52 @@
 
 namespace vesk {
 
-// Kinds that are not a transition number of their own.
-constexpr int32_t TRANSITION_MASK_FADE = 126;   // named-mask fade (MFADE)
-constexpr int32_t TRANSITION_TIMED_FADE = 127;  // crossfade of a TransitionCode time
+// Transition numbers as start_transition takes them, which are also the kinds they run.
+enum TransitionKind : int32_t {
+    TRANSITION_CAPTURE_ONLY = 0,  // captures the screen for the next transition (step_again)
+    TRANSITION_FADE_QUICK = 1,    // crossfades: 8, 16 and 64 frames
+    TRANSITION_FADE = 2,
+    TRANSITION_FADE_SLOW = 3,
+    TRANSITION_NONE = 4,             // starts nothing and abandons a pending capture
+    TRANSITION_WIPE_SOFT_QUICK = 5,  // wipes by the current rule graph, soft edge
+    TRANSITION_WIPE_SOFT = 6,
+    TRANSITION_WIPE_SOFT_SLOW = 7,
+    TRANSITION_WIPE_HARD_QUICK = 8,  // the same with a hard edge
+    TRANSITION_WIPE_HARD = 9,
+    TRANSITION_WIPE_HARD_SLOW = 10,
+    TRANSITION_COLUMNS_LEFT = 11,   // 32-pixel columns opening from the left
+    TRANSITION_BANDS_TOP = 12,      // 24-pixel bands opening from the top
+    TRANSITION_COLUMNS_RIGHT = 13,  // 32-pixel columns opening from the right
+    // Wipes through a built-in pattern (RulePattern), at the wipe speed.
+    TRANSITION_INTERLACED_COLUMNS = 14,
+    TRANSITION_INTERLACED_ROWS = 15,
+    TRANSITION_INTERLACED_COLUMNS_2 = 16,
+    TRANSITION_CIRCLE_OPEN = 17,   // a circle opening from the centre
+    TRANSITION_CIRCLE_CLOSE = 18,  // a circle closing to the centre
+    TRANSITION_NOISE = 19,
+    TRANSITION_SMALL_BLOCKS = 20,
+    TRANSITION_LARGE_BLOCKS = 21,
+    TRANSITION_DIAGONAL = 22,
+    TRANSITION_RAMP = 23,
+    TRANSITION_RANDOM_ROWS = 24,
+    // Kinds that are not a transition number of their own.
+    TRANSITION_MASK_FADE = 126,   // named-mask fade (MFADE)
+    TRANSITION_TIMED_FADE = 127,  // crossfade of a TransitionCode time
+};
+
+// The built-in rule-mask patterns of build_rule_mask.
+enum RulePattern : int32_t {
+    RULE_PATTERN_INTERLACED_ROWS = 0,
+    RULE_PATTERN_INTERLACED_COLUMNS = 1,
+    RULE_PATTERN_NOISE = 2,
+    RULE_PATTERN_BLOCKS_4 = 3,  // random blocks of 4, 16 and 64 pixels a side
+    RULE_PATTERN_BLOCKS_16 = 4,
+    RULE_PATTERN_BLOCKS_64 = 5,
+    RULE_PATTERN_RANDOM_ROWS = 6,
+    RULE_PATTERN_RANDOM_ROWS_2 = 7,
+    RULE_PATTERN_DIAGONAL = 8,  // diagonal 40-pixel tiles
+    RULE_PATTERN_RAMP = 9,      // a horizontal ramp
+};
 
 struct TransitionState {
     // 0 nothing; 1 a movie, quake or transition a click cannot cut; 2 a transition a click
@@ -33,6 +76,8 @@ void start_transition(int32_t n);
 void load_rule_mask(int32_t time, std::string_view name);
 // Replaces the mask picture by the built-in pattern 0-9; makes no rule graph.
 void build_rule_mask(int32_t pattern);
+// Replaces the rule graph by a blend graph of the current mask picture.
+void remake_rule_graph();
 
 // One frame of the running transition, drawn over the finished frame; ends it when done.
 void step_transition();

@@ -14,6 +14,7 @@
 #include "scene/objects.h"
 #include "scene/sound.h"
 #include "scene/sprites.h"
+#include "scene/transitions.h"
 #include "screens/screen_openers.h"
 #include "screens/system_menu.h"
 #include "script/fields.h"
@@ -33,8 +34,6 @@ namespace {
 
 constexpr int S_BACKLOG_COLOUR = S_TEXT_COLOUR + 4;
 constexpr int S_REWIND_COLOUR = S_TEXT_COLOUR + 5;
-
-constexpr int32_t NO_TRANSITION = 4;
 
 int32_t slot(int n) {
     return config.config_slots[n];
@@ -149,9 +148,9 @@ void show_entry(int32_t e) {
     } else if (system_word(S_ZOOM_MODE) != 0) {
         system_word(S_ZOOM_MODE) = 3;
     }
-    set_background(get_list_field(background, 0), NO_TRANSITION);
+    set_background(get_list_field(background, 0), TRANSITION_NONE);
     take_sprite_field(p.backlog_sprites.at(e));
-    show_character_sprites(NO_TRANSITION);
+    show_character_sprites(TRANSITION_NONE);
 
     const std::string& speaker = p.backlog_speakers.at(e);
     const std::string voice = get_list_field(speaker, 1);
@@ -170,7 +169,7 @@ void put_scene_back() {
         mode = 3;
     else if (mode == 0 && k.zoom_mode != 0)
         mode = 1;
-    set_background(k.bg_name, NO_TRANSITION);
+    set_background(k.bg_name, TRANSITION_NONE);
     for (int i = 0; i < HISTORY_KEPT_SPRITES; ++i)
         sprites.sprite_slots[i].name = k.sprite_names[i];
     sprites.sprite_count = k.sprite_count;
@@ -178,7 +177,7 @@ void put_scene_back() {
     if (k.sprite_count == -1)
         restore_character_sprites();
     else
-        show_character_sprites(NO_TRANSITION);
+        show_character_sprites(TRANSITION_NONE);
     set_speaker_name(k.speaker_name, k.text_colour);
     message_text.speaker_name = k.speaker_name;
 }
@@ -430,13 +429,13 @@ void open_history_rewind() {
     k.zoom = system_word(S_ZOOM);
     k.zoom_centre_x = system_word(S_ZOOM_CENTRE_X);
     k.zoom_centre_y = system_word(S_ZOOM_CENTRE_Y);
-    show_history_entry(0);
+    show_history_entry(HISTORY_SELECTED_ENTRY);
 }
 
 void show_history_entry(int32_t restore) {
     const int32_t e = message_pages.backlog_texts.count() - backlog_position;
     if (e < 0) return;
-    if (restore == 0)
+    if (restore == HISTORY_SELECTED_ENTRY)
         show_entry(e);
     else
         put_scene_back();
@@ -446,12 +445,12 @@ void history_rewind_on_wheel() {
     if (frame_state.wheel > 0) {
         if (message_pages.backlog_texts.count() - backlog_position > 0) {
             ++backlog_position;
-            show_history_entry(0);
+            show_history_entry(HISTORY_SELECTED_ENTRY);
         }
     } else if (frame_state.wheel < 0) {
         if (backlog_position > 1) {
             --backlog_position;
-            show_history_entry(0);
+            show_history_entry(HISTORY_SELECTED_ENTRY);
         } else {
             close_history_rewind();
         }
@@ -464,7 +463,7 @@ void history_rewind_on_click(int32_t flags) {
     } else if ((flags & 1) != 0) {
         if (backlog_position > 1) {
             --backlog_position;
-            show_history_entry(0);
+            show_history_entry(HISTORY_SELECTED_ENTRY);
         } else {
             close_history_rewind();
         }
@@ -477,8 +476,8 @@ void close_history_rewind() {
     for (int i = 0; i < HISTORY_KEPT_SPRITES; ++i)
         sprites.sprite_slots[i].name = k.sprite_names[i];
     layers.background.bg_name = k.bg_name;
-    if (!k.face_name.empty()) set_face_picture(k.face_name, 0);
-    show_history_entry(1);
+    if (!k.face_name.empty()) set_face_picture(k.face_name, TRANSITION_CAPTURE_ONLY);
+    show_history_entry(HISTORY_KEPT_SCENE);
     screen_state.overlay_screen = OVERLAY_NONE;
     message_text.skip_active = 0;
     update_window_menu(MENU_GREY_NONE);

@@ -80,7 +80,11 @@ void render_backlog_lines();
 void backlog_on_frame();
 void close_backlog_screen();
 void close_history_rewind();
-// 0 shows the selected entry; 1 puts the kept scene back.
+// show_history_entry's argument.
+enum HistoryShow : int32_t {
+    HISTORY_SELECTED_ENTRY = 0,  // the scene of the selected entry
+    HISTORY_KEPT_SCENE = 1,      // the scene kept when the rewind opened, put back
+};
 void show_history_entry(int32_t restore);
 
 // Opening the backlog list and the history rewind, and their input (button bits for presses).

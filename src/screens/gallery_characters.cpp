@@ -11,6 +11,7 @@
 #include "scene/picture_store.h"
 #include "scene/rule_sets.h"
 #include "scene/sprites.h"
+#include "scene/transitions.h"
 #include "shell/config.h"
 #include "shell/frame_state.h"
 
@@ -234,7 +235,7 @@ void close_character_viewer() {
     for (auto& p : viewer.chars.panels)
         free_picture(p);
     clear_sprite_caches(-1);
-    set_background(viewer.bg_name, 1);
+    set_background(viewer.bg_name, TRANSITION_FADE_QUICK);
 }
 
 void rebuild_character_viewer_graphs() {

@@ -6,6 +6,7 @@
 #include "scene/layers.h"
 #include "scene/message_text.h"
 #include "scene/picture_store.h"
+#include "scene/transitions.h"
 #include "screens/backlog.h"
 #include "script/calls.h"
 #include "script/interpreter.h"
@@ -31,7 +32,7 @@ void start_replay(std::string_view script, std::string_view label, bool keep) {
     svar(S_WINDOW_SHOWN) = 0;
     jump_to_script(script, 1);
     if (!label.empty()) jump_to_label(label);
-    set_background("S000", 2);
+    set_background("S000", TRANSITION_FADE);
     if (keep) add_end_recollection_item();
 }
 
@@ -49,7 +50,7 @@ void leave_recollection() {
         reset_to_adventure_mode();
         svar(S_SAVING_MODE) = 0;
         set_background("S000", -1);
-        clear_sprite_caches(1);
+        clear_sprite_caches(TRANSITION_FADE_QUICK);
         message_text.skip_active = 0;
         message_text.skip_toggle = 0;
         jump_to_script(viewer.story_script, 0);

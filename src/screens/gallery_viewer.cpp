@@ -350,7 +350,7 @@ void open_viewer(int32_t n) {
     }
     if (!load_view_text()) return;
     clear_sprite_caches(-1);
-    start_transition(2);
+    start_transition(TRANSITION_FADE);
     if (!read_view_definition(n)) return;
     ViewDefinition& v = view();
     viewer.view = n;

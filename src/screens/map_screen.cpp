@@ -311,7 +311,7 @@ void draw_course_select() {
 
 void open_map_screen(std::string_view name) {
     flush_picture_cache(0);
-    start_transition(2);
+    start_transition(TRANSITION_FADE);
     system_word(S_WINDOW_SHOWN) = 0;
     map_screen.map_flag = 0;
     if (name.empty())

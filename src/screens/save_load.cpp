@@ -430,7 +430,7 @@ void open_save_load_screen(int32_t is_save, int32_t no_transition) {
     }
 
     screen_state.overlay_screen = OVERLAY_SAVE_LOAD;
-    if (!no_transition) start_transition(2);
+    if (!no_transition) start_transition(TRANSITION_FADE);
     finish_text_at_once();
     message_text.skip_active = 0;
     update_window_menu(MENU_GREY_ALL);

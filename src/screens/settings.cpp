@@ -374,7 +374,7 @@ void open_config(int32_t no_transition) {
     }
     update_window_menu(MENU_GREY_ALL);
     finish_text_at_once();
-    if (!no_transition) start_transition(1);
+    if (!no_transition) start_transition(TRANSITION_FADE_QUICK);
     play_system_se(SYSTEM_SOUND_OPEN);
 
     free_pictures();

@@ -59,8 +59,6 @@ constexpr char kTooManyChoices[] =
 constexpr char kOutOfRange[] =
     "\x95\xcf\x90\x94\x94\xcd\x88\xcd\x8aO\x83G\x83\x89\x81[";  // variable out of range
 
-constexpr int32_t TRANSITION_NONE = 4;
-
 // How a record ends.
 enum StepEnd {
     END_NORMAL,      // position := the continuation; yields only when S10 is set
@@ -306,11 +304,13 @@ StepEnd run_background(Step& s) {
     }
     message_text.name_plate_state = 0;
     message_text.speaker_name.clear();
-    if (setting(SETTING_FAST_EFFECTS) != 0 && transition != 0 && !full_effects())
+    if (setting(SETTING_FAST_EFFECTS) != 0 && transition != TRANSITION_CAPTURE_ONLY &&
+        !full_effects())
         transition = TRANSITION_NONE;
-    if (s.rec.kind == OP_BG && sprites.sprite_count > 0) clear_sprite_caches(0);
+    if (s.rec.kind == OP_BG && sprites.sprite_count > 0)
+        clear_sprite_caches(TRANSITION_CAPTURE_ONLY);
     set_background(name, transition);
-    return transition == 0 ? END_NORMAL : END_YIELD;
+    return transition == TRANSITION_CAPTURE_ONLY ? END_NORMAL : END_YIELD;
 }
 
 StepEnd run_sprites(Step& s) {
@@ -373,12 +373,6 @@ StepEnd run_bring(Step& s) {
     return END_NORMAL;
 }
 
-// Replaces the rule graph by a blend graph of the current mask picture.
-void remake_rule_graph() {
-    if (transitions.rule_graph >= 0) dxlib_delete_graph(transitions.rule_graph);
-    transitions.rule_graph = dxlib_create_blend_graph_from_soft_image(transitions.mask_soft_image);
-}
-
 StepEnd run_mask(Step& s) {
     const int16_t index = s.in.i16();
     if (transitions.mask_soft_image >= 0) dxlib_delete_soft_image(transitions.mask_soft_image);
@@ -413,7 +407,7 @@ StepEnd run_movie(Step& s) {
 
 StepEnd run_web(Step& s) {
     const std::string address = s.str();
-    if (config.screen_mode != 0) set_screen_mode(0);
+    if (config.screen_mode != SCREEN_MODE_WINDOW) set_screen_mode(SCREEN_MODE_WINDOW);
     // Only web addresses leave the game; anything else has no effect.
     if (!address.empty()) open_web_address(address);
     return END_YIELD;
@@ -479,7 +473,7 @@ StepEnd run_window_change(Step& s) {
     command_state.window_picture_name = s.str();
     for (int word : kWords)
         system_word(word) = s.in.i16();
-    set_window_layout(2);
+    set_window_layout(WINDOW_LAYOUT_ALT_PICTURE);
     return END_NORMAL;
 }
 
@@ -692,7 +686,7 @@ StepEnd dispatch(Step& s) {
         case OP_FACE: {  // T, string16
             const int32_t transition = s.in.u8();
             set_face_picture(s.str16(), transition);
-            return transition == 0 ? END_STEP_AGAIN : END_NORMAL;
+            return transition == TRANSITION_CAPTURE_ONLY ? END_STEP_AGAIN : END_NORMAL;
         }
         case OP_SCROLL: {  // string, direction, speed
             const std::string name = s.str();

@@ -15,8 +15,6 @@ DebugFontState debug_font;
 
 namespace {
 
-// "ＭＳ ゴシック"
-constexpr const char* kDebugFace = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
 // 12 points at the screen's 96 dots per inch: a 16-pixel character.
 constexpr int kDebugFontPoints = 12;
 // The canvas cell must fit the 256 x 256 work bitmap.
@@ -108,7 +106,7 @@ void build_debug_font() {
     f.unrendered.clear();
     Canvas& canvas = glyph_atlas.work_bitmap;
     if (canvas.width < kDebugGlyphSide || canvas.height < kDebugGlyphSide) return;
-    canvas.font_name = kDebugFace;
+    canvas.font_name = kMsGothic;
     canvas_set_font_size(canvas, kDebugFontPoints);
     set_canvas_colours(canvas);
     // Rendering every character takes a fifth of a second: each is rendered when first
@@ -134,7 +132,7 @@ const uint8_t* debug_glyph(uint32_t code) {
     const int height = canvas.font_height;
     const bool bold = canvas.font_bold;
     const uint32_t font_colour = canvas.font_colour, brush_colour = canvas.brush_colour;
-    canvas.font_name = kDebugFace;
+    canvas.font_name = kMsGothic;
     canvas.font_height = f.font_height;
     canvas.font_bold = f.bold;
     set_canvas_colours(canvas);

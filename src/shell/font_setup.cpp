@@ -15,9 +15,6 @@ FontSetupState font_setup;
 
 namespace {
 
-constexpr const char* kMsMincho = "\x82\x6c\x82\x72\x20\x96\xbe\x92\xa9";  // ＭＳ 明朝
-constexpr const char* kMsGothic =
-    "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";          // ＭＳ ゴシック
 constexpr const char* kMeiryo = "\x83\x81\x83\x43\x83\x8a\x83\x49";  // メイリオ
 
 bool has_double_byte(const std::string& name) {

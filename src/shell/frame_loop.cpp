@@ -121,7 +121,7 @@ void reset_to_adventure_mode() {
     remove_character_sprite(-1);
     script_state.step_again = 0;
     delete_scene_object(-1);
-    set_face_picture("", 0);
+    set_face_picture("", TRANSITION_CAPTURE_ONLY);
 
     stop_voice();
     stop_se();
@@ -134,7 +134,7 @@ void reset_to_adventure_mode() {
     system_word(S_WINDOW_SHOWN) = 0;
     system_word(S_MARK_READ_FIRST) = 0;
     system_word(S_WINDOW_LAYOUT) = -1;
-    set_window_layout(0);
+    set_window_layout(WINDOW_LAYOUT_NORMAL);
 
     if (system_word(S_SAVING_MODE) == 2) {
         close_viewer();

@@ -219,10 +219,10 @@ void exit_program() {
     finish_debug_log();
     // The cache file of an atlas built a moment ago is still being written: let it end.
     finish_font_cache_write();
-    if (config.screen_mode == 1) {
-        set_screen_mode(0);
+    if (config.screen_mode == SCREEN_MODE_FULL) {
+        set_screen_mode(SCREEN_MODE_WINDOW);
         // The next start returns to full screen.
-        store_screen_mode(1);
+        store_screen_mode(SCREEN_MODE_FULL);
     }
     // A run that never read the system save file must not overwrite it with blanks.
     if (shell.system_save_read != 0) save_game(0);
