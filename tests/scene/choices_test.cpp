@@ -13,15 +13,7 @@ namespace {
 constexpr uint32_t kBlue = 0xFF0000FFu, kRed = 0xFFFF0000u;
 
 struct ChoicesTest : test::SceneTest {
-    void SetUp() override {
-        SceneTest::SetUp();
-        message_window = MessageWindowState{};
-        window_graphs = MessageWindowGraphs{};
-        config = ConfigState{};
-        script_state = ScriptState{};
-        slot_state = SlotState{};
-        choice_menu = ChoiceMenu{};
-    }
+    void SetUp() override { SceneTest::SetUp(); }
     void TearDown() override {
         choice_menu = ChoiceMenu{};
         message_window = MessageWindowState{};

@@ -12,12 +12,6 @@ constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kGreen = 0xFF00FF00u
 struct MessageWindowTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
-        message_window = MessageWindowState{};
-        window_graphs = MessageWindowGraphs{};
-        window_fade = WindowFade{};
-        config = ConfigState{};
-        command_state = CommandState{};
-        script_state = ScriptState{};
         ConfigSlots& c = config.config_slots;
         c[17] = 8, c[18] = 10;   // layout 0 character width, line height
         c[19] = 5, c[20] = 2;    // characters a line, lines

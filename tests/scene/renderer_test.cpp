@@ -41,10 +41,6 @@ TEST(SpriteDrawOrder, TablesByOrderWord) {
 struct RendererTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
-        window_graphs = MessageWindowGraphs{};
-        window_fade = WindowFade{};
-        screen_modes = ScreenModeState{};
-        config = ConfigState{};
         add_png("pictures/BIG.png", 2 * kW, 2 * kH, [](int x, int y) {
             if (x % 16 == 0 || y % 16 == 0) return 0xFF000000u;
             const uint32_t q[4] = {0xFFFF4040u, 0xFF40FF40u, 0xFF4040FFu, 0xFFFFFF40u};

@@ -30,6 +30,7 @@
 #include "screens/system_menu.h"
 #include "script/variables.h"
 #include "shell/diagnostics.h"
+#include "shell/engine_state.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
 #include "test_support.h"
@@ -108,20 +109,8 @@ struct SceneTest : ::testing::Test {
             put_u16(script, 0);
         script.push_back(0);
         source.write("scripts/_start.CMP", script);
-        vars = VariableTables{};
-        picture_store = PictureStore{};
-        layers = LayerState{};
-        renderer = RendererState{};
-        sprites = SpriteState{};
-        scene_objects = SceneObjectState{};
-        quake = QuakeState{};
-        message_text = MessageTextState{};
-        transitions = TransitionState{};
-        screen_state = ScreenState{};
-        rule_sets = RuleSets{};
-        frame_loop = FrameLoopState{};
+        reset_engine_state();
         frame_loop.game_mode = GAME_MODE_ADVENTURE;
-        frame_state = FrameState{};
         frame_state.game_width = kW;
         frame_state.game_height = kH;
         system_word(S_REFRESH_RATE) = 60;

@@ -37,12 +37,6 @@ uint32_t bg(int x, int y) {
 struct SnapshotTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
-        config = ConfigState{};  // sprites stand on the bottom edge
-        message_window = MessageWindowState{};
-        window_graphs = MessageWindowGraphs{};
-        face_picture = FacePicture{};
-        snapshot = SnapshotState{};
-        choice_menu = ChoiceMenu{};
         add_png("pictures/BG.png", kW, kH, [](int x, int y) { return bg(x, y); });
         add_png("pictures/CHR.png", 8, 16, [](int, int) { return kSprite; });
         add_png("pictures/OBJ.png", 8, 8, [](int, int) { return kObject; });

@@ -20,9 +20,6 @@ constexpr uint32_t NEW = 0x0000F0;  // "S00F"
 struct TransitionTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
-        script_state = ScriptState{};
-        command_state = CommandState{};
-        panel_state = PanelState{};
         seed_random(7);
     }
     void show_old_then_new() {

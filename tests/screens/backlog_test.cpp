@@ -25,12 +25,6 @@ const std::string kA = "\x82\xa0";  // a double-byte character
 struct BacklogTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
-        config = ConfigState{};
-        message_pages = MessagePagesState{};
-        command_state = CommandState{};
-        face_picture = FacePicture{};
-        backlog_screen = BacklogScreen{};
-        history_rewind = HistoryRewind{};
         const auto solid = [this](const std::string& name, int w, int h, uint32_t c) {
             add_png("pictures/" + name + ".png", w, h, [c](int, int) { return 0xFF000000u | c; });
         };

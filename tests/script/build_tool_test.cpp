@@ -23,6 +23,7 @@
 #include "script/variables.h"
 #include "shell/config.h"
 #include "shell/diagnostics.h"
+#include "shell/engine_state.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
 #include "test_support.h"
@@ -63,8 +64,7 @@ std::string lines_of(int count) {
 struct BuildTest : ::testing::Test {
     test::TempDir dir;
     void SetUp() override {
-        config = ConfigState{};
-        build_state = BuildState{};
+        reset_engine_state();
         reset_compiler();
     }
 };
