@@ -41,11 +41,6 @@ struct MessageWindowTest : test::SceneTest {
         add_png("pictures/SYS_QB03A.png", 10, 10, [](int, int) { return kGreen; });
         add_png("pictures/SYS_QB03B.png", 10, 10, [](int, int) { return kBlue; });
     }
-    void TearDown() override {
-        // Other tests of this binary draw the window without loading it.
-        message_window = MessageWindowState{};
-        SceneTest::TearDown();
-    }
     void start() {
         open_game();
         set_background("S000", -1);

@@ -116,8 +116,9 @@ struct SceneTest : ::testing::Test {
         system_word(S_REFRESH_RATE) = 60;
         set_report_observer([this](int, std::string_view m) { reports.emplace_back(m); });
     }
+    // Other tests of a binary find the engine as it starts, not as this test left it.
     void TearDown() override {
-        set_report_observer(nullptr);
+        reset_engine_state();
         dxlib_end();
         dxlib_delete_all_soft_images();
         set_current_folder(source_dir());

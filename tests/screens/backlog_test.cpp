@@ -65,9 +65,6 @@ struct BacklogTest : test::SceneTest {
     }
     void TearDown() override {
         if (screen_state.overlay_screen == OVERLAY_BACKLOG) close_backlog_screen();
-        free_glyph_sprites();
-        message_window = MessageWindowState{};
-        glyph_atlas.atlas.clear();
         SceneTest::TearDown();
     }
     void record(const std::string& text, const std::string& bg, const std::string& spr,

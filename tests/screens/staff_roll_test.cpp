@@ -16,10 +16,6 @@ struct StaffRollTest : test::SceneTest {
         SceneTest::SetUp();
         config.config_slots[17] = 16;
     }
-    void TearDown() override {
-        staff_roll = StaffRollState{};
-        SceneTest::TearDown();
-    }
     void start_game() {
         add_png("pictures/RED.png", kW, kH, [](int, int) { return kRed; });
         open_game();

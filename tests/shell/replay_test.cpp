@@ -2,6 +2,7 @@
 
 #include "script/interpreter.h"
 #include "script/variables.h"
+#include "shell/engine_state.h"
 #include "shell/frame_loop.h"
 #include "shell/replay.h"
 
@@ -61,7 +62,7 @@ TEST(ReplayScript, RefusesBadLines) {
 }
 
 TEST(ReplayScript, VariableDumpUsesTheScriptsNames) {
-    vars = VariableTables{};
+    reset_engine_state();
     frame_loop.game_mode = GAME_MODE_CHOICE;
     script_state.wait_state = WAIT_CLICK;
     write_variable(12, 5);          // V12
