@@ -255,11 +255,6 @@ TEST_F(SnapshotTest, SaveThumbnailSamplesTheSnapshot) {
     config.settings_registry_section = "TEST";
     set_registry_file(dir.file("registry.ini"));
     shell.save_folder = dir.path();
-    save_state = SaveState{};
-    save_screen = SaveScreenState{};
-    call_stack = CallStack{};
-    script_state = ScriptState{};
-    command_state = CommandState{};
     system_word(S_SAVING_MODE) = 1;
     ScriptSlot& s = slot_state.script_slots[0];
     s.code[0] = 100;  // one record at source line 100

@@ -283,7 +283,6 @@ TEST_F(TransitionTest, SkippingAndFullEffects) {
 TEST_F(TransitionTest, AClickCutsOnlyATransitionThatMayBeCut) {
     open_game();
     reset_input();
-    input_poll = InputPollState{};
     inject_mouse_move(20, 20);
     poll_input();
     for (int full : {0, 1}) {

@@ -226,8 +226,6 @@ TEST_F(PanelTest, TextBreaksAtNewlinesAndTheirEscapes) {
         EXPECT_EQ(bands(), c.lines);
         close_system_panel();
     }
-    glyph_atlas = GlyphAtlasState{};
-    font_setup = FontSetupState{};
 }
 
 TEST_F(PanelTest, NameEntry) {

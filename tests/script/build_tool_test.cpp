@@ -287,12 +287,7 @@ TEST(BuildToolEndToEnd, ScriptsBuiltByTheToolRunToTheValuesTheySet) {
         std::system(("\"" + tool + "\" compile --all \"" + game.path() + "\" >/dev/null").c_str()),
         0);
 
-    archive_state = ArchiveState{};
-    slot_state = SlotState{};
-    call_stack = CallStack{};
-    script_state = ScriptState{};
-    vars = VariableTables{};
-    frame_loop = FrameLoopState{};
+    reset_engine_state();
     frame_loop.game_mode = GAME_MODE_ADVENTURE;
     kit_state.headless = true;
     std::vector<std::string> reports;

@@ -76,9 +76,7 @@ TEST(ReplayScript, VariableDumpUsesTheScriptsNames) {
     EXPECT_EQ(
         dump_script_variables(),
         "V12=5\nB3=2\nF3=1\nE10=1\nD0=7\nS803=-1\nL5=4\nG58=100\ngame_mode=2\nwait_state=2\n");
-    vars = VariableTables{};
-    frame_loop = FrameLoopState{};
-    script_state = ScriptState{};
+    reset_engine_state();
 }
 
 }  // namespace
