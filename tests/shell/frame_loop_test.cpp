@@ -5,6 +5,7 @@
 
 #include "compiled_story.h"
 #include "platform/graphs.h"
+#include "platform/input.h"
 #include "platform/kit.h"
 #include "scene/message_text.h"
 #include "scene/objects.h"
@@ -30,6 +31,7 @@ struct FrameLoop : ::testing::Test {
         dxlib_set_headless(true);
         ASSERT_EQ(dxlib_init(), 0);
         reset_engine_state();
+        reset_input();
         frame_loop.game_mode = GAME_MODE_ADVENTURE;
     }
     void TearDown() override { dxlib_end(); }
