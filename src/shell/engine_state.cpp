@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "data/archive_images.h"
 #include "data/archives.h"
 #include "data/media.h"
 #include "data/saves.h"
@@ -231,6 +232,7 @@ void reset_engine_state() {
     restart(shell);
     set_report_observer(nullptr);
 
+    restart(archive_images);
     restart(archive_state);
     restart(media_state);
     restart(save_state);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "data/archive_images.h"
 #include "data/archives.h"
 #include "data/media.h"
 #include "data/saves.h"
@@ -142,6 +143,8 @@ std::vector<StateCheck> state_checks() {
                    [] { return backlog_position == 0; }},
         StateCheck{"cg_registry", [] { cg_registry.names.add("CG"); },
                    [] { return cg_registry.names.count() == 0; }},
+        StateCheck{"archive_images", [] { archive_images.reported_missing.insert("SYS_A"); },
+                   [] { return archive_images.reported_missing.empty(); }},
         StateCheck{"source_table", [] { source_table.names.add("A"); },
                    [] { return source_table.names.count() == 0; }},
     };
