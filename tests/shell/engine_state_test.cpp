@@ -75,10 +75,11 @@ struct StateCheck {
 };
 
 // One representative field per state, compared with a default-constructed state's.
-#define STATE_FIELD(state, field, value)                                                           \
-    StateCheck {                                                                                   \
-#state, [] { state.field = value; }, [] { return state.field == decltype(state){}.field; } \
-    }
+// clang-format off
+#define STATE_FIELD(state, field, value) \
+    StateCheck{#state, [] { state.field = value; }, \
+               [] { return state.field == decltype(state){}.field; }}
+// clang-format on
 
 std::vector<StateCheck> state_checks() {
     return {
