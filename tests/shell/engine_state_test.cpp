@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -171,13 +170,21 @@ TEST(EngineState, ResetForgetsTheReportObserver) {
     EXPECT_EQ(reports, 0);
 }
 
+// The name an `extern Type name;` line of a header declares; empty for any other line and
+// for constants.
+std::string declared_state(const std::string& line) {
+    if (line.rfind("extern ", 0) != 0 || line.rfind("extern const ", 0) == 0) return "";
+    if (line.empty() || line.back() != ';') return "";
+    const size_t space = line.rfind(' ');
+    return line.substr(space + 1, line.size() - space - 2);
+}
+
 // Every state an engine header declares has its row above, so a module added later is
 // reset (and checked) too. The platform layer's states are the environment, not reset.
 TEST(EngineState, EveryEngineStateIsChecked) {
     std::set<std::string> checked;
     for (const StateCheck& check : state_checks())
         checked.insert(check.name);
-    const std::regex declaration(R"(^extern (?!const )[\w:<>]+ (\w+);)");
     std::set<std::string> declared;
     for (const char* folder : {"shell", "data", "script", "scene", "screens"})
         for (const auto& entry :
@@ -185,9 +192,9 @@ TEST(EngineState, EveryEngineStateIsChecked) {
             if (entry.path().extension() != ".h") continue;
             std::ifstream in(entry.path());
             std::string line;
-            std::smatch match;
             while (std::getline(in, line))
-                if (std::regex_search(line, match, declaration)) declared.insert(match[1]);
+                if (const std::string name = declared_state(line); !name.empty())
+                    declared.insert(name);
         }
     for (const std::string& name : declared)
         EXPECT_TRUE(checked.count(name) != 0) << name << " is declared but never checked";
