@@ -14,6 +14,7 @@
 #include "scene/glyph_atlas.h"
 #include "script/variables.h"
 #include "shell/config.h"
+#include "shell/engine_state.h"
 #include "shell/font_setup.h"
 #include "shell/frame_state.h"
 
@@ -26,12 +27,16 @@ constexpr int64_t kLargestGlyph = MAX_MESSAGE_GLYPH_SIZE + 3;
 constexpr int64_t kLargestAtlas =
     int64_t{kGlyphAtlasCells} * 2 * (kLargestGlyph + 12) * (kLargestGlyph + 20);
 
+// Listing the installed faces takes long; every input gets the list made once.
+StringList installed_faces;
+
 bool set_up() {
     const std::string work = fuzz::make_work_folder("fuzz-config");
     if (work.empty() || chdir(work.c_str()) != 0) return false;
     // An empty registry: FONT_ADJ and the other values read as their defaults.
     set_registry_file(work + "/registry.ini");
     build_font_list();
+    installed_faces = font_setup.font_list;
     return true;
 }
 
@@ -41,9 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = set_up();
     if (!ready) __builtin_trap();
     fuzz::write_bytes("_CONFIG.VSK", data, size);
-    config = ConfigState{};
-    frame_state = FrameState{};
-    vars.user_settings = SettingsBlock{};
+    reset_engine_state();
+    font_setup.font_list = installed_faces;
     if (load_configuration() != 0) __builtin_trap();  // the record was written just now
     choose_font_face();
     compute_glyph_cell();

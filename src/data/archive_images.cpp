@@ -1,8 +1,5 @@
 #include "data/archive_images.h"
 
-#include <set>
-#include <string>
-
 #include "data/archives.h"
 #include "data/packed_image.h"
 #include "platform/errors.h"
@@ -12,6 +9,8 @@
 #include "shell/diagnostics.h"
 
 namespace vesk {
+
+ArchiveImageState archive_images;
 
 int load_archive_image(std::string_view name) {
     ArchiveEntry entry;
@@ -32,9 +31,9 @@ int load_archive_image(std::string_view name) {
 int load_archive_image_flagged(std::string_view name) {
     const int image = load_archive_image(name);
     if (image == -1) {
-        static std::set<std::string> reported;
         std::string upper = to_upper_sjis(name);
-        if (reported.insert(upper).second) report_missing_resource("system picture " + upper);
+        if (archive_images.reported_missing.insert(upper).second)
+            report_missing_resource("system picture " + upper);
     }
     return image;
 }

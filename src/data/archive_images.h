@@ -2,9 +2,16 @@
 // archive and packed pictures of the append and graphics archives.
 #pragma once
 
+#include <set>
+#include <string>
 #include <string_view>
 
 namespace vesk {
+
+struct ArchiveImageState {
+    std::set<std::string> reported_missing;  // upper-cased names already reported
+};
+extern ArchiveImageState archive_images;
 
 // A new soft image owned by the caller, or -1 when no archive holds a picture of that name or
 // the picture cannot be decoded. Searches the JPEG archive, then the append archives 9-1

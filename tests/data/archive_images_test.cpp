@@ -9,6 +9,7 @@
 #include "data/packed_image.h"
 #include "platform/jpeg.h"
 #include "platform/soft_image.h"
+#include "shell/engine_state.h"
 #include "test_support.h"
 #include "tools/archive_writer.h"
 
@@ -49,7 +50,7 @@ int width_of(int image) {
 
 struct ArchiveImageTest : ::testing::Test {
     test::TempDir dir{true};
-    void SetUp() override { archive_state = ArchiveState{}; }
+    void SetUp() override { reset_engine_state(); }
     void add(const std::string& file, ArchiveFamily family, const std::string& name, Bytes data,
              int kind = APPEND_IMAGE) {
         archives[file].first = family;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "shell/engine_state.h"
 #include "test_support.h"
 #include "tools/archive_writer.h"
 
@@ -28,7 +29,7 @@ void write(const std::string& file, ArchiveFamily family, std::vector<ArchiveWri
 struct ArchiveTest : ::testing::Test {
     TempDir dir{true};
     void SetUp() override {
-        archive_state = ArchiveState{};
+        reset_engine_state();
         write("vk_scr.vsk", ArchiveFamily::script, {entry("_START", "base", 0, 100)});
         write("vk_gra.vsk", ArchiveFamily::graphics, {entry("BG01", "gra"), entry("BG02", "gra")});
     }

@@ -4,6 +4,7 @@
 
 #include "data/archives.h"
 #include "platform/files.h"
+#include "shell/engine_state.h"
 #include "test_support.h"
 #include "tools/archive_writer.h"
 
@@ -23,8 +24,7 @@ struct MediaTest : ::testing::Test {
     test::TempDir game{true};
     test::TempDir temp;
     void SetUp() override {
-        archive_state = ArchiveState{};
-        media_state = MediaState{};
+        reset_engine_state();
         media_state.temp_folder = temp.path() + "\\";
     }
     void open(std::vector<ArchiveWriterEntry> movies, std::vector<ArchiveWriterEntry> music,

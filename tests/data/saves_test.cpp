@@ -30,6 +30,7 @@
 #include "script/variables.h"
 #include "shell/config.h"
 #include "shell/diagnostics.h"
+#include "shell/engine_state.h"
 #include "shell/frame_loop.h"
 #include "shell/startup.h"
 #include "test_support.h"
@@ -58,21 +59,13 @@ struct SavesTest : ::testing::Test {
     std::vector<std::string> reports;
 
     void SetUp() override {
-        static const VariableTables blank_vars;
-        vars = blank_vars;
-        save_state = SaveState{};
-        save_screen = SaveScreenState{};
-        call_stack = CallStack{};
-        script_state = ScriptState{};
-        command_state = CommandState{};
-        message_pages = MessagePagesState{};
+        reset_engine_state();
         message_text.page_lines.clear();
         message_text.speaker_name.clear();
         layers.background.bg_name.clear();
         layers.zoom.picture = -1;
         for (SpriteSlot& s : sprites.sprite_slots)
             s.name.clear();
-        config = ConfigState{};
         ConfigSlots& c = config.config_slots;
         c[125] = 160;
         c[126] = 120;

@@ -32,6 +32,7 @@ class MovieTest : public ::testing::Test {
     void SetUp() override {
         dxlib_end();
         kit_state = KitState{};
+        draw_state = DrawState{};
         dxlib_set_headless(true);
         dxlib_set_graph_mode(kW, kH, 32, 60);
         ASSERT_EQ(dxlib_init(), 0);

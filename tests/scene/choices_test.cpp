@@ -13,20 +13,6 @@ namespace {
 constexpr uint32_t kBlue = 0xFF0000FFu, kRed = 0xFFFF0000u;
 
 struct ChoicesTest : test::SceneTest {
-    void SetUp() override {
-        SceneTest::SetUp();
-        message_window = MessageWindowState{};
-        window_graphs = MessageWindowGraphs{};
-        config = ConfigState{};
-        script_state = ScriptState{};
-        slot_state = SlotState{};
-        choice_menu = ChoiceMenu{};
-    }
-    void TearDown() override {
-        choice_menu = ChoiceMenu{};
-        message_window = MessageWindowState{};
-        SceneTest::TearDown();
-    }
     // A game with a plate of w x h and the given `_MAP` lines.
     void start(int w, int h, const std::vector<std::string>& map = {}) {
         if (!map.empty()) source.write("scripts/_MAP.CMP", test::definition_entry(map));

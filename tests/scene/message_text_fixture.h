@@ -19,6 +19,7 @@
 #include "script/interpreter.h"
 #include "script/variables.h"
 #include "shell/config.h"
+#include "shell/engine_state.h"
 #include "shell/font_setup.h"
 #include "shell/frame_loop.h"
 
@@ -34,16 +35,10 @@ inline uint8_t cell_mark(int32_t code) {
 
 struct MessageTest : ::testing::Test {
     void SetUp() override {
-        free_glyph_sprites();
-        message_text = MessageTextState{};
-        message_pages = MessagePagesState{};
-        vars = VariableTables{};
-        config.config_slots = ConfigSlots{};
+        reset_engine_state();
         config.ui_rects[81].kind = 1;
         system_definitions.text_speed_options_on = 0;
         system_definitions.auto_speed_options_on = 0;
-        screen_state = ScreenState{};
-        script_state = ScriptState{};
         frame_loop.wait_timer_ms = 0;
         system_word(S_WINDOW_SHOWN) = 1;
         system_word(S_LINE_CHARS) = 20;

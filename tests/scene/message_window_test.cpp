@@ -12,12 +12,6 @@ constexpr uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kGreen = 0xFF00FF00u
 struct MessageWindowTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
-        message_window = MessageWindowState{};
-        window_graphs = MessageWindowGraphs{};
-        window_fade = WindowFade{};
-        config = ConfigState{};
-        command_state = CommandState{};
-        script_state = ScriptState{};
         ConfigSlots& c = config.config_slots;
         c[17] = 8, c[18] = 10;   // layout 0 character width, line height
         c[19] = 5, c[20] = 2;    // characters a line, lines
@@ -46,11 +40,6 @@ struct MessageWindowTest : test::SceneTest {
         // Button 3 is larger, for the zoom.
         add_png("pictures/SYS_QB03A.png", 10, 10, [](int, int) { return kGreen; });
         add_png("pictures/SYS_QB03B.png", 10, 10, [](int, int) { return kBlue; });
-    }
-    void TearDown() override {
-        // Other tests of this binary draw the window without loading it.
-        message_window = MessageWindowState{};
-        SceneTest::TearDown();
     }
     void start() {
         open_game();

@@ -21,11 +21,7 @@ TEST_F(MovieCommandTest, AnimPlaysTheArchivedMovieToItsEnd) {
     source.write("scripts/_DEF.S", std::string());
     open_game();
     test::TempDir temp;
-    media_state = MediaState{};
     media_state.temp_folder = temp.path() + "/";
-    slot_state = SlotState{};
-    script_state = ScriptState{};
-    call_stack = CallStack{};
     ASSERT_EQ(jump_to_script("_START", 0), 0);
     run_script_step(0);
     ASSERT_GE(renderer.movie_graph, 0);

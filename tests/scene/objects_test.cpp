@@ -28,11 +28,6 @@ bool near(uint32_t a, uint32_t b) {
 struct ObjectsTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
-        window_graphs = MessageWindowGraphs{};
-        window_fade = WindowFade{};
-        config = ConfigState{};
-        face_picture = FacePicture{};
-        message_window = MessageWindowState{};
         input_state = InputState{};
         add_png("pictures/DOT.png", 8, 8, [](int, int) { return 0xFFFFFFFFu; });
         add_png("pictures/FACE.png", 8, 6, [](int, int) { return 0xFF00FF00u; });

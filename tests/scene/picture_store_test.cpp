@@ -16,6 +16,7 @@
 #include "scene/transitions.h"
 #include "script/variables.h"
 #include "shell/diagnostics.h"
+#include "shell/engine_state.h"
 #include "shell/frame_loop.h"
 #include "test_support.h"
 #include "tools/archive_writer.h"
@@ -49,9 +50,7 @@ struct PictureStoreTest : ::testing::Test {
     std::vector<std::pair<int, std::string>> reports;
 
     void SetUp() override {
-        archive_state = ArchiveState{};
-        picture_store = PictureStore{};
-        vars = VariableTables{};
+        reset_engine_state();
         set_report_observer(
             [this](int kind, std::string_view m) { reports.emplace_back(kind, std::string(m)); });
     }

@@ -41,10 +41,6 @@ TEST(SpriteDrawOrder, TablesByOrderWord) {
 struct RendererTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
-        window_graphs = MessageWindowGraphs{};
-        window_fade = WindowFade{};
-        screen_modes = ScreenModeState{};
-        config = ConfigState{};
         add_png("pictures/BIG.png", 2 * kW, 2 * kH, [](int x, int y) {
             if (x % 16 == 0 || y % 16 == 0) return 0xFF000000u;
             const uint32_t q[4] = {0xFFFF4040u, 0xFF40FF40u, 0xFF4040FFu, 0xFFFFFF40u};
@@ -131,7 +127,6 @@ TEST_F(RendererTest, ClickWaitIconByWindowLayout) {
     system_word(S_WINDOW_Y) = 20;
     system_word(S_CLICK_MARK_X) = 30;
     system_word(S_CLICK_MARK_Y) = 12;
-    script_state = ScriptState{};
     script_state.wait_state = WAIT_CLICK_END_PAGE;
 
     struct Case {
@@ -261,9 +256,6 @@ TEST_F(RendererTest, ScriptCommandsReachTheLayers) {
                                                  "@OVR OVR,0\r\n@END\r\n"));
     source.write("scripts/_DEF.S", std::string());
     open_game();
-    slot_state = SlotState{};
-    script_state = ScriptState{};
-    call_stack = CallStack{};
     ASSERT_EQ(jump_to_script("_START", 0), 0);
     for (int i = 0; i < 4; ++i)
         run_script_step(0);

@@ -1,5 +1,6 @@
 // Rule-set scripts multiplied out into definition lists, and the definition look-up.
 #include "scene/rule_sets.h"
+#include "shell/engine_state.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST(ExpandSpriteSets, Cases) {
 }
 
 TEST(ExpandSpriteSets, ReplacesTheChosenSetOnly) {
-    rule_sets = RuleSets{};
+    reset_engine_state();
     rule_sets.background_rules.set_text("#OLD\nX\n");
     expand_sprite_sets(pool("#S\nA\n"), 0);
     expand_sprite_sets(pool("#B\nC\n#END\n"), 1);
@@ -89,7 +90,7 @@ TEST(ExpandSpriteSets, BlockListsAndOutputAreBounded) {
 }
 
 TEST(RuleSetNames, HashLinesUpToEndWithoutHeaders) {
-    rule_sets = RuleSets{};
+    reset_engine_state();
     rule_sets.sprite_rules.set_text("#RULE_SPR\n#A\nX\n#RULE_SPR2\n#RULE_BG\n#B\n#END\n#C\n");
     rule_sets.background_rules.set_text("#RULE_BG2\n#D\nY\n#RULE_SPR\n");
     build_rule_set_names();

@@ -29,6 +29,7 @@
 #include "screens/system_menu.h"
 #include "script/variables.h"
 #include "shell/diagnostics.h"
+#include "shell/engine_state.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
 #include "test_support.h"
@@ -108,27 +109,16 @@ struct SceneTest : ::testing::Test {
             put_u16(script, 0);
         script.push_back(0);
         source.write("scripts/_start.CMP", script);
-        vars = VariableTables{};
-        picture_store = PictureStore{};
-        layers = LayerState{};
-        renderer = RendererState{};
-        sprites = SpriteState{};
-        scene_objects = SceneObjectState{};
-        quake = QuakeState{};
-        message_text = MessageTextState{};
-        transitions = TransitionState{};
-        screen_state = ScreenState{};
-        rule_sets = RuleSets{};
-        frame_loop = FrameLoopState{};
+        reset_engine_state();
         frame_loop.game_mode = GAME_MODE_ADVENTURE;
-        frame_state = FrameState{};
         frame_state.game_width = kW;
         frame_state.game_height = kH;
         system_word(S_REFRESH_RATE) = 60;
         set_report_observer([this](int, std::string_view m) { reports.emplace_back(m); });
     }
+    // Other tests of a binary find the engine as it starts, not as this test left it.
     void TearDown() override {
-        set_report_observer(nullptr);
+        reset_engine_state();
         dxlib_end();
         dxlib_delete_all_soft_images();
         set_current_folder(source_dir());

@@ -37,12 +37,6 @@ uint32_t bg(int x, int y) {
 struct SnapshotTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
-        config = ConfigState{};  // sprites stand on the bottom edge
-        message_window = MessageWindowState{};
-        window_graphs = MessageWindowGraphs{};
-        face_picture = FacePicture{};
-        snapshot = SnapshotState{};
-        choice_menu = ChoiceMenu{};
         add_png("pictures/BG.png", kW, kH, [](int x, int y) { return bg(x, y); });
         add_png("pictures/CHR.png", 8, 16, [](int, int) { return kSprite; });
         add_png("pictures/OBJ.png", 8, 8, [](int, int) { return kObject; });
@@ -261,11 +255,6 @@ TEST_F(SnapshotTest, SaveThumbnailSamplesTheSnapshot) {
     config.settings_registry_section = "TEST";
     set_registry_file(dir.file("registry.ini"));
     shell.save_folder = dir.path();
-    save_state = SaveState{};
-    save_screen = SaveScreenState{};
-    call_stack = CallStack{};
-    script_state = ScriptState{};
-    command_state = CommandState{};
     system_word(S_SAVING_MODE) = 1;
     ScriptSlot& s = slot_state.script_slots[0];
     s.code[0] = 100;  // one record at source line 100

@@ -19,6 +19,7 @@
 #include "script/variables.h"
 #include "shell/config.h"
 #include "shell/diagnostics.h"
+#include "shell/engine_state.h"
 #include "test_support.h"
 
 namespace vesk {
@@ -34,13 +35,12 @@ class SoundChannelTest : public ::testing::Test {
         kit_state.headless = true;
         kit_state.virtual_now = 0;
         reset_sound_mixer();
-        vars = VariableTables{};
+        reset_engine_state();
         config = ConfigState();
         screen_state = ScreenState();
         archive_state = ArchiveState();
         wady_stream = WadyStream();
         sound_channels = SoundChannels();
-        system_definitions = SystemDefinitions{};
         for (int i = 0; i < 10; ++i) {
             const std::string n = i == 0 ? "" : std::to_string(i + 1);
             archive_state.voice_folder_prefixes[i] = "vk_cv" + n + "\\";

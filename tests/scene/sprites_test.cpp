@@ -16,7 +16,6 @@ constexpr uint32_t kRed = 0xE02020, kGreen = 0x20C020, kBlue = 0x2020E0;
 struct SpriteTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
-        config = ConfigState{};
         add_png("pictures/A.png", 8, 16, [](int, int) { return 0xFF000000u | kRed; });
         add_png("pictures/TALL.png", 4, 60, [](int, int) { return 0xFF000000u | kGreen; });
         add_png("pictures/P.png", 2, 2, [](int, int) { return 0xFF000000u | kBlue; });

@@ -20,9 +20,6 @@ constexpr uint32_t NEW = 0x0000F0;  // "S00F"
 struct TransitionTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
-        script_state = ScriptState{};
-        command_state = CommandState{};
-        panel_state = PanelState{};
         seed_random(7);
     }
     void show_old_then_new() {
@@ -286,7 +283,6 @@ TEST_F(TransitionTest, SkippingAndFullEffects) {
 TEST_F(TransitionTest, AClickCutsOnlyATransitionThatMayBeCut) {
     open_game();
     reset_input();
-    input_poll = InputPollState{};
     inject_mouse_move(20, 20);
     poll_input();
     for (int full : {0, 1}) {

@@ -11,6 +11,7 @@
 #include "scene/sound.h"
 #include "screens/system_menu.h"
 #include "script/variables.h"
+#include "shell/engine_state.h"
 #include "test_support.h"
 
 namespace vesk {
@@ -93,7 +94,7 @@ class WadyStreamTest : public ::testing::Test {
         kit_state.headless = true;
         kit_state.virtual_now = 0;
         reset_sound_mixer();
-        vars = VariableTables{};
+        reset_engine_state();
         setting(SETTING_MASTER_VOLUME) = 255;
         setting(SETTING_BGM_VOLUME) = 255;
         sound_channels = SoundChannels();

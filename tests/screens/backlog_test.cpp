@@ -25,12 +25,6 @@ const std::string kA = "\x82\xa0";  // a double-byte character
 struct BacklogTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
-        config = ConfigState{};
-        message_pages = MessagePagesState{};
-        command_state = CommandState{};
-        face_picture = FacePicture{};
-        backlog_screen = BacklogScreen{};
-        history_rewind = HistoryRewind{};
         const auto solid = [this](const std::string& name, int w, int h, uint32_t c) {
             add_png("pictures/" + name + ".png", w, h, [c](int, int) { return 0xFF000000u | c; });
         };
@@ -71,9 +65,6 @@ struct BacklogTest : test::SceneTest {
     }
     void TearDown() override {
         if (screen_state.overlay_screen == OVERLAY_BACKLOG) close_backlog_screen();
-        free_glyph_sprites();
-        message_window = MessageWindowState{};
-        glyph_atlas.atlas.clear();
         SceneTest::TearDown();
     }
     void record(const std::string& text, const std::string& bg, const std::string& spr,

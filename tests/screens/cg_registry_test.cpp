@@ -11,6 +11,7 @@
 #include "script/script_fixture.h"
 #include "script/slots.h"
 #include "script/variables.h"
+#include "shell/engine_state.h"
 #include "tools/archive_writer.h"
 
 namespace vesk {
@@ -95,13 +96,7 @@ const std::vector<std::string> kView = {
 struct CgRegistryTest : ::testing::Test {
     TempDir dir{true};
 
-    void SetUp() override {
-        slot_state = SlotState{};
-        archive_state = ArchiveState{};
-        vars = VariableTables{};
-        cg_registry = CgRegistry{};
-        view_definition = ViewDefinition{};
-    }
+    void SetUp() override { reset_engine_state(); }
 
     void install(const std::vector<std::string>& source) {
         reset_compiler();

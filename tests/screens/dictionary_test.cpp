@@ -29,8 +29,6 @@ std::vector<std::string> definition() {
 struct DictionaryTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
-        slot_state = SlotState{};
-        dictionary_screen = DictionaryScreen{};
         reset_compiler();
         ASSERT_EQ(compile_source_lines("MON_DIC", definition(), CompileOptions{}), 0);
         source.write("scripts/MON_DIC.CMP", build_compiled_entry(1));

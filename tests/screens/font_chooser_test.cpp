@@ -13,6 +13,7 @@
 #include "script/variables.h"
 #include "shell/config.h"
 #include "shell/debug_font.h"
+#include "shell/engine_state.h"
 #include "shell/font_setup.h"
 #include "shell/frame_state.h"
 #include "test_support.h"
@@ -39,15 +40,13 @@ struct FontChooserTest : ::testing::Test {
     test::TempDir dir{true};  // the atlas cache is written here
 
     void SetUp() override {
-        font_chooser = FontChooser{};
-        config = ConfigState{};
+        reset_engine_state();
         config.config_slots[16] = 10;
         config.glyph_size = 10;
         frame_state.game_width = 800;
         frame_state.game_height = 600;
         setting(SETTING_FONT_BOLD) = 0;
         setting(SETTING_FONT_SIZE_STEP) = 0;
-        debug_font = DebugFontState{};
         debug_font.atlas.assign(static_cast<size_t>(kDebugGlyphSlots) * kDebugGlyphBytes, 255);
         create_glyph_work_buffers();
         compute_glyph_cell();

@@ -23,6 +23,7 @@
 #include "script/script_fixture.h"
 #include "script/slots.h"
 #include "script/variables.h"
+#include "shell/engine_state.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
 #include "shell/screen_modes.h"
@@ -144,18 +145,8 @@ struct GalleryViewerTest : ::testing::Test {
     TempDir dir{true};
 
     void SetUp() override {
-        slot_state = SlotState{};
-        archive_state = ArchiveState{};
-        picture_store = PictureStore{};
-        vars = VariableTables{};
-        call_stack = CallStack{};
-        script_state = ScriptState{};
-        cg_registry = CgRegistry{};
-        view_definition = ViewDefinition{};
-        viewer = ViewerState{};
+        reset_engine_state();
         window_menu_state = WindowMenuState{};
-        rule_sets = RuleSets{};
-        sprites = SpriteState{};
         dxlib_add_menu_item("", MENU_EXIT);
         frame_state.game_width = 640;
         frame_state.game_height = 480;

@@ -90,8 +90,6 @@ struct MapScreenTest : test::SceneTest {
         for (int n = 1; n <= 3; ++n)
             add_png("pictures/page0" + std::to_string(n) + ".png", 1280, 720, full(page_colour(n)));
         if (with_map_control) source.write("scripts/mapctrl.CMP", definition_entry(kMapControl));
-        slot_state = SlotState{};
-        map_screen = MapScreenState{};
         open_game(1280, 720);
         frame_state.game_width = 1280;
         frame_state.game_height = 720;
@@ -377,7 +375,6 @@ TEST_F(MapScreenTest, GraphicNameFilterMarksSeenPictures) {
         EXPECT_EQ(filter_graphic_name(c.name), c.result);
         EXPECT_EQ(cg_variant_seen("EV01_"), c.seen) << c.name;
     }
-    cg_registry = CgRegistry{};
 }
 
 }  // namespace

@@ -24,11 +24,8 @@ struct PanelTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
         set_registry_file(registry_dir.file("registry.ini"));
-        config = ConfigState{};
         config.settings_registry_key = "Game";
         config.settings_registry_section = "Names";
-        panel_state = PanelState{};
-        command_state = CommandState{};
         shell.quit_requested = 0;
         add_png("pictures/sys_panel.png", 100, 60, [](int, int) { return kPanel; });
         const std::pair<const char*, uint32_t> buttons[] = {{"o1", kOk},  {"o2", kOkLit},
@@ -229,8 +226,6 @@ TEST_F(PanelTest, TextBreaksAtNewlinesAndTheirEscapes) {
         EXPECT_EQ(bands(), c.lines);
         close_system_panel();
     }
-    glyph_atlas = GlyphAtlasState{};
-    font_setup = FontSetupState{};
 }
 
 TEST_F(PanelTest, NameEntry) {

@@ -33,12 +33,8 @@ struct SaveScreenTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
         set_registry_file(saves.file("registry.ini"));
-        config = ConfigState{};
         config.settings_registry_key = "Game";
         config.settings_registry_section = "TEST";
-        save_screen = SaveScreenState{};
-        save_state = SaveState{};
-        panel_state = PanelState{};
         shell.save_folder = saves.path();
         shell.quit_requested = 0;
         system_word(S_SAVING_MODE) = 1;

@@ -28,13 +28,8 @@ struct SettingsTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
         set_registry_file(saves.file("registry.ini"));
-        config = ConfigState{};
         config.settings_registry_key = "Game";
         config.settings_registry_section = "TEST";
-        config_screen = ConfigScreenState{};
-        system_definitions = SystemDefinitions{};
-        font_chooser = FontChooser{};
-        panel_state = PanelState{};
         shell.save_folder = saves.path();
         for (int id = 0; id < CONFIG_BUTTON_COUNT; ++id) {
             const int x = (id % 20) * 8, y = 30 + (id / 20) * 6;

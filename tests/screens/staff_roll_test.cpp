@@ -14,15 +14,7 @@ constexpr uint32_t kRed = 0xFFFF0000u;
 struct StaffRollTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
-        config = ConfigState{};
         config.config_slots[17] = 16;
-        script_state = ScriptState{};
-        slot_state = SlotState{};
-        staff_roll = StaffRollState{};
-    }
-    void TearDown() override {
-        staff_roll = StaffRollState{};
-        SceneTest::TearDown();
     }
     void start_game() {
         add_png("pictures/RED.png", kW, kH, [](int, int) { return kRed; });

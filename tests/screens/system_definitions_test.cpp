@@ -11,6 +11,7 @@
 #include "script/slots.h"
 #include "script/variables.h"
 #include "shell/diagnostics.h"
+#include "shell/engine_state.h"
 
 namespace vesk {
 namespace {
@@ -25,10 +26,7 @@ struct DefinitionsTest : ::testing::Test {
     test::TempDir dir{true};
 
     void SetUp() override {
-        slot_state = SlotState{};
-        archive_state = ArchiveState{};
-        config = ConfigState{};
-        system_definitions = SystemDefinitions{};
+        reset_engine_state();
         std::fill(std::begin(vars.user_settings.g), std::end(vars.user_settings.g), 0);
         set_report_observer([](int, std::string_view) {});
     }

@@ -29,10 +29,6 @@ uint32_t pixel(int image, int x, int y) {
 struct SystemMenuTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
-        config = ConfigState{};
-        system_menu = SystemMenu{};
-        panel_state = PanelState{};
-        command_state = CommandState{};
         for (int i = 0; i < CONFIRM_TEXT_COUNT; ++i)
             system_definitions.confirm_texts[i] = "Q" + std::to_string(i);
         open_game(320, 240);

@@ -9,6 +9,7 @@
 #include "script/variables.h"
 #include "script_fixture.h"
 #include "shell/diagnostics.h"
+#include "shell/engine_state.h"
 #include "shell/frame_loop.h"
 
 namespace vesk {
@@ -25,12 +26,7 @@ struct CallTest : ::testing::Test {
     std::vector<std::string> reports;
 
     void SetUp() override {
-        slot_state = SlotState{};
-        archive_state = ArchiveState{};
-        call_stack = CallStack{};
-        script_state = ScriptState{};
-        viewer = ViewerState{};
-        vars = VariableTables{};
+        reset_engine_state();
         frame_loop.game_mode = GAME_MODE_ADVENTURE;
         set_report_observer([this](int, std::string_view m) { reports.emplace_back(m); });
 

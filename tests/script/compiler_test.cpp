@@ -7,6 +7,7 @@
 #include "script/compiler/compiler.h"
 #include "script/compiler/operands.h"
 #include "shell/diagnostics.h"
+#include "shell/engine_state.h"
 #include "test_support.h"
 
 namespace vesk {
@@ -432,8 +433,7 @@ TEST(ScriptCompiler, SourcesAndGlobalMacros) {
     test::TempDir dir;
     dir.write("_DEF.S", std::string("#N\tnot read\r\n#N\tV5\r\n#S Z\r\n#W\tworld\r\n"));
     dir.write("A.S", std::string("say #N #N #W\r\n#W\tx\r\n"));
-    reset_compiler();
-    source_table = SourceTable{};
+    reset_engine_state();
     source_table.names.add("A");
     source_table.paths.add(dir.file("A.S"));
     // Without _DEF the first compile is refused and later ones go ahead without macros.
@@ -451,7 +451,7 @@ TEST(ScriptCompiler, SourcesAndGlobalMacros) {
     // Each macro replaces its first occurrence; a comment line is substituted too.
     EXPECT_EQ(compiler_state.string_pool.entries.items,
               (std::vector<std::string>{"say V5 #N world", "world\tx"}));
-    source_table = SourceTable{};
+    reset_engine_state();
 }
 
 }  // namespace

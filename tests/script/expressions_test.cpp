@@ -10,6 +10,7 @@
 #include "script/slots.h"
 #include "script/variables.h"
 #include "shell/diagnostics.h"
+#include "shell/engine_state.h"
 
 namespace vesk {
 namespace {
@@ -260,9 +261,7 @@ const Case kCases[] = {
 struct ExpressionTest : ::testing::Test {
     int reports = 0;
     void SetUp() override {
-        vars = VariableTables{};
-        slot_state = SlotState{};
-        script_state = ScriptState{};
+        reset_engine_state();
         seed_random(7);
         set_report_observer([this](int, std::string_view) { ++reports; });
     }

@@ -11,6 +11,7 @@
 #include "script/variables.h"
 #include "script_fixture.h"
 #include "shell/diagnostics.h"
+#include "shell/engine_state.h"
 #include "shell/frame_loop.h"
 
 namespace vesk {
@@ -57,11 +58,7 @@ int run_until_end() {
 
 TEST(RuntimeIntegration, CompiledScriptsFromAnArchiveRunThroughLabels) {
     TempDir dir{true};
-    reset_compiler();
-    vars = VariableTables{};
-    slot_state = SlotState{};
-    archive_state = ArchiveState{};
-    call_stack = CallStack{};
+    reset_engine_state();
     frame_loop.game_mode = GAME_MODE_ADVENTURE;
     int reports = 0;
     set_report_observer([&](int, std::string_view) { ++reports; });

@@ -5,6 +5,7 @@
 #include "data/archives.h"
 #include "script_fixture.h"
 #include "shell/diagnostics.h"
+#include "shell/engine_state.h"
 
 namespace vesk {
 namespace {
@@ -22,8 +23,7 @@ struct SlotTest : ::testing::Test {
     std::vector<std::string> reports;
 
     void SetUp() override {
-        slot_state = SlotState{};
-        archive_state = ArchiveState{};
+        reset_engine_state();
         set_report_observer([this](int, std::string_view m) { reports.emplace_back(m); });
     }
     void TearDown() override { set_report_observer(nullptr); }

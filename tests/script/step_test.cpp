@@ -21,6 +21,7 @@
 #include "script_fixture.h"
 #include "shell/config.h"
 #include "shell/diagnostics.h"
+#include "shell/engine_state.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
 #include "shell/startup.h"
@@ -40,19 +41,8 @@ struct StepTest : ::testing::Test {
 
     void SetUp() override {
         reports.clear();
-        slot_state = SlotState{};
-        call_stack = CallStack{};
-        script_state = ScriptState{};
-        command_state = CommandState{};
-        vars = VariableTables{};
-        message_text = MessageTextState{};
-        window_fade = WindowFade{};
-        transitions = TransitionState{};
-        sprites = SpriteState{};
-        quake = QuakeState{};
+        reset_engine_state();
         launch_state = LaunchState{};
-        cg_registry = CgRegistry{};
-        frame_loop = FrameLoopState{};
         frame_loop.game_mode = GAME_MODE_ADVENTURE;
         shell.save_folder = save_dir.path();
         kit_state.headless = true;

@@ -6,6 +6,7 @@
 #include "scene/message_text.h"
 #include "script/slots.h"
 #include "shell/diagnostics.h"
+#include "shell/engine_state.h"
 
 namespace vesk {
 namespace {
@@ -13,10 +14,7 @@ namespace {
 struct VariableTest : ::testing::Test {
     int reports = 0;
     void SetUp() override {
-        vars = VariableTables{};
-        slot_state = SlotState{};
-        message_text = MessageTextState{};
-        read_check_state = ReadCheckState{};
+        reset_engine_state();
         set_report_observer([this](int, std::string_view) { ++reports; });
     }
     void TearDown() override { set_report_observer(nullptr); }

@@ -10,6 +10,7 @@
 #include "platform/registry.h"
 #include "script/variables.h"
 #include "shell/diagnostics.h"
+#include "shell/engine_state.h"
 #include "shell/frame_state.h"
 #include "test_support.h"
 
@@ -42,9 +43,7 @@ void put_text(Record& r, size_t at, const std::string& s) {
 class ConfigTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        config = ConfigState{};
-        frame_state = FrameState{};
-        vars.user_settings = SettingsBlock{};
+        reset_engine_state();
         vars.system_vars[6] = 0;
         set_registry_file(registry_dir.file("registry.ini"));
     }

@@ -5,6 +5,7 @@
 
 #include "compiled_story.h"
 #include "platform/graphs.h"
+#include "platform/input.h"
 #include "platform/kit.h"
 #include "scene/message_text.h"
 #include "scene/objects.h"
@@ -15,6 +16,7 @@
 #include "script/interpreter.h"
 #include "script/slots.h"
 #include "script/variables.h"
+#include "shell/engine_state.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
 
@@ -28,17 +30,8 @@ struct FrameLoop : ::testing::Test {
         draw_state = DrawState{};
         dxlib_set_headless(true);
         ASSERT_EQ(dxlib_init(), 0);
-        slot_state = SlotState{};
-        call_stack = CallStack{};
-        script_state = ScriptState{};
-        vars = VariableTables{};
-        message_text = MessageTextState{};
-        face_picture = FacePicture{};
-        transitions = TransitionState{};
-        panel_state = PanelState{};
-        screen_state = ScreenState{};
-        frame_state = FrameState{};
-        frame_loop = FrameLoopState{};
+        reset_engine_state();
+        reset_input();
         frame_loop.game_mode = GAME_MODE_ADVENTURE;
     }
     void TearDown() override { dxlib_end(); }

@@ -21,6 +21,7 @@
 #include "script/variables.h"
 #include "shell/config.h"
 #include "shell/diagnostics.h"
+#include "shell/engine_state.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
 #include "shell/screen_modes.h"
@@ -39,27 +40,15 @@ struct InputTest : ::testing::Test {
         ASSERT_EQ(dxlib_set_graph_mode(640, 480, 32, 60), 0);
         ASSERT_EQ(dxlib_init(), 0);
         reset_input();
-        config = ConfigState{};
+        reset_engine_state();
         config.settings_registry_key = "Game";
         config.settings_registry_section = "Window";
-        vars = VariableTables{};
-        script_state = ScriptState{};
-        call_stack = CallStack{};
-        message_text = MessageTextState{};
-        transitions = TransitionState{};
-        renderer = RendererState{};
-        panel_state = PanelState{};
-        screen_state = ScreenState{};
-        screen_modes = ScreenModeState{};
-        input_poll = InputPollState{};
         window_menu_state = WindowMenuState{};
-        frame_state = FrameState{};
         frame_state.game_width = frame_state.display_width = 640;
         frame_state.game_height = frame_state.display_height = 480;
         frame_state.desktop_width = 1920;
         frame_state.desktop_height = 1080;
         frame_state.frame_counter = 1;
-        frame_loop = FrameLoopState{};
         frame_loop.game_mode = GAME_MODE_ADVENTURE;
         system_word(S_SAVING_MODE) = 1;
         build_window_menu(1);

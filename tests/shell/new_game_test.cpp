@@ -5,18 +5,14 @@
 #include "data/archives.h"
 #include "script/variables.h"
 #include "shell/config.h"
+#include "shell/engine_state.h"
 #include "shell/frame_state.h"
 
 namespace vesk {
 namespace {
 
 struct NewGameTest : ::testing::Test {
-    void SetUp() override {
-        vars = VariableTables{};
-        config = ConfigState{};
-        archive_state = ArchiveState{};
-        frame_state = FrameState{};
-    }
+    void SetUp() override { reset_engine_state(); }
     int32_t s(int n) { return vars.system_vars[n]; }
 };
 

@@ -8,6 +8,7 @@
 #include "platform/window_menu.h"
 #include "script/variables.h"
 #include "shell/config.h"
+#include "shell/engine_state.h"
 #include "shell/frame_state.h"
 #include "test_support.h"
 
@@ -17,11 +18,9 @@ namespace {
 struct ScreenModesTest : ::testing::Test {
     void SetUp() override {
         set_registry_file(registry_dir.file("registry.ini"));
-        config = ConfigState{};
+        reset_engine_state();
         config.settings_registry_key = "Game";
         config.settings_registry_section = "Window";
-        vars = VariableTables{};
-        screen_modes = ScreenModeState{};
         window_menu_state = WindowMenuState{};
     }
     void TearDown() override {

@@ -21,6 +21,7 @@
 #include "script/variables.h"
 #include "shell/config.h"
 #include "shell/diagnostics.h"
+#include "shell/engine_state.h"
 #include "shell/font_setup.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
@@ -45,14 +46,7 @@ class StartUp : public ::testing::Test {
         draw_state = DrawState{};
         dxlib_set_headless(true);
         reset_input();
-        shell = ShellState{};
-        config = ConfigState{};
-        frame_state = FrameState{};
-        frame_loop = FrameLoopState{};
-        script_state = ScriptState{};
-        archive_state = ArchiveState{};
-        media_state = MediaState{};
-        screen_modes = ScreenModeState{};
+        reset_engine_state();
         set_registry_file(dir_.file("registry.ini"));
         process_state.lock_path_override = dir_.file("vesk.lock");
     }

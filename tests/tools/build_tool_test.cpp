@@ -21,6 +21,7 @@
 #include "script/variables.h"
 #include "shell/config.h"
 #include "shell/diagnostics.h"
+#include "shell/engine_state.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
 #include "test_support.h"
@@ -63,8 +64,7 @@ std::string lines_of(int count) {
 struct BuildTest : ::testing::Test {
     test::TempDir dir;
     void SetUp() override {
-        config = ConfigState{};
-        build_state = BuildState{};
+        reset_engine_state();
         reset_compiler();
     }
 };
@@ -287,12 +287,7 @@ TEST(BuildToolEndToEnd, ScriptsBuiltByTheToolRunToTheValuesTheySet) {
         std::system(("\"" + tool + "\" compile --all \"" + game.path() + "\" >/dev/null").c_str()),
         0);
 
-    archive_state = ArchiveState{};
-    slot_state = SlotState{};
-    call_stack = CallStack{};
-    script_state = ScriptState{};
-    vars = VariableTables{};
-    frame_loop = FrameLoopState{};
+    reset_engine_state();
     frame_loop.game_mode = GAME_MODE_ADVENTURE;
     kit_state.headless = true;
     std::vector<std::string> reports;

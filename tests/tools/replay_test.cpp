@@ -2,6 +2,7 @@
 
 #include "script/interpreter.h"
 #include "script/variables.h"
+#include "shell/engine_state.h"
 #include "shell/frame_loop.h"
 #include "tools/replay.h"
 
@@ -61,7 +62,7 @@ TEST(ReplayScript, RefusesBadLines) {
 }
 
 TEST(ReplayScript, VariableDumpUsesTheScriptsNames) {
-    vars = VariableTables{};
+    reset_engine_state();
     frame_loop.game_mode = GAME_MODE_CHOICE;
     script_state.wait_state = WAIT_CLICK;
     write_variable(12, 5);          // V12
@@ -75,9 +76,7 @@ TEST(ReplayScript, VariableDumpUsesTheScriptsNames) {
     EXPECT_EQ(
         dump_script_variables(),
         "V12=5\nB3=2\nF3=1\nE10=1\nD0=7\nS803=-1\nL5=4\nG58=100\ngame_mode=2\nwait_state=2\n");
-    vars = VariableTables{};
-    frame_loop = FrameLoopState{};
-    script_state = ScriptState{};
+    reset_engine_state();
 }
 
 }  // namespace
