@@ -42,7 +42,10 @@ TEST_F(ChoicesTest, MenuPlatesStackAroundTheCentre) {
     };
     for (const Case& c : cases) {
         ConfigSlots& s = config.config_slots;
-        s[189] = c.centre, s[190] = c.x, s[191] = 0, s[24] = c.window_y;
+        s[SLOT_CHOICE_CENTER_Y] = c.centre;
+        s[SLOT_CHOICE_X] = c.x;
+        s[SLOT_CHOICE_GAP] = 0;
+        s[SLOT_WINDOW0_Y] = c.window_y;
         system_word(S_WINDOW_SHOWN) = c.window_shown;
         script_state.block_depth = 1;
         script_state.choice_counts[1] = c.count;
@@ -57,8 +60,8 @@ TEST_F(ChoicesTest, MenuPlatesStackAroundTheCentre) {
             EXPECT_NE(choice_menu.text_graphs[i][CHOICE_TEXT_HOVERED], -1);
         }
         // The defaults are kept for the next menu.
-        EXPECT_EQ(s[190], c.left);
-        EXPECT_EQ(s[191], 20);
+        EXPECT_EQ(s[SLOT_CHOICE_X], c.left);
+        EXPECT_EQ(s[SLOT_CHOICE_GAP], 20);
         close_choice_menu();
         EXPECT_EQ(choice_menu.text_images[0][0], -1);
         EXPECT_EQ(choice_menu.plate_graph, -1);
@@ -67,7 +70,7 @@ TEST_F(ChoicesTest, MenuPlatesStackAroundTheCentre) {
 
 TEST_F(ChoicesTest, CompiledSelectOffersEnabledItemsAndClicksPickThem) {
     start(40, 10);
-    config.config_slots[189] = 30;
+    config.config_slots[SLOT_CHOICE_CENTER_Y] = 30;
     ASSERT_TRUE(test::load_source(
         {"@SELECT", "{", "<one", "!V2 = 1", "<(V1 = 1)two", "!V2 = 2", "<three", "!V2 = 3", "}"}));
     message_text.skip_active = 1;
@@ -246,7 +249,7 @@ TEST_F(ChoicesTest, MenuDrawsTheHoveredPlateAndSkipsMissingPlates) {
     dxlib_fill_soft_image(message_window.choice_plate_image, 0, 0, 255, 255);
     message_window.choice_plate_hover_image = dxlib_make_soft_image(40, 10);
     dxlib_fill_soft_image(message_window.choice_plate_hover_image, 255, 0, 0, 255);
-    config.config_slots[189] = 30;
+    config.config_slots[SLOT_CHOICE_CENTER_Y] = 30;
     script_state.block_depth = 1;
     script_state.choice_counts[1] = 2;
     open_choice_menu();

@@ -121,7 +121,7 @@ TEST_F(PageTest, PageEndClearsTheLayoutAndTheNamePlate) {
         {0, NAME_PLATE_HIDDEN, NAME_PLATE_HIDDEN, "Ann"},
     };
     for (const Case& c : cases) {
-        config.config_slots[41] = c.plate_mode;
+        config.config_slots[SLOT_NAME_PLATE_MODE] = c.plate_mode;
         message_text.name_plate_state = c.state_before;
         message_text.speaker_name = "Ann";
         end_message_page();

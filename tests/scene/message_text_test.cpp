@@ -105,7 +105,7 @@ TEST_F(MessageTest, LineBreaking) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        config.config_slots[90] = c.indent;
+        config.config_slots[SLOT_TEXT_INDENT_MODE] = c.indent;
         message_text.chars_per_frame = 0;
         type(c.text);
         for (const Glyph& g : c.expected) {
@@ -260,7 +260,7 @@ TEST_F(MessageTest, AutoModeTypesSlowlyAndWaitsByLength) {
 
     // The page auto-wait mode sums the lengths instead.
     SetUp();
-    config.config_slots[92] = 1;
+    config.config_slots[SLOT_CLICK_WAIT_MODE] = 1;
     message_text.auto_mode = 16;
     message_text.chars_per_frame = 0;
     message_text.at_once = 1;
@@ -282,10 +282,10 @@ TEST_F(MessageTest, AutoModeTypesSlowlyAndWaitsByLength) {
 }
 
 TEST_F(MessageTest, NamePlaceholders) {
-    config.config_slots.text[0] = "Ann";
-    config.config_slots.text[1] = "Bo";
-    config.config_slots.text[2] = "";
-    config.config_slots.text[3] = "$3";  // holds its own placeholder
+    config.config_slots.text[SLOT_CHARACTER_NAME] = "Ann";
+    config.config_slots.text[SLOT_CHARACTER_NAME + 1] = "Bo";
+    config.config_slots.text[SLOT_CHARACTER_NAME + 2] = "";
+    config.config_slots.text[SLOT_CHARACTER_NAME + 3] = "$3";  // holds its own placeholder
     const std::string full0 = "\x81\x90\x82\x4f", full1 = "\x81\x90\x82\x50";
     struct Case {
         std::string in, out;
@@ -306,9 +306,9 @@ TEST_F(MessageTest, NamePlaceholders) {
 TEST_F(MessageTest, SpeakerNameCentredAndClipped) {
     const int image = dxlib_make_soft_image(40, 8);
     window_graphs.name_text_image = image;
-    config.config_slots[17] = 20;  // character width
-    config.config_slots[42] = 1;   // centred
-    config.config_slots[47] = 40;  // plate width
+    config.config_slots[SLOT_WINDOW0_CHAR_WIDTH] = 20;
+    config.config_slots[SLOT_CENTER_SPEAKER_NAME] = 1;  // centred
+    config.config_slots[SLOT_NAME_PLATE_WIDTH] = 40;
     message_text.name_plate_state = NAME_PLATE_UNTIL_NEXT_TEXT;
     // x = 20 - 8 x 20 / 4 - 10 = -30: A-C fall left of the picture, G would reach its edge.
     set_speaker_name("ABCDEFGH", 0x00FF00);

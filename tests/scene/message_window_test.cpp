@@ -13,20 +13,33 @@ struct MessageWindowTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
         ConfigSlots& c = config.config_slots;
-        c[17] = 8, c[18] = 10;   // layout 0 character width, line height
-        c[19] = 5, c[20] = 2;    // characters a line, lines
-        c[21] = 50, c[22] = 14;  // window size without a picture
-        c[23] = 4, c[24] = 30;   // window x, y
-        c[25] = 48, c[26] = 30;  // text width, height
-        c[27] = 2, c[28] = 3;    // text x, y
-        c[29] = 12, c[30] = 16;  // layout 1 character width, line height
-        c[31] = 4, c[32] = 3;    //
-        c[37] = 60, c[38] = 44, c[39] = 1, c[40] = 2;
-        c[45] = 6, c[46] = -8;  // name plate
-        c[47] = 20, c[48] = 6;  // name text picture
+        c[SLOT_WINDOW0_CHAR_WIDTH] = 8;
+        c[SLOT_WINDOW0_LINE_HEIGHT] = 10;
+        c[SLOT_WINDOW0_CHARS_PER_LINE] = 5;
+        c[SLOT_WINDOW0_LINES] = 2;
+        c[SLOT_WINDOW0_WIDTH] = 50;
+        c[SLOT_WINDOW0_HEIGHT] = 14;  // window size without a picture
+        c[SLOT_WINDOW0_X] = 4;
+        c[SLOT_WINDOW0_Y] = 30;
+        c[SLOT_WINDOW0_TEXT_WIDTH] = 48;
+        c[SLOT_WINDOW0_TEXT_HEIGHT] = 30;
+        c[SLOT_WINDOW0_TEXT_X] = 2;
+        c[SLOT_WINDOW0_TEXT_Y] = 3;
+        c[SLOT_WINDOW1_CHAR_WIDTH] = 12;
+        c[SLOT_WINDOW1_LINE_HEIGHT] = 16;
+        c[SLOT_WINDOW1_CHARS_PER_LINE] = 4;
+        c[SLOT_WINDOW1_LINES] = 3;
+        c[SLOT_WINDOW1_TEXT_WIDTH] = 60;
+        c[SLOT_WINDOW1_TEXT_HEIGHT] = 44;
+        c[SLOT_WINDOW1_TEXT_X] = 1;
+        c[SLOT_WINDOW1_TEXT_Y] = 2;
+        c[SLOT_NAME_PLATE_X] = 6;
+        c[SLOT_NAME_PLATE_Y] = -8;  // name plate
+        c[SLOT_NAME_PLATE_WIDTH] = 20;
+        c[SLOT_NAME_PLATE_HEIGHT] = 6;  // name text picture
         for (int i = 0; i < 16; ++i) {
-            c[53 + i] = 10 * i;  // quick buttons in a row inside the window
-            c[69 + i] = 2;
+            c[SLOT_QUICK_BUTTON_X + i] = 10 * i;  // quick buttons in a row inside the window
+            c[SLOT_QUICK_BUTTON_Y + i] = 2;
         }
         setting(SETTING_WINDOW_OPACITY) = 255;
         add_png("pictures/SYS_TW.png", 40, 12, [](int, int) { return kRed; });
@@ -120,13 +133,13 @@ TEST_F(MessageWindowTest, GraphsMadeAgainAfterAllWereVoided) {
 }
 
 TEST_F(MessageWindowTest, LineCountsDerivedWithoutDividingByZero) {
-    config.config_slots[91] = 1;
-    config.config_slots[30] = 0;  // no line height for the full-screen layout
+    config.config_slots[SLOT_DERIVE_LINE_COUNTS] = 1;
+    config.config_slots[SLOT_WINDOW1_LINE_HEIGHT] = 0;  // no line height for the full-screen layout
     start();
     EXPECT_EQ(system_word(S_LINE_CHARS), 48 / 8 - 1);
     EXPECT_EQ(system_word(S_LINES), (30 - 10) / 10);
-    EXPECT_EQ(config.config_slots[31], 60 / 12 - 1);
-    EXPECT_EQ(config.config_slots[32], 3);  // left as it was
+    EXPECT_EQ(config.config_slots[SLOT_WINDOW1_CHARS_PER_LINE], 60 / 12 - 1);
+    EXPECT_EQ(config.config_slots[SLOT_WINDOW1_LINES], 3);  // left as it was
 }
 
 TEST_F(MessageWindowTest, TintAndMissingPictures) {
@@ -296,7 +309,7 @@ TEST_F(MessageWindowTest, HoverFollowsAvailability) {
     EXPECT_EQ(message_window.hovered_button, 5);
     transitions.effect_running = 0;
     // Positions relative to the game area.
-    config.config_slots[52] = 1;
+    config.config_slots[SLOT_QUICK_BUTTONS_IN_GAME_AREA] = 1;
     frame_state.mouse_x = 40 + 3;
     frame_state.mouse_y = 4;
     update_quick_button_hover();

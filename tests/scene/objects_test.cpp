@@ -194,8 +194,8 @@ struct FaceTest : ObjectsTest {
         ObjectsTest::SetUp();
         rule_sets.sprite_rules.items = {"#F1",      "FACE,2,3", "PART,1,2", "#F2", "NOPE",
                                         "PART,1,2", "#F3",      "FACE",     "#END"};
-        config.config_slots[25] = 208;  // text width
-        config.config_slots[17] = 16;   // character width
+        config.config_slots[SLOT_WINDOW0_TEXT_WIDTH] = 208;
+        config.config_slots[SLOT_WINDOW0_CHAR_WIDTH] = 16;
     }
 };
 
@@ -272,7 +272,7 @@ TEST_F(FaceTest, TextShiftMissingPicturesAndRemoval) {
     EXPECT_EQ(transitions.kind, 0);
 
     // A character width of 0 leaves the line length alone.
-    config.config_slots[17] = 0;
+    config.config_slots[SLOT_WINDOW0_CHAR_WIDTH] = 0;
     system_word(S_LINE_CHARS) = 5;
     set_face_picture("face", -1);
     EXPECT_EQ(system_word(S_LINE_CHARS), 5);
@@ -285,7 +285,7 @@ TEST_F(FaceTest, TextShiftMissingPicturesAndRemoval) {
     EXPECT_FALSE(dxlib_is_graph(base));
 
     // Removing a face gives the text its room back; without a face nothing changes.
-    config.config_slots[17] = 16;
+    config.config_slots[SLOT_WINDOW0_CHAR_WIDTH] = 16;
     set_face_picture("face", -1);
     set_face_picture("", -1);
     EXPECT_EQ(face_picture.text_shift, 0);

@@ -119,10 +119,10 @@ TEST_F(RendererTest, ClickWaitIconByWindowLayout) {
     window_graphs.click_wait = dxlib_create_graph_from_soft_image(strip);
     window_graphs.click_wait_cell_width = 4;
     window_graphs.click_wait_height = 4;
-    config.config_slots[85] = 2;  // cells
-    config.config_slots[86] = 2;  // frames a cell
-    config.config_slots[87] = 6;  // layout 0 offset in the window
-    config.config_slots[88] = 2;
+    config.config_slots[SLOT_CLICK_MARK_CELLS] = 2;
+    config.config_slots[SLOT_CLICK_MARK_FRAMES] = 2;  // frames a cell
+    config.config_slots[SLOT_CLICK_MARK_X] = 6;       // layout 0 offset in the window
+    config.config_slots[SLOT_CLICK_MARK_Y] = 2;
     system_word(S_WINDOW_X) = 10;
     system_word(S_WINDOW_Y) = 20;
     system_word(S_CLICK_MARK_X) = 30;

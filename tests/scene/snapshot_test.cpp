@@ -119,9 +119,9 @@ TEST_F(SnapshotTest, HiddenWindowKeepsPlateAndFace) {
     message_window.name_plate_image = solid(4, 4, kPlate);
     window_graphs.name_text_image = solid(2, 2, kText);
     system_word(S_NAME_PLATE_X) = 0;
-    system_word(S_NAME_PLATE_Y) = 20;  // plate at 30,22
-    config.config_slots[49] = 1;       // name text at 31,23
-    config.config_slots[50] = 1;
+    system_word(S_NAME_PLATE_Y) = 20;           // plate at 30,22
+    config.config_slots[SLOT_NAME_TEXT_X] = 1;  // name text at 31,23
+    config.config_slots[SLOT_NAME_TEXT_Y] = 1;
     int32_t fw = 0, fh = 0;
     face_picture.shown = 1;
     face_picture.base_image = load_graphic("OBJ", &fw, &fh);
@@ -136,7 +136,7 @@ TEST_F(SnapshotTest, HiddenWindowKeepsPlateAndFace) {
     expect_near(pixel(shot, 52, 33), over(bg(52, 33), kObject), "face");
 
     // Plate mode 1: no plate, the name at the window plus the offset.
-    config.config_slots[41] = 1;
+    config.config_slots[SLOT_NAME_PLATE_MODE] = 1;
     compose_scene_snapshot();
     expect_near(pixel(snapshot.screen_snapshot, 30, 22), bg(30, 22), "plate left out");
     expect_near(pixel(snapshot.screen_snapshot, 31, 3), over(over(bg(31, 3), kText), kObject),
@@ -250,8 +250,8 @@ TEST_F(SnapshotTest, SpritesInSlotOrderAndCharLayoutLeftAsItIs) {
 
 TEST_F(SnapshotTest, SaveThumbnailSamplesTheSnapshot) {
     test::TempDir dir;
-    config.config_slots[125] = 16;  // every fourth pixel of the 64 x 48 game
-    config.config_slots[126] = 12;
+    config.config_slots[SLOT_SAVE_THUMBNAIL_WIDTH] = 16;  // every fourth pixel of the 64 x 48 game
+    config.config_slots[SLOT_SAVE_THUMBNAIL_HEIGHT] = 12;
     config.settings_registry_section = "TEST";
     set_registry_file(dir.file("registry.ini"));
     shell.save_folder = dir.path();

@@ -84,9 +84,9 @@ TEST_F(SpriteTest, PlacementModes) {
         {7, 0, 0, "A", 16, -20},  // unknown mode: the base y of before
     };
     for (const Case& c : cases) {
-        config.config_slots[200] = c.mode;
-        config.config_slots[201] = c.point;
-        config.config_slots[202] = c.line;
+        config.config_slots[SLOT_SPRITE_ANCHOR_MODE] = c.mode;
+        config.config_slots[SLOT_SPRITE_ANCHOR_POINT] = c.point;
+        config.config_slots[SLOT_SPRITE_ANCHOR_LINE] = c.line;
         spr({c.name});
         EXPECT_EQ(sprites.sprite_slots[0].y, c.y) << "mode " << c.mode << " " << c.name;
         if (c.mode <= 2) {
