@@ -50,9 +50,22 @@ struct BacklogTest : test::SceneTest {
             message_window.backlog_images[i] = load_archive_image(buttons[i]);
         // A bar at x 56 with a thumb travel of 8-30, four rows of 6 pixels, 10-byte lines.
         ConfigSlots& c = config.config_slots;
-        c[96] = 56, c[97] = 0, c[98] = 8, c[99] = 30, c[100] = 0, c[101] = 0, c[102] = 40;
-        c[103] = 0, c[104] = 48, c[105] = 44, c[106] = 0, c[107] = 0, c[108] = 6, c[109] = 40;
-        c[110] = 1, c[17] = 8;
+        c[SLOT_BACKLOG_BAR_X] = 56;
+        c[SLOT_BACKLOG_BAR_Y] = 0;
+        c[SLOT_BACKLOG_TRAVEL_TOP] = 8;
+        c[SLOT_BACKLOG_TRAVEL_BOTTOM] = 30;
+        c[SLOT_BACKLOG_THUMB_X] = 0;
+        c[SLOT_BACKLOG_UP_Y] = 0;
+        c[SLOT_BACKLOG_DOWN_Y] = 40;
+        c[SLOT_BACKLOG_BUTTONS_X] = 0;
+        c[SLOT_BACKLOG_TEXT_WIDTH] = 48;
+        c[SLOT_BACKLOG_TEXT_HEIGHT] = 44;
+        c[SLOT_BACKLOG_TEXT_X] = 0;
+        c[SLOT_BACKLOG_TEXT_Y] = 0;
+        c[SLOT_BACKLOG_ROW_PITCH] = 6;
+        c[SLOT_BACKLOG_VOICE_X] = 40;
+        c[SLOT_BACKLOG_OPTION] = 1;
+        c[SLOT_WINDOW0_CHAR_WIDTH] = 8;
         // Text layout with a fake glyph atlas, lit in every cell.
         system_word(S_LINE_CHARS) = 20;
         system_word(S_LINES) = 3;
@@ -232,7 +245,11 @@ TEST_F(BacklogTest, ShortOrEmptyListStaysAtTheTop) {
 TEST_F(BacklogTest, ZeroGeometryNeitherDividesNorHangs) {
     record("abc" + kA, "BG1", "", "Ann,v1");
     ConfigSlots& c = config.config_slots;
-    c[17] = 0, c[99] = 0, c[104] = 0, c[105] = 400, c[108] = 0;
+    c[SLOT_WINDOW0_CHAR_WIDTH] = 0;
+    c[SLOT_BACKLOG_TRAVEL_BOTTOM] = 0;
+    c[SLOT_BACKLOG_TEXT_WIDTH] = 0;
+    c[SLOT_BACKLOG_TEXT_HEIGHT] = 400;
+    c[SLOT_BACKLOG_ROW_PITCH] = 0;
     open_backlog_screen();
     // One character a line at the least; no more rows than voice slots.
     EXPECT_EQ(backlog_screen.lines.items,

@@ -41,7 +41,7 @@ struct FontChooserTest : ::testing::Test {
 
     void SetUp() override {
         reset_engine_state();
-        config.config_slots[16] = 10;
+        config.config_slots[SLOT_MESSAGE_GLYPH_SIZE] = 10;
         config.glyph_size = 10;
         frame_state.game_width = 800;
         frame_state.game_height = 600;

@@ -68,7 +68,10 @@ TEST_F(PanelTest, PlacesButtonsAndDrawsTheKindsButtons) {
     start();
     ConfigSlots& c = config.config_slots;
     // Yes and no offsets.
-    c[193] = 3, c[194] = -2, c[195] = -5, c[196] = 4;
+    c[SLOT_PANEL_YES_X] = 3;
+    c[SLOT_PANEL_YES_Y] = -2;
+    c[SLOT_PANEL_NO_X] = -5;
+    c[SLOT_PANEL_NO_Y] = 4;
     open_system_panel("Q", PANEL_EXIT);
     const PanelState& p = panel_state;
     EXPECT_EQ(p.panel_kind, PANEL_EXIT);
@@ -79,7 +82,7 @@ TEST_F(PanelTest, PlacesButtonsAndDrawsTheKindsButtons) {
     EXPECT_EQ(p.no_x, 30 + 75 - 10 - 5);
     EXPECT_EQ(p.no_y, 30 + 60 - 10 - 16 + 4);
     close_system_panel();
-    c[193] = c[194] = c[195] = c[196] = 0;
+    c[SLOT_PANEL_YES_X] = c[SLOT_PANEL_YES_Y] = c[SLOT_PANEL_NO_X] = c[SLOT_PANEL_NO_Y] = 0;
 
     struct Case {
         int kind, hover;  // 0 none, 1 yes, 2 no
@@ -121,7 +124,7 @@ TEST_F(PanelTest, BackgroundPictureFillsTheGameArea) {
 TEST_F(PanelTest, HoverTestsBothButtonsForEveryKind) {
     start();
     // Offsets that make the buttons overlap: the no button wins.
-    config.config_slots[195] = -45;
+    config.config_slots[SLOT_PANEL_NO_X] = -45;
     open_system_panel("Q", PANEL_SAVED_NOTICE);
     const PanelState& p = panel_state;
     ASSERT_EQ(p.no_x, p.yes_x + 5);
@@ -195,7 +198,7 @@ TEST_F(PanelTest, TextBreaksAtNewlinesAndTheirEscapes) {
     // Every glyph a lit 4 x 4 cell.
     font_setup.glyph_cell_width = font_setup.glyph_cell_height = 4;
     glyph_atlas.atlas.assign(kGlyphAtlasCells * 2 * 4 * 4, 0xFF);
-    config.config_slots[17] = 8;
+    config.config_slots[SLOT_WINDOW0_CHAR_WIDTH] = 8;
     // Rows of the text picture that hold ink, in bands of consecutive rows.
     const auto bands = [] {
         const PanelState& p = panel_state;
@@ -229,10 +232,10 @@ TEST_F(PanelTest, TextBreaksAtNewlinesAndTheirEscapes) {
 }
 
 TEST_F(PanelTest, NameEntry) {
-    config.config_slots.text[10] = "\x82\xa0";  // default names
-    config.config_slots.text[11] = "\x82\xa2";
-    config.config_slots.text[12] = "\x82\xa4";
-    config.config_slots.text[13] = "\x82\xa6";
+    config.config_slots.text[SLOT_DEFAULT_CHARACTER_NAME] = "\x82\xa0";  // default names
+    config.config_slots.text[SLOT_DEFAULT_CHARACTER_NAME + 1] = "\x82\xa2";
+    config.config_slots.text[SLOT_DEFAULT_CHARACTER_NAME + 2] = "\x82\xa4";
+    config.config_slots.text[SLOT_DEFAULT_CHARACTER_NAME + 3] = "\x82\xa6";
     start();
     enum Finish { ENTER, OK_BUTTON, ESC, RIGHT_CLICK };
     struct Case {
@@ -280,7 +283,8 @@ TEST_F(PanelTest, NameEntry) {
         SCOPED_TRACE(testing::Message() << c.index << " " << c.typed << " " << c.finish);
         set_registry_file(registry_dir.file("names" + std::to_string(&c - cases) + ".ini"));
         for (int i = 0; i < 4; ++i)
-            config.config_slots.text[i] = config.config_slots.text[10 + i];
+            config.config_slots.text[SLOT_CHARACTER_NAME + i] =
+                config.config_slots.text[SLOT_DEFAULT_CHARACTER_NAME + i];
         config.names_changed = system_word(S_NAMES_CHANGED) = 0;
         command_state.name_entry_index = c.index;
         open_system_panel("Q", PANEL_NAME_ENTRY);
@@ -304,7 +308,7 @@ TEST_F(PanelTest, NameEntry) {
                 break;
         }
         EXPECT_EQ(panel_state.panel_kind != PANEL_NONE, c.open_after);
-        EXPECT_EQ(config.config_slots.text[c.index], c.name);
+        EXPECT_EQ(config.config_slots.text[SLOT_CHARACTER_NAME + c.index], c.name);
         EXPECT_EQ(config.names_changed, c.changed);
         EXPECT_EQ(system_word(S_NAMES_CHANGED), c.changed);
         for (int n = 1; n <= 4; ++n)
@@ -319,7 +323,7 @@ TEST_F(PanelTest, NameEntry) {
             key_input_press_key(kKeyReturn);
             frame();
             EXPECT_EQ(panel_state.panel_kind, PANEL_NONE);
-            EXPECT_EQ(config.config_slots.text[c.index], "\x89\xd4\x8eq");
+            EXPECT_EQ(config.config_slots.text[SLOT_CHARACTER_NAME + c.index], "\x89\xd4\x8eq");
         }
         close_system_panel();
     }
@@ -327,7 +331,7 @@ TEST_F(PanelTest, NameEntry) {
 
 // A name entered while the registry cannot be written is taken for the run.
 TEST_F(PanelTest, NameEntryWithAnUnwritableRegistry) {
-    config.config_slots.text[11] = "\x82\xa2";
+    config.config_slots.text[SLOT_DEFAULT_CHARACTER_NAME + 1] = "\x82\xa2";
     start();
     registry_dir.write("config", "");  // a file where the registry's folder should be
     set_registry_file(registry_dir.file("config/registry.ini"));
@@ -340,7 +344,7 @@ TEST_F(PanelTest, NameEntryWithAnUnwritableRegistry) {
     frame();
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(panel_state.panel_kind, PANEL_NONE);
-    EXPECT_EQ(config.config_slots.text[1], "\x8eR\x93\x63");
+    EXPECT_EQ(config.config_slots.text[SLOT_CHARACTER_NAME + 1], "\x8eR\x93\x63");
     EXPECT_EQ(config.names_changed, 1);
     EXPECT_EQ(registry_name(2), "\x8eR\x93\x63");
 }

@@ -42,12 +42,23 @@ struct SaveScreenTest : test::SceneTest {
         ConfigSlots& c = config.config_slots;
         const int geometry[] = {20, 10, 2, 2, 24, 12, 0, 0, 8, 6, 100, 2, 0, 8};
         for (int k = 0; k < 14; ++k)
-            c[111 + k] = geometry[k];
-        c[125] = 4, c[126] = 3, c[127] = 60, c[128] = 2;  // preview on the screen
-        c[176] = 2, c[177] = 3, c[178] = 4, c[179] = 3, c[180] = 4;
-        c[171] = 1, c[172] = 1;  // latest mark offset
-        // delete, back, copy, move, previous, next, save, load
-        const int buttons[] = {134, 130, 138, 142, 146, 150, 154, 158};
+            c[SLOT_SAVE_PANEL_WIDTH + k] = geometry[k];
+        c[SLOT_SAVE_THUMBNAIL_WIDTH] = 4;
+        c[SLOT_SAVE_THUMBNAIL_HEIGHT] = 3;
+        c[SLOT_SAVE_THUMBNAIL_X] = 60;
+        c[SLOT_SAVE_THUMBNAIL_Y] = 2;  // preview on the screen
+        c[SLOT_SAVE_COLUMNS] = 2;
+        c[SLOT_SAVE_ROWS] = 3;
+        c[SLOT_SAVE_PAGES] = 4;
+        c[SLOT_AUTO_SAVE_PAGE] = 3;
+        c[SLOT_QUICK_SAVE_PAGE] = 4;
+        c[SLOT_LATEST_SAVE_MARK_X] = 1;
+        c[SLOT_LATEST_SAVE_MARK_Y] = 1;  // latest mark offset
+        const int buttons[] = {
+            SLOT_SAVE_DELETE_BUTTON, SLOT_SAVE_BACK_BUTTON,     SLOT_SAVE_COPY_BUTTON,
+            SLOT_SAVE_MOVE_BUTTON,   SLOT_SAVE_PREVIOUS_BUTTON, SLOT_SAVE_NEXT_BUTTON,
+            SLOT_SAVE_SAVING_BUTTON, SLOT_SAVE_LOADING_BUTTON,
+        };
         for (int k = 0; k < 8; ++k)
             set_rect(buttons[k], 10 * k + 1, 100, 10 * k + 9, 110);
         const auto full = [](uint32_t colour) { return [colour](int, int) { return colour; }; };
@@ -154,7 +165,7 @@ TEST_F(SaveScreenTest, HoverFollowsTheConfiguredLayout) {
         {0, 0, 2, button_xy(28), 28},
     };
     for (const Case& c : cases) {
-        config.config_slots[173] = c.column_first;
+        config.config_slots[SLOT_SAVE_FILL_COLUMN_FIRST] = c.column_first;
         system_word(S_MENU_LOCK) = 0;
         open_save_load_screen(c.is_save, 1);
         system_word(S_MENU_LOCK) = c.lock;
@@ -328,7 +339,7 @@ TEST_F(SaveScreenTest, AFailedSaveChangesNothingAndSaysSo) {
 }
 
 TEST_F(SaveScreenTest, WithoutAQuickSavePageQuickSaveDoesNothing) {
-    config.config_slots[180] = 0;
+    config.config_slots[SLOT_QUICK_SAVE_PAGE] = 0;
     frame_loop.game_mode = GAME_MODE_ADVENTURE;
     const std::function<void()> ways[] = {
         [] { on_key_down(kKeyS); },
@@ -558,8 +569,15 @@ TEST_F(SaveScreenTest, PreviewAndCaptionLines) {
     debug_font = DebugFontState{};
     debug_font.atlas.assign(kDebugGlyphSlots * kDebugGlyphBytes, 255);
     ConfigSlots& c = config.config_slots;
-    c[111] = 160, c[112] = 120, c[173] = 0, c[176] = 1, c[177] = 1;
-    c[162] = 0, c[165] = 50, c[174] = 2, c[175] = 16;
+    c[SLOT_SAVE_PANEL_WIDTH] = 160;
+    c[SLOT_SAVE_PANEL_HEIGHT] = 120;
+    c[SLOT_SAVE_FILL_COLUMN_FIRST] = 0;
+    c[SLOT_SAVE_COLUMNS] = 1;
+    c[SLOT_SAVE_ROWS] = 1;
+    c[SLOT_SAVE_CAPTION_TITLE_X] = 0;
+    c[SLOT_SAVE_CAPTION_TITLE_Y] = 50;
+    c[SLOT_SAVE_CAPTION_WRAP_WIDTH] = 2;
+    c[SLOT_SAVE_CAPTION_LINE_PITCH] = 16;
     open_save_load_screen(1, 1);
     const int expected = dxlib_make_soft_image(160, 120);
     dxlib_fill_soft_image(expected, 0, 0, 0, 0);

@@ -229,7 +229,11 @@ TEST_F(SettingsTest, ScreenModeButtonLocksInputForTenFrames) {
 
 TEST_F(SettingsTest, DefaultsTakeRecordValuesAndKeepTintSwitch) {
     ConfigSlots& s = config.config_slots;
-    s[204] = 180, s[203] = 90, s[251] = 7, s[209 + 2] = 33, s[254] = 2;
+    s[SLOT_DEFAULT_MASTER_VOLUME] = 180;
+    s[SLOT_DEFAULT_WINDOW_OPACITY] = 90;
+    s[SLOT_DEFAULT_WINDOW_BLUE] = 7;
+    s[SLOT_DEFAULT_CHARACTER_VOICE_VOLUME + 2] = 33;
+    s[SLOT_DEFAULT_SKIP_MODE] = 2;
     open_config(1);
     setting(SETTING_TINT_ON) = 1, setting(SETTING_SKIP_SECOND_VOICE_ARCHIVE) = 1;
     setting(SETTING_INSTANT_TEXT) = 1, setting(SETTING_CHARACTER_VOICE_OFF_MASK) = 5;

@@ -14,7 +14,7 @@ constexpr uint32_t kRed = 0xFFFF0000u;
 struct StaffRollTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
-        config.config_slots[17] = 16;
+        config.config_slots[SLOT_WINDOW0_CHAR_WIDTH] = 16;
     }
     void start_game() {
         add_png("pictures/RED.png", kW, kH, [](int, int) { return kRed; });
@@ -201,7 +201,8 @@ TEST_F(StaffRollTest, BadSizesAndRatesNeitherDivideByZeroNorOverrunTheRing) {
         update_staff_roll();
         EXPECT_EQ(staff_roll.elapsed, c.step);
     }
-    config.config_slots[17] = -40;  // a negative character width still makes a picture
+    config.config_slots[SLOT_WINDOW0_CHAR_WIDTH] =
+        -40;  // a negative character width still makes a picture
     start_staff_roll(100, 30000, 16);
     add_staff_roll_line("ABCDEFGH");
     EXPECT_NE(line(1).graph, -1);

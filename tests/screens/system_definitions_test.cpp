@@ -105,12 +105,12 @@ TEST_F(DefinitionsTest, SettingsExtensions) {
     EXPECT_EQ(d.text_speed_options_on, 2);
     EXPECT_EQ(d.text_speed_options[0], 30);
     EXPECT_EQ(d.text_speed_options[1], 90);
-    EXPECT_EQ(config.config_slots[253], 1);
+    EXPECT_EQ(config.config_slots[SLOT_DEFAULT_TEXT_SPEED], 1);
     expect_rect(90, {100, 200, 150, 220, 1});
     expect_rect(91, {160, 200, 210, 220, 1});
     expect_rect(92, {});
     EXPECT_EQ(d.auto_speed_options_on, 0);
-    EXPECT_EQ(config.config_slots[252], 3);  // set even without options
+    EXPECT_EQ(config.config_slots[SLOT_DEFAULT_AUTO_SPEED], 3);  // set even without options
     expect_rect(95, {});
     expect_rect(89, {5, 6, 70, 80, 1});
 
@@ -120,7 +120,7 @@ TEST_F(DefinitionsTest, SettingsExtensions) {
     expect_rect(165, {350, 130, 390, 146, 1});
     expect_rect(100, {300, 160, 420, 170, 2});
     expect_rect(132, {});
-    EXPECT_EQ(config.config_slots[209], 200);
+    EXPECT_EQ(config.config_slots[SLOT_DEFAULT_CHARACTER_VOICE_VOLUME], 200);
     EXPECT_EQ(vars.user_settings.g[SETTING_CHARACTER_VOLUME + 0], 77);
     expect_rect(133, {430, 260, 460, 276, 1});
     EXPECT_EQ(vars.user_settings.g[SETTING_CHARACTER_VOLUME + 1], 150);
@@ -131,7 +131,7 @@ TEST_F(DefinitionsTest, SettingsExtensions) {
     EXPECT_EQ(c3.link, 1);
     for (int id : {103, 135, 170, 171})
         EXPECT_EQ(config.ui_rects[id].kind, 0) << id;
-    EXPECT_EQ(config.config_slots[212], 180);
+    EXPECT_EQ(config.config_slots[SLOT_DEFAULT_CHARACTER_VOICE_VOLUME + 3], 180);
     EXPECT_EQ(vars.user_settings.g[SETTING_CHARACTER_VOLUME + 3], 180);
     EXPECT_EQ(d.voice_characters[1].link, 0);
 }
@@ -189,14 +189,14 @@ TEST_F(DefinitionsTest, OutOfRangeValues) {
     EXPECT_EQ(d.text_speed_options_on, 5);  // room for five
     EXPECT_EQ(d.text_speed_options[0], 255);
     EXPECT_EQ(d.text_speed_options[1], 0);
-    EXPECT_EQ(config.config_slots[253], 4);
+    EXPECT_EQ(config.config_slots[SLOT_DEFAULT_TEXT_SPEED], 4);
     expect_rect(94, {0, 40, 10, 50, 1});
     expect_rect(95, {1, 2, 3, 4, 1});  // the sixth option does not reach AUTO_SPD's buttons
     EXPECT_EQ(d.auto_speed_options_on, 0);
-    EXPECT_EQ(config.config_slots[252], 9);
+    EXPECT_EQ(config.config_slots[SLOT_DEFAULT_AUTO_SPEED], 9);
     EXPECT_EQ(config.ui_rects[102].left, 2147483647);
     EXPECT_EQ(config.ui_rects[102].right, 2147483647);
-    EXPECT_EQ(config.config_slots[211], 255);
+    EXPECT_EQ(config.config_slots[SLOT_DEFAULT_CHARACTER_VOICE_VOLUME + 2], 255);
 }
 
 TEST_F(DefinitionsTest, VoiceCharacterNumberThatDoesNotRead) {

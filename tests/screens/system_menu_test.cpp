@@ -36,7 +36,7 @@ struct SystemMenuTest : test::SceneTest {
         frame_state.game_height = 240;
         system_word(S_SAVING_MODE) = 1;
         system_word(S_LINE_READ) = 1;
-        config.config_slots[180] = 3;  // a quick-save page
+        config.config_slots[SLOT_QUICK_SAVE_PAGE] = 3;  // a quick-save page
     }
     void TearDown() override {
         close_system_menu();
@@ -68,7 +68,7 @@ TEST_F(SystemMenuTest, PopupSizeAndPlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.quick_page);
-        config.config_slots[180] = c.quick_page;
+        config.config_slots[SLOT_QUICK_SAVE_PAGE] = c.quick_page;
         frame_state.mouse_x = c.mx;
         frame_state.mouse_y = c.my;
         open_system_menu(SYSTEM_MENU_POPUP);
