@@ -67,13 +67,13 @@ struct SavesTest : ::testing::Test {
         for (SpriteSlot& s : sprites.sprite_slots)
             s.name.clear();
         ConfigSlots& c = config.config_slots;
-        c[125] = 160;
-        c[126] = 120;
-        c[176] = 2;  // 6 slots a page
-        c[177] = 3;
-        c[178] = 10;
-        c[179] = 3;  // auto saves from slot 13
-        c[180] = 4;  // quick saves from slot 19
+        c[SLOT_SAVE_THUMBNAIL_WIDTH] = 160;
+        c[SLOT_SAVE_THUMBNAIL_HEIGHT] = 120;
+        c[SLOT_SAVE_COLUMNS] = 2;  // 6 slots a page
+        c[SLOT_SAVE_ROWS] = 3;
+        c[SLOT_SAVE_PAGES] = 10;
+        c[SLOT_AUTO_SAVE_PAGE] = 3;   // auto saves from slot 13
+        c[SLOT_QUICK_SAVE_PAGE] = 4;  // quick saves from slot 19
         config.settings_registry_section = "TEST";
         set_registry_file(dir.file("registry.ini"));
         shell.save_folder = dir.path();
@@ -209,9 +209,9 @@ TEST_F(SavesTest, BadSystemFilesStartCleared) {
 }
 
 TEST_F(SavesTest, MissingSystemFileTakesConfiguredSettings) {
-    config.config_slots[251] = 11;  // G46
-    config.config_slots[203] = 12;  // G67
-    config.config_slots[252] = 13;  // G69
+    config.config_slots[SLOT_DEFAULT_WINDOW_BLUE] = 11;     // G46
+    config.config_slots[SLOT_DEFAULT_WINDOW_OPACITY] = 12;  // G67
+    config.config_slots[SLOT_DEFAULT_AUTO_SPEED] = 13;      // G69
     setting(10) = 5;
     load_game(0);
     EXPECT_EQ(setting(46), 11);
@@ -235,8 +235,8 @@ TEST_F(SavesTest, SlotRoundTrip) {
     vars.r_vars[0] = 5;
     vars.l_vars[9][99] = 8;
     system_word(500) = 77;
-    config.config_slots.text[9] = "0";
-    config.config_slots.text[4] = "T4";
+    config.config_slots.text[SLOT_CHAPTER_TITLE] = "0";
+    config.config_slots.text[SLOT_SCRIPT_TEXT] = "T4";
     layers.background.bg_name = "BG1";
     sprites.sprite_slots[39].name = "GIRL";
     message_text.page_lines.add("a");
@@ -299,7 +299,7 @@ TEST_F(SavesTest, SlotRoundTrip) {
     EXPECT_EQ(system_word(S_NAMES_CHANGED), 1);
     EXPECT_EQ(layers.background.bg_name, "BG1");
     EXPECT_EQ(sprites.sprite_slots[39].name, "GIRL");
-    EXPECT_EQ(config.config_slots.text[4], "T4");
+    EXPECT_EQ(config.config_slots.text[SLOT_SCRIPT_TEXT], "T4");
     EXPECT_EQ(message_text.page_lines.items, std::vector<std::string>{"a"});
     EXPECT_EQ(message_pages.backlog_texts.items, (std::vector<std::string>{"old", "new"}));
     EXPECT_EQ(message_pages.backlog_backgrounds.at(1), "bg_new");
@@ -338,7 +338,7 @@ TEST_F(SavesTest, SlotHeaderStringsLieInTheirFixedOrder) {
     message_text.page_lines.add("line1");
     message_text.page_lines.add("line2");
     expected.push_back("line1\nline2");
-    for (int i = 4; i <= 9; ++i)
+    for (int i = SLOT_SCRIPT_TEXT; i <= SLOT_CHAPTER_TITLE; ++i)
         name(config.config_slots.text[i], "T" + std::to_string(i));
     name(sound_channels.loop_se_name, "LOOP");
     for (int i = 0; i < SCENE_OBJECT_COUNT; ++i)
@@ -453,8 +453,8 @@ TEST_F(SavesTest, ResumeRuleAndBadPositions) {
 // The zoomed background's visible window: rows and columns outside the picture are skipped
 // and the pixels taken follow one another from the thumbnail's start.
 TEST_F(SavesTest, ZoomWindowThumbnail) {
-    config.config_slots[125] = 4;
-    config.config_slots[126] = 2;
+    config.config_slots[SLOT_SAVE_THUMBNAIL_WIDTH] = 4;
+    config.config_slots[SLOT_SAVE_THUMBNAIL_HEIGHT] = 2;
     const int picture = dxlib_make_soft_image(8, 8);
     uint8_t* px = dxlib_get_soft_image_pixels(picture);
     for (int i = 0; i < 64; ++i)
@@ -670,7 +670,7 @@ TEST_F(SavesTest, AnInterruptedRotationsNewSaveIsPutBackOrKept) {
         for (int n : c.taken)
             dir.write("save" + two(n) + ".sav", Bytes{uint8_t(n)});
         if (c.kept_before) dir.write("savenew-1.tmp", Bytes{0});
-        config.config_slots[179] = c.auto_page;
+        config.config_slots[SLOT_AUTO_SAVE_PAGE] = c.auto_page;
         dir.write(c.pending, Bytes(size_t(c.size), 0x5A));
         testing::internal::CaptureStderr();
         recover_interrupted_saves();
@@ -723,7 +723,7 @@ TEST_F(SavesTest, AutoSaveConditions) {
         dir.write("save13.sav", Bytes{1});
         system_word(S_SAVING_MODE) = c.saving_mode;
         system_word(S_MENU_LOCK) = c.lock;
-        config.config_slots[179] = c.page;
+        config.config_slots[SLOT_AUTO_SAVE_PAGE] = c.page;
         save_state.skip_next_auto_save = c.skip;
         auto_save();
         EXPECT_EQ(file_exists(slot(14)), c.moved);
@@ -743,7 +743,7 @@ TEST_F(SavesTest, QuickSaveAndLoadUseTheConfiguredPage) {
     quick_load();
     EXPECT_EQ(vars.v_vars[1], 5);
 
-    config.config_slots[180] = 0;
+    config.config_slots[SLOT_QUICK_SAVE_PAGE] = 0;
     delete_file(slot(19));
     quick_save();
     EXPECT_FALSE(file_exists(slot(19)));

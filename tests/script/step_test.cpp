@@ -645,7 +645,7 @@ TEST_F(StepTest, CommandsDecodeTheirOperands) {
          [] { EXPECT_EQ(command_state.thumbnail_name, "PIC"); }},
         {"DBG_MODE", OP_DBG_MODE, {3}, [] {}, 0, [] { EXPECT_EQ(command_state.debug_mode, 3); }},
         {"TITLE", OP_TITLE, u16le(6), [] {}, 0,
-         [] { EXPECT_EQ(config.config_slots.text[9], "CHAPTER"); }},
+         [] { EXPECT_EQ(config.config_slots.text[SLOT_CHAPTER_TITLE], "CHAPTER"); }},
         {"SETNAME", OP_SETNAME, cat({u16le(0xFFFF), {2}}), [] {}, 1,
          [] { EXPECT_EQ(command_state.name_entry_index, 2); }},
         {"CLICK", OP_CLICK, {}, [] {}, 1, [] { EXPECT_EQ(script_state.wait_state, WAIT_CLICK); }},
@@ -781,7 +781,7 @@ TEST_F(StepTest, KeywordlessObjectRecords) {
 }
 
 TEST_F(StepTest, SpeakerLinesNameThePage) {
-    config.config_slots.text[1] = "Taro";
+    config.config_slots.text[SLOT_CHARACTER_NAME + 1] = "Taro";
     load({">$1", ">guide"});
     run_script_step(0);
     EXPECT_EQ(message_text.page_speaker, "Taro");

@@ -60,10 +60,10 @@ TEST_F(ConfigTest, AllZeroRecordGivesTheDefaults) {
     const ConfigSlots& s = config.config_slots;
     EXPECT_EQ(frame_state.game_width, 640);
     EXPECT_EQ(frame_state.game_height, 480);
-    EXPECT_EQ(s[176], 2);
-    EXPECT_EQ(s[177], 5);
-    EXPECT_EQ(s[252], 127);
-    EXPECT_EQ(s[253], 100);
+    EXPECT_EQ(s[SLOT_SAVE_COLUMNS], 2);
+    EXPECT_EQ(s[SLOT_SAVE_ROWS], 5);
+    EXPECT_EQ(s[SLOT_DEFAULT_AUTO_SPEED], 127);
+    EXPECT_EQ(s[SLOT_DEFAULT_TEXT_SPEED], 100);
     EXPECT_EQ(vars.user_settings.g[69], 127);
     EXPECT_EQ(vars.user_settings.g[58], 100);
     for (int i = 0; i < 200; ++i) {
@@ -104,7 +104,7 @@ TEST_F(ConfigTest, GameSizeFromSelectorOrFields) {
         decode_config_record(r);
         EXPECT_EQ(frame_state.game_width, c.want_w) << c.selector << " " << c.width;
         EXPECT_EQ(frame_state.game_height, c.want_h) << c.selector << " " << c.height;
-        EXPECT_EQ(config.config_slots[202], c.want_h / 2);
+        EXPECT_EQ(config.config_slots[SLOT_SPRITE_ANCHOR_LINE], c.want_h / 2);
     }
     set_report_observer(nullptr);
     EXPECT_EQ(reports.size(), 3u);
@@ -185,9 +185,9 @@ TEST_F(ConfigTest, FieldWidthsSignsAndSlots) {
     put8(r, 0x22f, 1);
     put8(r, 0x26e, 20);
     put16(r, 0x272 + 4 * 15, 77);    // quick button 15 y
-    put_rect(r, 0x5f0, 1, 2, 3, 4);  // delete button into slots 134-137
+    put_rect(r, 0x5f0, 1, 2, 3, 4);  // into the delete button rectangle
     put8(r, 0x5f8, 3);
-    put16(r, 0x6d0, 11);  // title x, title y, date x ... interleaved into 162-167
+    put16(r, 0x6d0, 11);  // title x, title y, date x ... interleaved into the caption slots
     put16(r, 0x6d2, 12);
     put16(r, 0x6d4, 13);
     put16(r, 0x6d6, 14);
@@ -201,26 +201,26 @@ TEST_F(ConfigTest, FieldWidthsSignsAndSlots) {
 
     const ConfigSlots& s = config.config_slots;
     EXPECT_EQ(config.game_title, "Title");
-    EXPECT_EQ(s.text[10], "ABCDEFGHIJKLMNOP");
-    EXPECT_EQ(s.text[11], "Bob");
+    EXPECT_EQ(s.text[SLOT_DEFAULT_CHARACTER_NAME], "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(s.text[SLOT_DEFAULT_CHARACTER_NAME + 1], "Bob");
     EXPECT_EQ(config.bgm_loop_points[31], 65535u);
-    EXPECT_EQ(s[17], -2);
+    EXPECT_EQ(s[SLOT_WINDOW0_CHAR_WIDTH], -2);
     EXPECT_EQ(config.face_anchor_x, -3);
     EXPECT_EQ(config.face_text_shift, 1);
     EXPECT_EQ(config.quick_button_zoom_limit, 20);
-    EXPECT_EQ(s[84], 77);
-    EXPECT_EQ(s[134], 1);
-    EXPECT_EQ(s[137], 4);
-    EXPECT_EQ(s[176], 3);
-    EXPECT_EQ(s[177], 5);
+    EXPECT_EQ(s[SLOT_QUICK_BUTTON_Y + 15], 77);
+    EXPECT_EQ(s[SLOT_SAVE_DELETE_BUTTON], 1);
+    EXPECT_EQ(s[SLOT_SAVE_DELETE_BUTTON + 3], 4);
+    EXPECT_EQ(s[SLOT_SAVE_COLUMNS], 3);
+    EXPECT_EQ(s[SLOT_SAVE_ROWS], 5);
     const int want[6] = {11, 13, 15, 12, 14, 16};
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(s[162 + i], want[i]) << 162 + i;
-    EXPECT_EQ(s[169], 18);
-    EXPECT_EQ(s[170], 18);
-    EXPECT_EQ(s[188], static_cast<int32_t>(0xFF808080u));
+        EXPECT_EQ(s[SLOT_SAVE_CAPTION_TITLE_X + i], want[i]) << SLOT_SAVE_CAPTION_TITLE_X + i;
+    EXPECT_EQ(s[SLOT_SAVE_CAPTION_DATE_FONT_SIZE], 18);
+    EXPECT_EQ(s[SLOT_SAVE_CAPTION_TIME_FONT_SIZE], 18);
+    EXPECT_EQ(s[SLOT_TEXT_COLOUR + 7], static_cast<int32_t>(0xFF808080u));
     EXPECT_EQ(config.key_lock_flags[5], 1);
-    EXPECT_EQ(s[240], 200);
+    EXPECT_EQ(s[SLOT_DEFAULT_CHARACTER_VOICE_VOLUME + 31], 200);
 }
 
 TEST_F(ConfigTest, GlyphSizeIsHeldToTheLimitWithAReport) {
@@ -234,7 +234,7 @@ TEST_F(ConfigTest, GlyphSizeIsHeldToTheLimitWithAReport) {
         put8(r, 0x206, c.stored);
         reports.clear();
         decode_config_record(r);
-        EXPECT_EQ(config.config_slots[16], c.read) << c.stored;
+        EXPECT_EQ(config.config_slots[SLOT_MESSAGE_GLYPH_SIZE], c.read) << c.stored;
         EXPECT_EQ(reports.size(), c.stored > 96 ? 1u : 0u) << c.stored;
         if (!reports.empty()) {
             EXPECT_NE(reports[0].find(std::to_string(c.stored)), std::string::npos);
@@ -298,9 +298,9 @@ TEST_F(ConfigTest, RegistryValuesAndDefaults) {
     EXPECT_EQ(g[57], 1);
     EXPECT_EQ(config.fullscreen_width, 1920);
     EXPECT_EQ(config.fullscreen_height, 0);
-    EXPECT_EQ(s.text[0], "Amy");
-    EXPECT_EQ(s.text[1], "Ben");
-    EXPECT_EQ(s.text[2], "");
+    EXPECT_EQ(s.text[SLOT_CHARACTER_NAME], "Amy");
+    EXPECT_EQ(s.text[SLOT_CHARACTER_NAME + 1], "Ben");
+    EXPECT_EQ(s.text[SLOT_CHARACTER_NAME + 2], "");
     EXPECT_EQ(config.names_changed, 1);
     EXPECT_EQ(vars.system_vars[6], 1);
     EXPECT_EQ(config.font_face_name, "Face");

@@ -30,7 +30,7 @@ TEST(FontSetup, FontListHoldsJapaneseFacesByJapaneseName) {
 
 TEST(FontSetup, FaceChoice) {
     struct Case {
-        int slot14, slot15;
+        int font_face, prefer_meiryo;
         std::string registry_face;
         bool meiryo_installed;
         std::string face;
@@ -45,13 +45,15 @@ TEST(FontSetup, FaceChoice) {
         font_setup.font_list.clear();
         font_setup.font_list.add(kIpaGothic);
         if (c.meiryo_installed) font_setup.font_list.add(kMeiryo);
-        config.config_slots[14] = c.slot14;
-        config.config_slots[15] = c.slot15;
+        config.config_slots[SLOT_MESSAGE_FONT_FACE] = c.font_face;
+        config.config_slots[SLOT_MESSAGE_FONT_PREFER_MEIRYO] = c.prefer_meiryo;
         config.font_face_name = c.registry_face;
         config.glyph_size = 24;
         choose_font_face();
-        EXPECT_EQ(config.font_face_name, c.face) << c.slot14 << c.slot15 << c.registry_face;
-        EXPECT_EQ(config.glyph_size, c.glyph_size) << c.slot14 << c.slot15 << c.registry_face;
+        EXPECT_EQ(config.font_face_name, c.face)
+            << c.font_face << c.prefer_meiryo << c.registry_face;
+        EXPECT_EQ(config.glyph_size, c.glyph_size)
+            << c.font_face << c.prefer_meiryo << c.registry_face;
     }
     config.glyph_size = 24;
     compute_glyph_cell();
