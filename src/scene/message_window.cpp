@@ -190,18 +190,7 @@ void apply_window_layout(int32_t layout) {
     derive_line_counts();
     switch (layout) {
         case WINDOW_LAYOUT_NORMAL: {
-            system_word(S_WINDOW_X) = config_slot(SLOT_WINDOW0_X);
-            system_word(S_WINDOW_Y) = config_slot(SLOT_WINDOW0_Y);
-            system_word(S_TEXT_X) = config_slot(SLOT_WINDOW0_TEXT_X);
-            system_word(S_TEXT_Y) = config_slot(SLOT_WINDOW0_TEXT_Y);
-            system_word(S_TEXT_WIDTH) = config_slot(SLOT_WINDOW0_TEXT_WIDTH);
-            system_word(S_TEXT_HEIGHT) = config_slot(SLOT_WINDOW0_TEXT_HEIGHT);
-            system_word(S_LINE_CHARS) = config_slot(SLOT_WINDOW0_CHARS_PER_LINE);
-            system_word(S_LINES) = config_slot(SLOT_WINDOW0_LINES);
-            system_word(S_CHAR_WIDTH) = config_slot(SLOT_WINDOW0_CHAR_WIDTH);
-            system_word(S_LINE_HEIGHT) = config_slot(SLOT_WINDOW0_LINE_HEIGHT);
-            system_word(S_NAME_PLATE_X) = config_slot(SLOT_NAME_PLATE_X);
-            system_word(S_NAME_PLATE_Y) = config_slot(SLOT_NAME_PLATE_Y);
+            set_normal_layout_words();
             load_text_window_image(false);
             // Optional frames: drawn only when the game has them.
             free_image(w.second_window_image);
@@ -228,7 +217,7 @@ void apply_window_layout(int32_t layout) {
             system_word(S_CHAR_WIDTH) = config_slot(SLOT_WINDOW1_CHAR_WIDTH);
             system_word(S_LINE_HEIGHT) = config_slot(SLOT_WINDOW1_LINE_HEIGHT);
             return;
-        case 2:
+        case WINDOW_LAYOUT_ALT_PICTURE:
             system_word(S_CHAR_WIDTH) = config_slot(SLOT_WINDOW0_CHAR_WIDTH);
             system_word(S_LINE_HEIGHT) = config_slot(SLOT_WINDOW0_LINE_HEIGHT);
             free_image(w.window_image);
@@ -338,6 +327,25 @@ void open_panel(ConfirmText text, int32_t kind) {
 }
 
 }  // namespace
+
+void set_normal_layout_words() {
+    static constexpr ConfigSlot kSlots[12] = {
+        SLOT_WINDOW0_X,
+        SLOT_WINDOW0_Y,
+        SLOT_WINDOW0_TEXT_X,
+        SLOT_WINDOW0_TEXT_Y,
+        SLOT_WINDOW0_TEXT_WIDTH,
+        SLOT_WINDOW0_TEXT_HEIGHT,
+        SLOT_WINDOW0_CHARS_PER_LINE,
+        SLOT_WINDOW0_LINES,
+        SLOT_WINDOW0_CHAR_WIDTH,
+        SLOT_WINDOW0_LINE_HEIGHT,
+        SLOT_NAME_PLATE_X,
+        SLOT_NAME_PLATE_Y,
+    };
+    for (int i = 0; i < 12; ++i)
+        system_word(S_WINDOW_X + i) = config_slot(kSlots[i]);
+}
 
 void update_quick_button_hover() {
     MessageWindowState& w = message_window;

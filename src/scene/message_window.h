@@ -118,6 +118,9 @@ enum WindowLayout : int32_t {
 };
 // Applies the layout; nothing when it is already in use.
 void set_window_layout(int32_t layout);
+// S184-S195 (the window's and text's places and sizes, the name plate) from the normal
+// layout's configuration fields, as a new game and the normal layout set them.
+void set_normal_layout_words();
 // Loads "sys_tw" again, tinted when G49 is on, as the window picture; make_graph also makes
 // the window graph again.
 void load_text_window_image(bool make_graph);

@@ -4,6 +4,7 @@
 
 #include "data/archives.h"
 #include "scene/message_text.h"
+#include "scene/message_window.h"
 #include "screens/backlog.h"
 #include "script/variables.h"
 #include "shell/config.h"
@@ -24,22 +25,6 @@ constexpr int32_t kSpriteOffsets800[15] = {0,   -150, 150,  -250, 0, 250, -250, 
                                            100, 250,  -300, -150, 0, 150, 300};
 constexpr int32_t kSpriteOffsetsOther[15] = {0,   -200, 200,  -320, 0, 320, -450, -150,
                                              150, 450,  -500, -250, 0, 250, 500};
-
-// Message-window layout 0: S184-S195 from these config slots.
-constexpr ConfigSlot kWindowLayoutSlots[12] = {
-    SLOT_WINDOW0_X,
-    SLOT_WINDOW0_Y,
-    SLOT_WINDOW0_TEXT_X,
-    SLOT_WINDOW0_TEXT_Y,
-    SLOT_WINDOW0_TEXT_WIDTH,
-    SLOT_WINDOW0_TEXT_HEIGHT,
-    SLOT_WINDOW0_CHARS_PER_LINE,
-    SLOT_WINDOW0_LINES,
-    SLOT_WINDOW0_CHAR_WIDTH,
-    SLOT_WINDOW0_LINE_HEIGHT,
-    SLOT_NAME_PLATE_X,
-    SLOT_NAME_PLATE_Y,
-};
 
 }  // namespace
 
@@ -76,8 +61,7 @@ void reset_game_state() {
         for (int i = 0; i < 8; ++i)
             system_word(S_TEXT_COLOUR + i) = static_cast<int32_t>(kDefaultColours[i]);
     }
-    for (int i = 0; i < 12; ++i)
-        system_word(S_WINDOW_X + i) = slots[kWindowLayoutSlots[i]];
+    set_normal_layout_words();
 
     read_refresh_rate();
 
