@@ -153,6 +153,24 @@ void or_into(uint8_t* flags, const uint8_t* from, size_t size) {
         flags[i] |= from[i];
 }
 
+// The variable blocks after a slot's thumbnail, in file order; saving and loading both walk
+// this one list. The rest of the L block holds S0-S499 as they were when the game was saved;
+// a load takes them and then the S block itself over them.
+struct VariableBlock {
+    void* data;
+    size_t size;
+};
+std::array<VariableBlock, 8> slot_variable_blocks() {
+    return {{{vars.v_vars, kVBytes},
+             {vars.b_vars, kBBytes},
+             {vars.f_flags, kFBytes},
+             {vars.d_vars, kDBytes},
+             {vars.r_vars, kRBytes},
+             {vars.l_vars, kLBytes},
+             {vars.system_vars, kLBlockBytes - kLBytes},
+             {vars.system_vars, kSBytes}}};
+}
+
 }  // namespace
 
 Bytes build_slot_header(SlotHeader head) {
@@ -171,25 +189,13 @@ SlotHeader take_slot_header(const uint8_t* block) {
 }
 
 void append_slot_variables(Bytes& file) {
-    append(file, vars.v_vars, kVBytes);
-    append(file, vars.b_vars, kBBytes);
-    append(file, vars.f_flags, kFBytes);
-    append(file, vars.d_vars, kDBytes);
-    append(file, vars.r_vars, kRBytes);
-    append(file, vars.l_vars, kLBytes);
-    append(file, vars.system_vars, kLBlockBytes - kLBytes);
-    append(file, vars.system_vars, kSBytes);
+    for (const VariableBlock& b : slot_variable_blocks())
+        append(file, b.data, b.size);
 }
 
 void take_slot_variables(const uint8_t* blocks) {
-    take_into(blocks, vars.v_vars, kVBytes);
-    take_into(blocks, vars.b_vars, kBBytes);
-    take_into(blocks, vars.f_flags, kFBytes);
-    take_into(blocks, vars.d_vars, kDBytes);
-    take_into(blocks, vars.r_vars, kRBytes);
-    take_into(blocks, vars.l_vars, kLBytes);
-    take_into(blocks, vars.system_vars, kLBlockBytes - kLBytes);
-    take_into(blocks, vars.system_vars, kSBytes);
+    for (const VariableBlock& b : slot_variable_blocks())
+        take_into(blocks, b.data, b.size);
 }
 
 void put_system_tables(Bytes& file, bool merge) {
