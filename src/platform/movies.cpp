@@ -8,9 +8,11 @@ extern "C" {
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -24,6 +26,106 @@ extern "C" {
 
 namespace vesk {
 namespace {
+
+// libav is opened with the first movie, so that a game that plays none, and the tools,
+// never load it and the hundred-odd libraries it pulls in.
+#define VESK_AVUTIL_FUNCTIONS(X) \
+    X(av_frame_free) \
+    X(av_frame_alloc) \
+    X(av_frame_unref) \
+    X(av_frame_get_buffer) \
+    X(av_channel_layout_uninit) \
+    X(av_channel_layout_copy) \
+    X(av_channel_layout_compare) \
+    X(av_dict_set) \
+    X(av_dict_free) \
+    X(av_rescale_q) \
+    X(av_rescale) \
+    X(av_log_set_level)
+#define VESK_AVCODEC_FUNCTIONS(X) \
+    X(avcodec_send_packet) \
+    X(avcodec_receive_frame) \
+    X(avcodec_free_context) \
+    X(avcodec_parameters_to_context) \
+    X(avcodec_open2) \
+    X(avcodec_find_decoder) \
+    X(avcodec_alloc_context3) \
+    X(av_packet_free) \
+    X(av_packet_unref) \
+    X(av_packet_clone) \
+    X(av_packet_alloc)
+#define VESK_AVFORMAT_FUNCTIONS(X) \
+    X(avformat_open_input) \
+    X(avformat_find_stream_info) \
+    X(avformat_close_input) \
+    X(av_read_frame) \
+    X(av_find_best_stream)
+#define VESK_SWSCALE_FUNCTIONS(X) \
+    X(sws_scale) \
+    X(sws_getCachedContext) \
+    X(sws_freeContext)
+#define VESK_SWRESAMPLE_FUNCTIONS(X) \
+    X(swr_free) \
+    X(swr_init) \
+    X(swr_get_out_samples) \
+    X(swr_convert) \
+    X(swr_alloc_set_opts2)
+#define VESK_LIBAV_POINTER(name) decltype(&::name) name = nullptr;
+
+struct Libav {
+    VESK_AVUTIL_FUNCTIONS(VESK_LIBAV_POINTER)
+    VESK_AVCODEC_FUNCTIONS(VESK_LIBAV_POINTER)
+    VESK_AVFORMAT_FUNCTIONS(VESK_LIBAV_POINTER)
+    VESK_SWSCALE_FUNCTIONS(VESK_LIBAV_POINTER)
+    VESK_SWRESAMPLE_FUNCTIONS(VESK_LIBAV_POINTER)
+    bool tried = false;
+    bool loaded = false;
+};
+Libav libav;
+
+#define VESK_SONAME(lib, major) "lib" lib ".so." AV_STRINGIFY(major)
+
+// Opens the libraries (once; a later call answers as the first did). False, reported once,
+// when one of them or one of its functions is missing: then no movie opens.
+bool load_libav() {
+    if (libav.tried) return libav.loaded;
+    libav.tried = true;
+    void* lib = nullptr;
+    bool ok = true;
+    auto open = [&](const char* soname) {
+        lib = ok ? dlopen(soname, RTLD_NOW | RTLD_LOCAL) : nullptr;
+        ok = lib != nullptr;
+        return ok;
+    };
+#define VESK_LIBAV_SYMBOL(name)                                              \
+    if (ok) {                                                                \
+        libav.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name)); \
+        ok = libav.name != nullptr;                                          \
+    }
+    if (open(VESK_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR))) {
+        VESK_AVUTIL_FUNCTIONS(VESK_LIBAV_SYMBOL)
+    }
+    if (open(VESK_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR))) {
+        VESK_AVCODEC_FUNCTIONS(VESK_LIBAV_SYMBOL)
+    }
+    if (open(VESK_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR))) {
+        VESK_AVFORMAT_FUNCTIONS(VESK_LIBAV_SYMBOL)
+    }
+    if (open(VESK_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR))) {
+        VESK_SWSCALE_FUNCTIONS(VESK_LIBAV_SYMBOL)
+    }
+    if (open(VESK_SONAME("swresample", LIBSWRESAMPLE_VERSION_MAJOR))) {
+        VESK_SWRESAMPLE_FUNCTIONS(VESK_LIBAV_SYMBOL)
+    }
+#undef VESK_LIBAV_SYMBOL
+    if (!ok) {
+        const char* why = dlerror();
+        std::fprintf(stderr, "vesk: movies cannot be played: %s\n", why ? why : "libav is missing");
+        return false;
+    }
+    libav.loaded = true;
+    return true;
+}
 
 constexpr int kSoundBytesPerSecond = kMixRate * 4;         // 16-bit stereo
 constexpr int kSoundBufferBytes = kSoundBytesPerSecond;    // one second of ring
@@ -86,19 +188,19 @@ void close_movie(Movie& m) {
         release_stream_buffer(m.sound_buffer);
     }
     for (AVPacket* p : m.video_packets)
-        av_packet_free(&p);
+        libav.av_packet_free(&p);
     m.video_packets.clear();
-    av_packet_free(&m.packet);
-    av_frame_free(&m.frame);
-    av_frame_free(&m.pending);
-    av_frame_free(&m.shown);
-    av_frame_free(&m.scaled);
-    sws_freeContext(m.scaler);
-    swr_free(&m.resampler);
-    av_channel_layout_uninit(&m.resampler_layout);
-    avcodec_free_context(&m.video);
-    avcodec_free_context(&m.audio);
-    avformat_close_input(&m.format);
+    libav.av_packet_free(&m.packet);
+    libav.av_frame_free(&m.frame);
+    libav.av_frame_free(&m.pending);
+    libav.av_frame_free(&m.shown);
+    libav.av_frame_free(&m.scaled);
+    libav.sws_freeContext(m.scaler);
+    libav.swr_free(&m.resampler);
+    libav.av_channel_layout_uninit(&m.resampler_layout);
+    libav.avcodec_free_context(&m.video);
+    libav.avcodec_free_context(&m.audio);
+    libav.avformat_close_input(&m.format);
     if (m.soft_image >= 0) dxlib_delete_soft_image(m.soft_image);
 }
 
@@ -121,14 +223,14 @@ Movie* find_movie(int graph) {
 }
 
 AVCodecContext* open_decoder(AVStream* stream) {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = libav.avcodec_find_decoder(stream->codecpar->codec_id);
     if (codec == nullptr) return nullptr;
-    AVCodecContext* c = avcodec_alloc_context3(codec);
+    AVCodecContext* c = libav.avcodec_alloc_context3(codec);
     if (c == nullptr) return nullptr;
     c->max_pixels = kMaxMoviePixels;
-    if (avcodec_parameters_to_context(c, stream->codecpar) < 0 ||
-        avcodec_open2(c, codec, nullptr) < 0) {
-        avcodec_free_context(&c);
+    if (libav.avcodec_parameters_to_context(c, stream->codecpar) < 0 ||
+        libav.avcodec_open2(c, codec, nullptr) < 0) {
+        libav.avcodec_free_context(&c);
         return nullptr;
     }
     return c;
@@ -141,71 +243,71 @@ void queue_audio_frame(Movie& m, AVFrame* f) {
     // Damaged sound can change its format from one frame to the next.
     if (m.resampler != nullptr &&
         (f->format != m.resampler_format || f->sample_rate != m.resampler_rate ||
-         av_channel_layout_compare(&f->ch_layout, &m.resampler_layout) != 0)) {
-        swr_free(&m.resampler);
-        av_channel_layout_uninit(&m.resampler_layout);
+         libav.av_channel_layout_compare(&f->ch_layout, &m.resampler_layout) != 0)) {
+        libav.swr_free(&m.resampler);
+        libav.av_channel_layout_uninit(&m.resampler_layout);
     }
     if (m.resampler == nullptr) {
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&m.resampler, &stereo, AV_SAMPLE_FMT_S16, kMixRate, &f->ch_layout,
+        if (libav.swr_alloc_set_opts2(&m.resampler, &stereo, AV_SAMPLE_FMT_S16, kMixRate, &f->ch_layout,
                                 static_cast<AVSampleFormat>(f->format), f->sample_rate, 0,
                                 nullptr) < 0 ||
-            swr_init(m.resampler) < 0 ||
-            av_channel_layout_copy(&m.resampler_layout, &f->ch_layout) < 0) {
-            swr_free(&m.resampler);
+            libav.swr_init(m.resampler) < 0 ||
+            libav.av_channel_layout_copy(&m.resampler_layout, &f->ch_layout) < 0) {
+            libav.swr_free(&m.resampler);
             return;  // this frame is left out; the picture plays on
         }
         m.resampler_format = f->format;
         m.resampler_rate = f->sample_rate;
     }
-    const int room = swr_get_out_samples(m.resampler, f->nb_samples);
+    const int room = libav.swr_get_out_samples(m.resampler, f->nb_samples);
     if (room <= 0) return;
     const size_t at = m.pcm.size();
     m.pcm.resize(at + static_cast<size_t>(room) * 4);
     uint8_t* out = m.pcm.data() + at;
-    const int got = swr_convert(m.resampler, &out, room,
+    const int got = libav.swr_convert(m.resampler, &out, room,
                                 const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     m.pcm.resize(at + static_cast<size_t>(std::max(got, 0)) * 4);
 }
 
 void drain_audio(Movie& m) {
-    while (m.audio != nullptr && avcodec_receive_frame(m.audio, m.frame) == 0) {
+    while (m.audio != nullptr && libav.avcodec_receive_frame(m.audio, m.frame) == 0) {
         if (m.audio_stream >= 0) queue_audio_frame(m, m.frame);
-        av_frame_unref(m.frame);
+        libav.av_frame_unref(m.frame);
     }
 }
 
 // Reads one packet: pictures are queued for the video decoder, sound is decoded at once.
 void demux_one(Movie& m) {
     if (m.demux_done) return;
-    if (av_read_frame(m.format, m.packet) < 0) {
+    if (libav.av_read_frame(m.format, m.packet) < 0) {
         m.demux_done = true;
         if (m.audio != nullptr) {
-            avcodec_send_packet(m.audio, nullptr);
+            libav.avcodec_send_packet(m.audio, nullptr);
             drain_audio(m);
         }
         return;
     }
     if (m.packet->stream_index == m.video_stream) {
-        m.video_packets.push_back(av_packet_clone(m.packet));
+        m.video_packets.push_back(libav.av_packet_clone(m.packet));
     } else if (m.packet->stream_index == m.audio_stream && m.audio != nullptr) {
         // A damaged packet is dropped; the decoder goes on with the next.
-        if (avcodec_send_packet(m.audio, m.packet) == 0) drain_audio(m);
+        if (libav.avcodec_send_packet(m.audio, m.packet) == 0) drain_audio(m);
     }
-    av_packet_unref(m.packet);
+    libav.av_packet_unref(m.packet);
 }
 
 int64_t frame_time_ms(const Movie& m, const AVFrame* f) {
     int64_t pts = f->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) return m.last_shown_ms + m.frame_ms;
     const AVRational tb = m.format->streams[m.video_stream]->time_base;
-    return av_rescale_q(pts - m.start_pts, tb, AVRational{1, 1000});
+    return libav.av_rescale_q(pts - m.start_pts, tb, AVRational{1, 1000});
 }
 
 // Decodes the next picture into `pending`; at the end of the pictures sets video_done.
 void decode_next_picture(Movie& m) {
     for (;;) {
-        const int r = avcodec_receive_frame(m.video, m.pending);
+        const int r = libav.avcodec_receive_frame(m.video, m.pending);
         if (r == 0) {
             m.has_pending = true;
             return;
@@ -217,10 +319,10 @@ void decode_next_picture(Movie& m) {
         if (!m.video_packets.empty()) {
             AVPacket* p = m.video_packets.front();
             m.video_packets.pop_front();
-            avcodec_send_packet(m.video, p);  // a damaged packet is skipped
-            av_packet_free(&p);
+            libav.avcodec_send_packet(m.video, p);  // a damaged packet is skipped
+            libav.av_packet_free(&p);
         } else if (m.demux_done) {
-            if (avcodec_send_packet(m.video, nullptr) < 0) {
+            if (libav.avcodec_send_packet(m.video, nullptr) < 0) {
                 m.video_done = true;
                 return;
             }
@@ -231,13 +333,13 @@ void decode_next_picture(Movie& m) {
 }
 
 void show_picture(Movie& m, const AVFrame* f) {
-    m.scaler = sws_getCachedContext(m.scaler, f->width, f->height,
+    m.scaler = libav.sws_getCachedContext(m.scaler, f->width, f->height,
                                     static_cast<AVPixelFormat>(f->format), m.width, m.height,
                                     AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (m.scaler == nullptr) return;
     // The scaler's vector code writes past the end of a row and of the picture, so it writes
     // into a frame the library pads, and the rows are copied from there.
-    if (sws_scale(m.scaler, f->data, f->linesize, 0, f->height, m.scaled->data,
+    if (libav.sws_scale(m.scaler, f->data, f->linesize, 0, f->height, m.scaled->data,
                   m.scaled->linesize) != m.height)
         return;
     uint8_t* pixels = dxlib_get_soft_image_pixels(m.soft_image);
@@ -304,7 +406,7 @@ void update_movie(int graph, Movie& m) {
         if (m.has_shown) m.frame_ms = std::max<int64_t>(1, due - m.last_shown_ms);
         m.last_shown_ms = due;
         std::swap(m.shown, m.pending);
-        av_frame_unref(m.pending);
+        libav.av_frame_unref(m.pending);
         m.has_pending = false;
         m.has_shown = true;
         if (due > t) break;  // the very first picture shows at once
@@ -312,7 +414,7 @@ void update_movie(int graph, Movie& m) {
     if (m.has_shown && m.shown->width > 0) {
         show_picture(m, m.shown);
         dxlib_update_graph_from_soft_image(graph, m.soft_image);
-        av_frame_unref(m.shown);
+        libav.av_frame_unref(m.shown);
     }
     if (m.playing) feed_sound(m);
     if (m.video_done && !m.has_pending && t >= m.last_shown_ms + m.frame_ms) {
@@ -327,20 +429,20 @@ void update_movie(int graph, Movie& m) {
 int dxlib_open_movie_to_graph(std::string_view path) {
     sweep_movies();
     const std::string os_path = to_os_path(path);
-    if (path.empty() || os_path.empty()) return -1;
-    av_log_set_level(AV_LOG_QUIET);
+    if (path.empty() || os_path.empty() || !load_libav()) return -1;
+    libav.av_log_set_level(AV_LOG_QUIET);
     Movie m;
     // Only MPEG files from the disk: a file that names other files or addresses (a
     // playlist, a concatenation list) is no movie here.
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "format_whitelist", "mpeg,mpegvideo,mpegts", 0);
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = avformat_open_input(&m.format, os_path.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    libav.av_dict_set(&options, "format_whitelist", "mpeg,mpegvideo,mpegts", 0);
+    libav.av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = libav.avformat_open_input(&m.format, os_path.c_str(), nullptr, &options);
+    libav.av_dict_free(&options);
     if (opened < 0) return -1;
-    bool ok = avformat_find_stream_info(m.format, nullptr) >= 0;
+    bool ok = libav.avformat_find_stream_info(m.format, nullptr) >= 0;
     if (ok) {
-        m.video_stream = av_find_best_stream(m.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        m.video_stream = libav.av_find_best_stream(m.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         ok = m.video_stream >= 0;
     }
     if (ok) {
@@ -354,19 +456,19 @@ int dxlib_open_movie_to_graph(std::string_view path) {
         if (ok && vs->start_time != AV_NOPTS_VALUE) m.start_pts = vs->start_time;
         if (ok && vs->avg_frame_rate.num > 0 && vs->avg_frame_rate.den > 0)
             m.frame_ms = std::max<int64_t>(
-                1, av_rescale(1000, vs->avg_frame_rate.den, vs->avg_frame_rate.num));
+                1, libav.av_rescale(1000, vs->avg_frame_rate.den, vs->avg_frame_rate.num));
     }
     if (ok) {
-        m.audio_stream = av_find_best_stream(m.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        m.audio_stream = libav.av_find_best_stream(m.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (m.audio_stream >= 0) {
             m.audio = open_decoder(m.format->streams[m.audio_stream]);
             if (m.audio == nullptr) m.audio_stream = -1;
         }
-        m.frame = av_frame_alloc();
-        m.pending = av_frame_alloc();
-        m.shown = av_frame_alloc();
-        m.packet = av_packet_alloc();
-        m.scaled = av_frame_alloc();
+        m.frame = libav.av_frame_alloc();
+        m.pending = libav.av_frame_alloc();
+        m.shown = libav.av_frame_alloc();
+        m.packet = libav.av_packet_alloc();
+        m.scaled = libav.av_frame_alloc();
         if (m.scaled != nullptr) {
             m.scaled->format = AV_PIX_FMT_BGRA;
             m.scaled->width = m.width;
@@ -374,7 +476,7 @@ int dxlib_open_movie_to_graph(std::string_view path) {
         }
         m.soft_image = dxlib_make_soft_image(m.width, m.height);
         ok = m.frame && m.pending && m.shown && m.packet && m.scaled &&
-             av_frame_get_buffer(m.scaled, 0) >= 0 && m.soft_image >= 0;
+             libav.av_frame_get_buffer(m.scaled, 0) >= 0 && m.soft_image >= 0;
     }
     int graph = -1;
     if (ok) {
