@@ -30,45 +30,45 @@ namespace {
 // libav is opened with the first movie, so that a game that plays none, and the tools,
 // never load it and the hundred-odd libraries it pulls in.
 #define VESK_AVUTIL_FUNCTIONS(X) \
-    X(av_frame_free) \
-    X(av_frame_alloc) \
-    X(av_frame_unref) \
-    X(av_frame_get_buffer) \
-    X(av_channel_layout_uninit) \
-    X(av_channel_layout_copy) \
+    X(av_frame_free)             \
+    X(av_frame_alloc)            \
+    X(av_frame_unref)            \
+    X(av_frame_get_buffer)       \
+    X(av_channel_layout_uninit)  \
+    X(av_channel_layout_copy)    \
     X(av_channel_layout_compare) \
-    X(av_dict_set) \
-    X(av_dict_free) \
-    X(av_rescale_q) \
-    X(av_rescale) \
+    X(av_dict_set)               \
+    X(av_dict_free)              \
+    X(av_rescale_q)              \
+    X(av_rescale)                \
     X(av_log_set_level)
-#define VESK_AVCODEC_FUNCTIONS(X) \
-    X(avcodec_send_packet) \
-    X(avcodec_receive_frame) \
-    X(avcodec_free_context) \
+#define VESK_AVCODEC_FUNCTIONS(X)    \
+    X(avcodec_send_packet)           \
+    X(avcodec_receive_frame)         \
+    X(avcodec_free_context)          \
     X(avcodec_parameters_to_context) \
-    X(avcodec_open2) \
-    X(avcodec_find_decoder) \
-    X(avcodec_alloc_context3) \
-    X(av_packet_free) \
-    X(av_packet_unref) \
-    X(av_packet_clone) \
+    X(avcodec_open2)                 \
+    X(avcodec_find_decoder)          \
+    X(avcodec_alloc_context3)        \
+    X(av_packet_free)                \
+    X(av_packet_unref)               \
+    X(av_packet_clone)               \
     X(av_packet_alloc)
 #define VESK_AVFORMAT_FUNCTIONS(X) \
-    X(avformat_open_input) \
-    X(avformat_find_stream_info) \
-    X(avformat_close_input) \
-    X(av_read_frame) \
+    X(avformat_open_input)         \
+    X(avformat_find_stream_info)   \
+    X(avformat_close_input)        \
+    X(av_read_frame)               \
     X(av_find_best_stream)
 #define VESK_SWSCALE_FUNCTIONS(X) \
-    X(sws_scale) \
-    X(sws_getCachedContext) \
+    X(sws_scale)                  \
+    X(sws_getCachedContext)       \
     X(sws_freeContext)
 #define VESK_SWRESAMPLE_FUNCTIONS(X) \
-    X(swr_free) \
-    X(swr_init) \
-    X(swr_get_out_samples) \
-    X(swr_convert) \
+    X(swr_free)                      \
+    X(swr_init)                      \
+    X(swr_get_out_samples)           \
+    X(swr_convert)                   \
     X(swr_alloc_set_opts2)
 #define VESK_LIBAV_POINTER(name) decltype(&::name) name = nullptr;
 
@@ -249,9 +249,9 @@ void queue_audio_frame(Movie& m, AVFrame* f) {
     }
     if (m.resampler == nullptr) {
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (libav.swr_alloc_set_opts2(&m.resampler, &stereo, AV_SAMPLE_FMT_S16, kMixRate, &f->ch_layout,
-                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0,
-                                nullptr) < 0 ||
+        if (libav.swr_alloc_set_opts2(&m.resampler, &stereo, AV_SAMPLE_FMT_S16, kMixRate,
+                                      &f->ch_layout, static_cast<AVSampleFormat>(f->format),
+                                      f->sample_rate, 0, nullptr) < 0 ||
             libav.swr_init(m.resampler) < 0 ||
             libav.av_channel_layout_copy(&m.resampler_layout, &f->ch_layout) < 0) {
             libav.swr_free(&m.resampler);
@@ -266,7 +266,7 @@ void queue_audio_frame(Movie& m, AVFrame* f) {
     m.pcm.resize(at + static_cast<size_t>(room) * 4);
     uint8_t* out = m.pcm.data() + at;
     const int got = libav.swr_convert(m.resampler, &out, room,
-                                const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+                                      const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     m.pcm.resize(at + static_cast<size_t>(std::max(got, 0)) * 4);
 }
 
@@ -334,13 +334,13 @@ void decode_next_picture(Movie& m) {
 
 void show_picture(Movie& m, const AVFrame* f) {
     m.scaler = libav.sws_getCachedContext(m.scaler, f->width, f->height,
-                                    static_cast<AVPixelFormat>(f->format), m.width, m.height,
-                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                          static_cast<AVPixelFormat>(f->format), m.width, m.height,
+                                          AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (m.scaler == nullptr) return;
     // The scaler's vector code writes past the end of a row and of the picture, so it writes
     // into a frame the library pads, and the rows are copied from there.
     if (libav.sws_scale(m.scaler, f->data, f->linesize, 0, f->height, m.scaled->data,
-                  m.scaled->linesize) != m.height)
+                        m.scaled->linesize) != m.height)
         return;
     uint8_t* pixels = dxlib_get_soft_image_pixels(m.soft_image);
     const size_t pitch = static_cast<size_t>(dxlib_get_soft_image_pitch(m.soft_image));
@@ -442,7 +442,8 @@ int dxlib_open_movie_to_graph(std::string_view path) {
     if (opened < 0) return -1;
     bool ok = libav.avformat_find_stream_info(m.format, nullptr) >= 0;
     if (ok) {
-        m.video_stream = libav.av_find_best_stream(m.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        m.video_stream =
+            libav.av_find_best_stream(m.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         ok = m.video_stream >= 0;
     }
     if (ok) {
@@ -459,7 +460,8 @@ int dxlib_open_movie_to_graph(std::string_view path) {
                 1, libav.av_rescale(1000, vs->avg_frame_rate.den, vs->avg_frame_rate.num));
     }
     if (ok) {
-        m.audio_stream = libav.av_find_best_stream(m.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        m.audio_stream =
+            libav.av_find_best_stream(m.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (m.audio_stream >= 0) {
             m.audio = open_decoder(m.format->streams[m.audio_stream]);
             if (m.audio == nullptr) m.audio_stream = -1;
