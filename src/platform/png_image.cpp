@@ -1,9 +1,12 @@
 #include "platform/png_image.h"
 
+#include <libdeflate.h>
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,20 +17,178 @@ namespace vesk {
 
 namespace {
 
+uint32_t be32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+bool too_large_for_engine(uint64_t width, uint64_t height) {
+    return width > static_cast<uint64_t>(kMaxImageSide) ||
+           height > static_cast<uint64_t>(kMaxImageSide) || width * height * 4 > kMaxPngPixelBytes;
+}
+
+// Undoes a row's filter in place (`prev` the row above, unfiltered; null on the first row).
+template <int Bpp>
+void unfilter_row(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t n) {
+    switch (filter) {
+        case 1:  // left
+            for (size_t i = Bpp; i < n; ++i)
+                row[i] = static_cast<uint8_t>(row[i] + row[i - Bpp]);
+            break;
+        case 2:  // up
+            if (prev != nullptr)
+                for (size_t i = 0; i < n; ++i)
+                    row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+            break;
+        case 3:  // average of left and up
+            for (size_t i = 0; i < n; ++i) {
+                const int left = i >= Bpp ? row[i - Bpp] : 0;
+                const int up = prev != nullptr ? prev[i] : 0;
+                row[i] = static_cast<uint8_t>(row[i] + ((left + up) >> 1));
+            }
+            break;
+        case 4:  // Paeth
+            for (size_t i = 0; i < n; ++i) {
+                const int a = i >= Bpp ? row[i - Bpp] : 0;
+                const int b = prev != nullptr ? prev[i] : 0;
+                const int c = i >= Bpp && prev != nullptr ? prev[i - Bpp] : 0;
+                const int pa = std::abs(b - c);
+                const int pb = std::abs(a - c);
+                const int pc = std::abs(a + b - 2 * c);
+                const int pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                row[i] = static_cast<uint8_t>(row[i] + pred);
+            }
+            break;
+        default:  // none
+            break;
+    }
+}
+
+// The rows of `raw` (a filter byte and Bpp bytes a pixel each) unfiltered into B, G, R, A.
+template <int Bpp>
+void unfilter_to_bgra(uint8_t* raw, uint32_t width, uint32_t height, uint8_t* out) {
+    const size_t n = size_t{width} * Bpp;
+    const uint8_t* prev = nullptr;
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = raw + (n + 1) * y + 1;
+        unfilter_row<Bpp>(row[-1], row, prev, n);
+        uint8_t* o = out + size_t{width} * 4 * y;
+        for (uint32_t x = 0; x < width; ++x) {
+            o[4 * x] = row[Bpp * x + 2];
+            o[4 * x + 1] = row[Bpp * x + 1];
+            o[4 * x + 2] = row[Bpp * x];
+            o[4 * x + 3] = Bpp == 4 ? row[Bpp * x + 3] : 0xFF;
+        }
+        prev = row;
+    }
+}
+
+enum class PlainPng { decoded, refused, not_plain };
+
+// Most pictures are 8-bit RGB or RGBA PNGs, not interlaced, with no chunk that changes
+// their colours: those are decoded here, with libdeflate, at about twice libpng's speed,
+// to the pixels libpng gives. Anything else, or anything this reader doubts (a bad check
+// sum, too much or too little data, a filter it does not know), is left to libpng, whose
+// answer stands: `not_plain`, with `target` not yet called.
+template <typename Target>
+PlainPng decode_plain_png(const std::vector<uint8_t>& bytes, Target& target, bool* too_large) {
+    static constexpr uint32_t kSrgbGamma = 45455;  // 1 / 2.2, as a gAMA chunk holds it
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0)
+        return PlainPng::not_plain;
+    uint32_t width = 0, height = 0;
+    int bpp = 0;
+    std::vector<std::pair<const uint8_t*, size_t>> idat;
+    bool idat_ended = false;
+    bool ended = false;
+    for (size_t pos = 8; !ended;) {
+        if (bytes.size() - pos < 12) return PlainPng::not_plain;
+        const uint32_t len = be32(&bytes[pos]);
+        if (len > 0x7FFFFFFFu || bytes.size() - pos - 12 < len) return PlainPng::not_plain;
+        const uint8_t* type = &bytes[pos + 4];
+        const uint8_t* data = type + 4;
+        if (libdeflate_crc32(0, type, size_t{len} + 4) != be32(data + len))
+            return PlainPng::not_plain;
+        auto is = [&](const char* name) { return std::memcmp(type, name, 4) == 0; };
+        if (pos == 8) {
+            // 8-bit, RGB (2) or RGBA (6), compression 0, filters 0, not interlaced
+            if (!is("IHDR") || len != 13 || data[8] != 8 || (data[9] != 2 && data[9] != 6) ||
+                data[10] != 0 || data[11] != 0 || data[12] != 0)
+                return PlainPng::not_plain;
+            width = be32(data);
+            height = be32(data + 4);
+            if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
+                return PlainPng::not_plain;
+            bpp = data[9] == 6 ? 4 : 3;
+        } else if (is("IDAT")) {
+            if (idat_ended) return PlainPng::not_plain;
+            idat.emplace_back(data, len);
+        } else if (is("IEND")) {
+            if (len != 0 || idat.empty()) return PlainPng::not_plain;
+            ended = true;
+        } else if (is("tEXt") || is("zTXt") || is("iTXt") || is("tIME") || is("pHYs") ||
+                   is("bKGD") || is("sRGB") ||
+                   (is("gAMA") && len == 4 && be32(data) == kSrgbGamma)) {
+            // Notes, and colour chunks that say the pixels are sRGB as they are.
+            idat_ended = !idat.empty();
+        } else {
+            return PlainPng::not_plain;  // other colour spaces, transparency, palette, unknown
+        }
+        pos += size_t{len} + 12;
+    }
+    if (too_large_for_engine(width, height)) {
+        if (too_large != nullptr) *too_large = true;
+        return PlainPng::refused;
+    }
+    std::vector<uint8_t> joined;
+    const uint8_t* code = idat[0].first;
+    size_t code_size = idat[0].second;
+    if (idat.size() > 1) {
+        for (const auto& [p, n] : idat)
+            joined.insert(joined.end(), p, p + n);
+        code = joined.data();
+        code_size = joined.size();
+    }
+    const size_t raw_size = (size_t{width} * bpp + 1) * height;
+    std::unique_ptr<uint8_t[]> raw(new uint8_t[raw_size]);
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    if (inflater == nullptr) return PlainPng::not_plain;
+    size_t code_used = 0;
+    const libdeflate_result result = libdeflate_zlib_decompress_ex(
+        inflater, code, code_size, raw.get(), raw_size, &code_used, nullptr);
+    libdeflate_free_decompressor(inflater);
+    if (result != LIBDEFLATE_SUCCESS || code_used != code_size) return PlainPng::not_plain;
+    const size_t row_size = size_t{width} * bpp + 1;
+    for (size_t y = 0; y < height; ++y)
+        if (raw[row_size * y] > 4) return PlainPng::not_plain;
+    uint8_t* pixels = target(static_cast<int>(width), static_cast<int>(height));
+    if (pixels == nullptr) return PlainPng::refused;
+    if (bpp == 4)
+        unfilter_to_bgra<4>(raw.get(), width, height, pixels);
+    else
+        unfilter_to_bgra<3>(raw.get(), width, height, pixels);
+    return PlainPng::decoded;
+}
+
 // Decodes the PNG file at `path` into the buffer `target(width, height)` gives (null: refused).
 template <typename Target>
 bool read_png(std::string_view path, Target target, bool* too_large) {
     if (too_large != nullptr) *too_large = false;
     std::vector<uint8_t> bytes;
     if (!read_whole_file(path, bytes)) return false;
+    switch (decode_plain_png(bytes, target, too_large)) {
+        case PlainPng::decoded:
+            return true;
+        case PlainPng::refused:
+            return false;
+        case PlainPng::not_plain:
+            break;
+    }
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return false;
     // A few hundred bytes of header can ask for gigabytes of pixels.
-    if (png.width > static_cast<png_uint_32>(kMaxImageSide) ||
-        png.height > static_cast<png_uint_32>(kMaxImageSide) ||
-        uint64_t{png.width} * png.height * 4 > kMaxPngPixelBytes) {
+    if (too_large_for_engine(png.width, png.height)) {
         png_image_free(&png);
         if (too_large != nullptr) *too_large = true;
         return false;
