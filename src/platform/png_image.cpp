@@ -3,6 +3,8 @@
 #include <libdeflate.h>
 #include <png.h>
 
+#include <emmintrin.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,9 +28,28 @@ bool too_large_for_engine(uint64_t width, uint64_t height) {
            height > static_cast<uint64_t>(kMaxImageSide) || width * height * 4 > kMaxPngPixelBytes;
 }
 
+// Rows are unfiltered a pixel at a time, its bytes in the low 16-bit lanes of a vector;
+// a 3-byte pixel is read with the byte after it (the buffer has room for it), whose lane
+// is never predicted, so that writing it back leaves it as it was.
+inline __m128i load_pixel(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(v)), _mm_setzero_si128());
+}
+
+inline void store_pixel(uint8_t* p, __m128i v) {
+    const uint32_t bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+    std::memcpy(p, &bytes, 4);
+}
+
 // Undoes a row's filter in place (`prev` the row above, unfiltered; null on the first row).
 template <int Bpp>
-void unfilter_row(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t n) {
+void unfilter_row(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t width) {
+    const size_t n = width * Bpp;
+    static const uint8_t kNoRow[4] = {};
+    const __m128i lanes =
+        Bpp == 4 ? _mm_set1_epi16(0xFF) : _mm_setr_epi16(0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0);
+    const __m128i bytes = _mm_set1_epi16(0xFF);
     switch (filter) {
         case 1:  // left
             for (size_t i = Bpp; i < n; ++i)
@@ -39,25 +60,41 @@ void unfilter_row(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t n) {
                 for (size_t i = 0; i < n; ++i)
                     row[i] = static_cast<uint8_t>(row[i] + prev[i]);
             break;
-        case 3:  // average of left and up
-            for (size_t i = 0; i < n; ++i) {
-                const int left = i >= Bpp ? row[i - Bpp] : 0;
-                const int up = prev != nullptr ? prev[i] : 0;
-                row[i] = static_cast<uint8_t>(row[i] + ((left + up) >> 1));
+        case 3: {  // average of left and up
+            __m128i a = _mm_setzero_si128();
+            for (size_t x = 0; x < width; ++x) {
+                const __m128i b = load_pixel(prev != nullptr ? prev + x * Bpp : kNoRow);
+                const __m128i pred = _mm_and_si128(_mm_srli_epi16(_mm_add_epi16(a, b), 1), lanes);
+                a = _mm_and_si128(_mm_add_epi16(load_pixel(row + x * Bpp), pred), bytes);
+                store_pixel(row + x * Bpp, a);
             }
             break;
-        case 4:  // Paeth
-            for (size_t i = 0; i < n; ++i) {
-                const int a = i >= Bpp ? row[i - Bpp] : 0;
-                const int b = prev != nullptr ? prev[i] : 0;
-                const int c = i >= Bpp && prev != nullptr ? prev[i - Bpp] : 0;
-                const int pa = std::abs(b - c);
-                const int pb = std::abs(a - c);
-                const int pc = std::abs(a + b - 2 * c);
-                const int pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-                row[i] = static_cast<uint8_t>(row[i] + pred);
+        }
+        case 4: {  // Paeth: whichever of left, up and up-left is nearest left + up - up-left
+            __m128i a = _mm_setzero_si128();
+            __m128i c = _mm_setzero_si128();
+            const __m128i zero = _mm_setzero_si128();
+            for (size_t x = 0; x < width; ++x) {
+                const __m128i b = load_pixel(prev != nullptr ? prev + x * Bpp : kNoRow);
+                const __m128i bc = _mm_sub_epi16(b, c);
+                const __m128i ac = _mm_sub_epi16(a, c);
+                const __m128i abc = _mm_add_epi16(ac, bc);
+                const __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(zero, bc));
+                const __m128i pb = _mm_max_epi16(ac, _mm_sub_epi16(zero, ac));
+                const __m128i pc = _mm_max_epi16(abc, _mm_sub_epi16(zero, abc));
+                const __m128i not_a =
+                    _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+                const __m128i c_over_b = _mm_cmpgt_epi16(pb, pc);
+                const __m128i b_or_c =
+                    _mm_or_si128(_mm_and_si128(c_over_b, c), _mm_andnot_si128(c_over_b, b));
+                const __m128i pred = _mm_and_si128(
+                    _mm_or_si128(_mm_and_si128(not_a, b_or_c), _mm_andnot_si128(not_a, a)), lanes);
+                a = _mm_and_si128(_mm_add_epi16(load_pixel(row + x * Bpp), pred), bytes);
+                store_pixel(row + x * Bpp, a);
+                c = b;
             }
             break;
+        }
         default:  // none
             break;
     }
@@ -70,13 +107,14 @@ void unfilter_to_bgra(uint8_t* raw, uint32_t width, uint32_t height, uint8_t* ou
     const uint8_t* prev = nullptr;
     for (uint32_t y = 0; y < height; ++y) {
         uint8_t* row = raw + (n + 1) * y + 1;
-        unfilter_row<Bpp>(row[-1], row, prev, n);
+        unfilter_row<Bpp>(row[-1], row, prev, width);
         uint8_t* o = out + size_t{width} * 4 * y;
         for (uint32_t x = 0; x < width; ++x) {
-            o[4 * x] = row[Bpp * x + 2];
-            o[4 * x + 1] = row[Bpp * x + 1];
-            o[4 * x + 2] = row[Bpp * x];
-            o[4 * x + 3] = Bpp == 4 ? row[Bpp * x + 3] : 0xFF;
+            uint32_t v;
+            std::memcpy(&v, row + size_t{x} * Bpp, 4);  // R, G, B (, A) from the low byte
+            const uint32_t alpha = Bpp == 4 ? v & 0xFF000000u : 0xFF000000u;
+            const uint32_t bgra = (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF) | alpha;
+            std::memcpy(o + size_t{x} * 4, &bgra, 4);
         }
         prev = row;
     }
@@ -149,7 +187,7 @@ PlainPng decode_plain_png(const std::vector<uint8_t>& bytes, Target& target, boo
         code_size = joined.size();
     }
     const size_t raw_size = (size_t{width} * bpp + 1) * height;
-    std::unique_ptr<uint8_t[]> raw(new uint8_t[raw_size]);
+    std::unique_ptr<uint8_t[]> raw(new uint8_t[raw_size + 4]);  // room for reading 4 at a time
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
     if (inflater == nullptr) return PlainPng::not_plain;
     size_t code_used = 0;
