@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <emmintrin.h>
+#include <sys/mman.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -120,6 +121,41 @@ void unfilter_to_bgra(uint8_t* raw, uint32_t width, uint32_t height, uint8_t* ou
     }
 }
 
+// Scratch for a picture's inflated rows. Megabytes of it are mapped so that the kernel may
+// back them with huge pages: a fresh process takes a fault for every 4 KiB it touches
+// otherwise, a few milliseconds for one large picture.
+class RowBuffer {
+  public:
+    explicit RowBuffer(size_t size) {
+        constexpr size_t kHuge = size_t{2} << 20;
+        if (size >= kHuge) {
+            mapped_ = (size + kHuge - 1) / kHuge * kHuge + kHuge;
+            void* p =
+                mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p != MAP_FAILED) {
+                base_ = static_cast<uint8_t*>(p);
+                data_ = base_ + (kHuge - reinterpret_cast<uintptr_t>(base_) % kHuge) % kHuge;
+                madvise(data_, mapped_ - kHuge, MADV_HUGEPAGE);  // only a hint
+                return;
+            }
+        }
+        small_ = std::make_unique_for_overwrite<uint8_t[]>(size);
+        data_ = small_.get();
+    }
+    ~RowBuffer() {
+        if (base_ != nullptr) munmap(base_, mapped_);
+    }
+    RowBuffer(const RowBuffer&) = delete;
+    RowBuffer& operator=(const RowBuffer&) = delete;
+    uint8_t* data() const { return data_; }
+
+  private:
+    uint8_t* base_ = nullptr;
+    size_t mapped_ = 0;
+    std::unique_ptr<uint8_t[]> small_;
+    uint8_t* data_ = nullptr;
+};
+
 enum class PlainPng { decoded, refused, not_plain };
 
 // Most pictures are 8-bit RGB or RGBA PNGs, not interlaced, with no chunk that changes
@@ -181,18 +217,23 @@ PlainPng decode_plain_png(const std::vector<uint8_t>& bytes, Target& target, boo
     const uint8_t* code = idat[0].first;
     size_t code_size = idat[0].second;
     if (idat.size() > 1) {
+        size_t total = 0;
+        for (const auto& chunk : idat)
+            total += chunk.second;
+        joined.reserve(total);
         for (const auto& [p, n] : idat)
             joined.insert(joined.end(), p, p + n);
         code = joined.data();
         code_size = joined.size();
     }
     const size_t raw_size = (size_t{width} * bpp + 1) * height;
-    std::unique_ptr<uint8_t[]> raw(new uint8_t[raw_size + 4]);  // room for reading 4 at a time
+    const RowBuffer raw_rows(raw_size + 4);  // room for reading 4 bytes at a time
+    uint8_t* raw = raw_rows.data();
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
     if (inflater == nullptr) return PlainPng::not_plain;
     size_t code_used = 0;
-    const libdeflate_result result = libdeflate_zlib_decompress_ex(
-        inflater, code, code_size, raw.get(), raw_size, &code_used, nullptr);
+    const libdeflate_result result = libdeflate_zlib_decompress_ex(inflater, code, code_size, raw,
+                                                                   raw_size, &code_used, nullptr);
     libdeflate_free_decompressor(inflater);
     if (result != LIBDEFLATE_SUCCESS || code_used != code_size) return PlainPng::not_plain;
     const size_t row_size = size_t{width} * bpp + 1;
@@ -201,9 +242,9 @@ PlainPng decode_plain_png(const std::vector<uint8_t>& bytes, Target& target, boo
     uint8_t* pixels = target(static_cast<int>(width), static_cast<int>(height));
     if (pixels == nullptr) return PlainPng::refused;
     if (bpp == 4)
-        unfilter_to_bgra<4>(raw.get(), width, height, pixels);
+        unfilter_to_bgra<4>(raw, width, height, pixels);
     else
-        unfilter_to_bgra<3>(raw.get(), width, height, pixels);
+        unfilter_to_bgra<3>(raw, width, height, pixels);
     return PlainPng::decoded;
 }
 

@@ -172,7 +172,10 @@ TEST(PngImage, PicturesDecodeAsLibpngDecodesThem) {
     };
     test::TempDir dir;
     for (const PngForm& f : forms) {
-        for (const auto& [w, h] : {std::pair{37, 23}, std::pair{1, 1}, std::pair{1, 5}}) {
+        // Rows of megabytes take another buffer than small ones.
+        const bool large = f.color_type == PNG_COLOR_TYPE_RGB || f.filters == PNG_FILTER_PAETH;
+        for (const auto& [w, h] : {std::pair{37, 23}, std::pair{1, 1}, std::pair{1, 5},
+                                   large ? std::pair{1000, 700} : std::pair{2, 2}}) {
             SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(w) + " x " +
                          std::to_string(h));
             const std::vector<uint8_t> file = write_png(f, w, h);
