@@ -36,20 +36,21 @@ bool starts_with(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// Headers of SDL, pixman, FreeType, fontconfig, libjpeg, libpng, Ogg Vorbis, libav and
-// iconv, and the POSIX headers beyond standard C and C++.
+// Headers of SDL, pixman, FreeType, fontconfig, libjpeg, libpng, zlib, libdeflate, Ogg
+// Vorbis, libav and iconv, and the POSIX headers beyond standard C and C++.
 bool is_system_or_library_header(const std::string& name) {
     static const char* const kPrefixes[] = {
         "SDL",   "pixman", "freetype/", "fontconfig/", "vorbis/", "ogg/", "libav",
         "libsw", "sys/",   "netinet/",  "arpa/",       "linux/",  "asm/",
     };
     static const char* const kHeaders[] = {
-        "ft2build.h",  "jpeglib.h",  "jerror.h",   "jconfig.h", "jmorecfg.h", "turbojpeg.h",
-        "png.h",       "pngconf.h",  "iconv.h",    "unistd.h",  "fcntl.h",    "dirent.h",
-        "pthread.h",   "dlfcn.h",    "pwd.h",      "grp.h",     "spawn.h",    "strings.h",
-        "poll.h",      "termios.h",  "glob.h",     "fnmatch.h", "libgen.h",   "sched.h",
-        "semaphore.h", "syslog.h",   "utime.h",    "netdb.h",   "wordexp.h",  "langinfo.h",
-        "regex.h",     "execinfo.h", "features.h", "err.h",     "mqueue.h",   "aio.h",
+        "ft2build.h",  "jpeglib.h",    "jerror.h",   "jconfig.h", "jmorecfg.h", "turbojpeg.h",
+        "png.h",       "pngconf.h",    "iconv.h",    "unistd.h",  "fcntl.h",    "dirent.h",
+        "pthread.h",   "dlfcn.h",      "pwd.h",      "grp.h",     "spawn.h",    "strings.h",
+        "poll.h",      "termios.h",    "glob.h",     "fnmatch.h", "libgen.h",   "sched.h",
+        "semaphore.h", "syslog.h",     "utime.h",    "netdb.h",   "wordexp.h",  "langinfo.h",
+        "regex.h",     "execinfo.h",   "features.h", "err.h",     "mqueue.h",   "aio.h",
+        "zlib.h",      "libdeflate.h",
     };
     for (const char* p : kPrefixes)
         if (starts_with(name, p)) return true;
