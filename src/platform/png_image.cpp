@@ -213,6 +213,9 @@ PlainPng decode_plain_png(const std::vector<uint8_t>& bytes, Target& target, boo
         if (too_large != nullptr) *too_large = true;
         return PlainPng::refused;
     }
+    // libpng inflates with the window the stream's header declares; one smaller than zlib's
+    // largest is left to it, lest a stream that reaches further back decode here alone.
+    if (idat[0].second < 2 || idat[0].first[0] >> 4 != 7) return PlainPng::not_plain;
     std::vector<uint8_t> joined;
     const uint8_t* code = idat[0].first;
     size_t code_size = idat[0].second;

@@ -243,6 +243,25 @@ TEST(PngImage, DamagedPicturesAreTakenAsLibpngTakesThem) {
     cases.push_back({"cut short", std::vector<uint8_t>(good.begin(), good.end() - 40)});
     cases.push_back(
         {"no IEND", std::vector<uint8_t>(good.begin(), good.begin() + chunk_at("IEND"))});
+    // A stream whose header declares a 512-byte window but whose distances reach further.
+    std::vector<uint8_t> far_rows((37 * 4 + 1) * 23, 0);
+    for (size_t i = 0; i < far_rows.size(); ++i)
+        far_rows[i] = static_cast<uint8_t>((i % 1000) * 2654435761u >> 24);  // repeats 1000 back
+    for (size_t y = 0; y < 23; ++y)
+        far_rows[y * (37 * 4 + 1)] = 0;
+    std::vector<uint8_t> small_window = with_rows(far_rows, 0);
+    const size_t header = chunk_at("IDAT") + 8;
+    small_window[header] = 0x18;  // 512-byte window, deflate
+    small_window[header + 1] = static_cast<uint8_t>(31 - (0x18 * 256) % 31);
+    const size_t idat_len = (size_t{small_window[header - 8]} << 24) |
+                            (size_t{small_window[header - 7]} << 16) |
+                            (size_t{small_window[header - 6]} << 8) | small_window[header - 5];
+    const uint32_t fixed_crc =
+        static_cast<uint32_t>(crc32(0, &small_window[header - 4], static_cast<uInt>(idat_len + 4)));
+    for (int k = 0; k < 4; ++k)
+        small_window[header + idat_len + k] = static_cast<uint8_t>(fixed_crc >> (24 - 8 * k));
+    cases.push_back({"a window smaller than the stream's distances", small_window});
+
     std::vector<uint8_t> trailing = good;
     trailing.insert(trailing.end(), {1, 2, 3});
     cases.push_back({"bytes after IEND", trailing});
