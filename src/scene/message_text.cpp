@@ -37,7 +37,7 @@ constexpr uint16_t kLineStartForbidden[] = {
 };
 constexpr uint16_t kOpeningBrackets[] = {0x8175, 0x8177, 0x8169, 0x8179};
 
-int32_t slot(int n) {
+int32_t slot(ConfigSlot n) {
     return config.config_slots[n];
 }
 bool indent_mode() {

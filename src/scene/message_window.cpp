@@ -49,7 +49,7 @@ constexpr const char* BACKLOG_PICTURE_NAMES[BACKLOG_PICTURE_COUNT] = {
     "SYS_BL_BAR",   "SYS_BL_CUR",   "SYS_BL_UP1", "SYS_BL_UP2",
     "SYS_BL_DOWN1", "SYS_BL_DOWN2", "SYS_BL_VR1", "SYS_BL_VR2"};
 
-int32_t& config_slot(int slot) {
+int32_t& config_slot(ConfigSlot slot) {
     return config.config_slots[slot];
 }
 
@@ -120,8 +120,8 @@ void load_quick_buttons() {
             b.images[k] = load_archive_image_flagged(name);
         }
         image_size(b.images[0], b.width, b.height);
-        b.x = config_slot(SLOT_QUICK_BUTTON_X + i);
-        b.y = config_slot(SLOT_QUICK_BUTTON_Y + i);
+        b.x = config_slot(nth_slot(SLOT_QUICK_BUTTON_X, i));
+        b.y = config_slot(nth_slot(SLOT_QUICK_BUTTON_Y, i));
         b.state = QUICK_BUTTON_NORMAL;
         for (int k = 0; k < 3; ++k)
             remake_graph(b.graphs[k], b.images[k]);
@@ -168,7 +168,7 @@ void make_name_text_image() {
 void derive_line_counts() {
     if (config_slot(SLOT_DERIVE_LINE_COUNTS) == 0) return;
     struct Group {
-        int text_width, text_height, char_width, line_height, line_chars, lines;
+        ConfigSlot text_width, text_height, char_width, line_height, line_chars, lines;
     };
     static constexpr Group kGroups[2] = {
         {SLOT_WINDOW0_TEXT_WIDTH, SLOT_WINDOW0_TEXT_HEIGHT, SLOT_WINDOW0_CHAR_WIDTH,

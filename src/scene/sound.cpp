@@ -226,14 +226,14 @@ void init_sound() {
     if (all_zero)
         for (int i = 0; i < 5; ++i)
             setting(SETTING_MASTER_VOLUME + i) =
-                config.config_slots[SLOT_DEFAULT_MASTER_VOLUME + i];
+                config.config_slots[nth_slot(SLOT_DEFAULT_MASTER_VOLUME, i)];
     all_zero = true;
     for (int n = 0; n < 32; ++n)
         all_zero &= setting(SETTING_CHARACTER_VOLUME + n) == 0;
     if (all_zero)
         for (int n = 0; n < 32; ++n)
             setting(SETTING_CHARACTER_VOLUME + n) =
-                config.config_slots[SLOT_DEFAULT_CHARACTER_VOICE_VOLUME + n];
+                config.config_slots[nth_slot(SLOT_DEFAULT_CHARACTER_VOICE_VOLUME, n)];
     if (config.loop_se_follows_se != 0)
         setting(SETTING_LOOP_SE_VOLUME) = setting(SETTING_SE_VOLUME);
     c.voice = c.sound_effect = c.music = c.system_sound = -1;

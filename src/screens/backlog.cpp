@@ -35,7 +35,7 @@ namespace {
 constexpr int S_BACKLOG_COLOUR = S_TEXT_COLOUR + 4;
 constexpr int S_REWIND_COLOUR = S_TEXT_COLOUR + 5;
 
-int32_t slot(int n) {
+int32_t slot(ConfigSlot n) {
     return config.config_slots[n];
 }
 

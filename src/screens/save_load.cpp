@@ -53,7 +53,7 @@ enum ButtonId : int32_t {
     BUTTON_LOAD = 28,
 };
 
-int32_t& slot(int n) {
+int32_t& slot(ConfigSlot n) {
     return config.config_slots[n];
 }
 
@@ -65,7 +65,7 @@ struct Rect {
 };
 
 Rect rect_at(ConfigSlot base) {
-    return {slot(base), slot(base + 1), slot(base + 2), slot(base + 3)};
+    return {slot(base), slot(nth_slot(base, 1)), slot(nth_slot(base, 2)), slot(nth_slot(base, 3))};
 }
 
 // First configuration slot of each button's rectangle, by id - 21.

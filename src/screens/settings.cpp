@@ -60,7 +60,7 @@ enum : int32_t {
 int32_t& g(int n) {
     return setting(n);
 }
-int32_t& slot(int n) {
+int32_t& slot(ConfigSlot n) {
     return config.config_slots[n];
 }
 const UiRect& rect(int32_t id) {
@@ -566,7 +566,7 @@ void reset_config_defaults() {
         build_font_atlas();
     }
     for (int32_t n = 0; n < VOICE_CHARACTER_COUNT; ++n)
-        g(SETTING_CHARACTER_VOLUME + n) = slot(SLOT_DEFAULT_CHARACTER_VOICE_VOLUME + n);
+        g(SETTING_CHARACTER_VOLUME + n) = slot(nth_slot(SLOT_DEFAULT_CHARACTER_VOICE_VOLUME, n));
     for (const SettingDefault& d : setting_defaults())
         g(d.setting) = slot(d.slot);
     if (!system_definitions.text_speed_options_on && g(SETTING_TEXT_SPEED) == 0)
@@ -574,7 +574,7 @@ void reset_config_defaults() {
     if (!system_definitions.auto_speed_options_on && g(SETTING_AUTO_SPEED) == 0)
         g(SETTING_AUTO_SPEED) = 127;
     for (int32_t k = 0; k < 5; ++k)
-        g(SETTING_MASTER_VOLUME + k) = slot(SLOT_DEFAULT_MASTER_VOLUME + k);
+        g(SETTING_MASTER_VOLUME + k) = slot(nth_slot(SLOT_DEFAULT_MASTER_VOLUME, k));
     for (int n : {SETTING_INSTANT_TEXT, SETTING_FAST_EFFECTS, SETTING_SMALL_PICTURE_CACHE,
                   SETTING_SCRIPT_SWITCH, SETTING_CHARACTER_VOICE_OFF_MASK})
         g(n) = 0;

@@ -106,7 +106,7 @@ void read_voice_character(std::string_view line, int nn) {
     c.x = get_list_field_int(line, 2);
     c.y = get_list_field_int(line, 3);
     const int32_t volume = std::clamp(get_list_field_int(line, 4), 0, 255);
-    config.config_slots[SLOT_DEFAULT_CHARACTER_VOICE_VOLUME + nn] = volume;
+    config.config_slots[nth_slot(SLOT_DEFAULT_CHARACTER_VOICE_VOLUME, nn)] = volume;
     int32_t& setting = vars.user_settings.g[SETTING_CHARACTER_VOLUME + nn];
     if (setting == 0) setting = volume;
 

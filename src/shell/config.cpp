@@ -246,8 +246,10 @@ struct DecodeContext {
     int16_t anchor_slot = SLOT_SPRITE_ANCHOR_LINE;
 };
 
+// The record's field table gives slots as numbers.
 void set_slot(int slot, int32_t value) {
-    if (slot >= CONFIG_TEXT_SLOTS && slot < CONFIG_SLOT_COUNT) config.config_slots[slot] = value;
+    if (slot >= CONFIG_TEXT_SLOTS && slot < CONFIG_SLOT_COUNT)
+        config.config_slots[static_cast<ConfigSlot>(slot)] = value;
 }
 
 void apply_field(const ConfigField& f, int element, const uint8_t* p, DecodeContext& ctx) {

@@ -193,6 +193,11 @@ enum ConfigSlot : int {
     SLOT_DEFAULT_SKIP_MODE = 254,
 };
 
+// Slot i of a field of several slots named by its first.
+constexpr ConfigSlot nth_slot(ConfigSlot first, int i) {
+    return static_cast<ConfigSlot>(static_cast<int>(first) + i);
+}
+
 // Read by slot name everywhere: texts through `text`, integers through [].
 struct ConfigSlots {
     // 0-3 current character names, 4-9 texts scripts set (9 the chapter title), 10-13 the
@@ -200,8 +205,8 @@ struct ConfigSlots {
     std::string text[CONFIG_TEXT_SLOTS];
     int32_t value[CONFIG_SLOT_COUNT] = {};  // entries 0-13 unused
 
-    int32_t& operator[](int slot) { return value[slot]; }
-    int32_t operator[](int slot) const { return value[slot]; }
+    int32_t& operator[](ConfigSlot slot) { return value[slot]; }
+    int32_t operator[](ConfigSlot slot) const { return value[slot]; }
 };
 
 struct ConfigState {

@@ -44,8 +44,8 @@ void reset_game_state() {
         system_word(S_APPEND_PRESENT + i) = archive_state.append_archive_present[i];
     }
     for (int i = 0; i < 8; ++i) {
-        system_word(S_TEXT_COLOUR + i) =
-            static_cast<int32_t>(static_cast<uint32_t>(slots[SLOT_TEXT_COLOUR + i]) | 0xFF000000u);
+        system_word(S_TEXT_COLOUR + i) = static_cast<int32_t>(
+            static_cast<uint32_t>(slots[nth_slot(SLOT_TEXT_COLOUR, i)]) | 0xFF000000u);
     }
     system_word(S_NEW_GAME) = 1;
 

@@ -38,8 +38,9 @@ struct MessageWindowTest : test::SceneTest {
         c[SLOT_NAME_PLATE_WIDTH] = 20;
         c[SLOT_NAME_PLATE_HEIGHT] = 6;  // name text picture
         for (int i = 0; i < 16; ++i) {
-            c[SLOT_QUICK_BUTTON_X + i] = 10 * i;  // quick buttons in a row inside the window
-            c[SLOT_QUICK_BUTTON_Y + i] = 2;
+            c[nth_slot(SLOT_QUICK_BUTTON_X, i)] =
+                10 * i;  // quick buttons in a row inside the window
+            c[nth_slot(SLOT_QUICK_BUTTON_Y, i)] = 2;
         }
         setting(SETTING_WINDOW_OPACITY) = 255;
         add_png("pictures/SYS_TW.png", 40, 12, [](int, int) { return kRed; });

@@ -48,7 +48,7 @@ class SoundChannelTest : public ::testing::Test {
         }
         media_state.temp_folder = dir.path() + "/";
         for (int i = 0; i < 5; ++i)
-            config.config_slots[SLOT_DEFAULT_MASTER_VOLUME + i] = 255;
+            config.config_slots[nth_slot(SLOT_DEFAULT_MASTER_VOLUME, i)] = 255;
         init_sound();
         ASSERT_TRUE(sound_channels.sound_ready);
         sound_channels.audible = true;
@@ -110,9 +110,9 @@ TEST_F(SoundChannelTest, VolumeCurve) {
 
 TEST_F(SoundChannelTest, StartUpTakesDefaultVolumesOnlyWhenAllAreZero) {
     for (int i = 0; i < 5; ++i)
-        config.config_slots[SLOT_DEFAULT_MASTER_VOLUME + i] = 10 + i;
+        config.config_slots[nth_slot(SLOT_DEFAULT_MASTER_VOLUME, i)] = 10 + i;
     for (int n = 0; n < 32; ++n)
-        config.config_slots[SLOT_DEFAULT_CHARACTER_VOICE_VOLUME + n] = 100 + n;
+        config.config_slots[nth_slot(SLOT_DEFAULT_CHARACTER_VOICE_VOLUME, n)] = 100 + n;
     vars = VariableTables{};
     init_sound();
     EXPECT_EQ(setting(SETTING_MASTER_VOLUME), 10);

@@ -42,7 +42,7 @@ struct SaveScreenTest : test::SceneTest {
         ConfigSlots& c = config.config_slots;
         const int geometry[] = {20, 10, 2, 2, 24, 12, 0, 0, 8, 6, 100, 2, 0, 8};
         for (int k = 0; k < 14; ++k)
-            c[SLOT_SAVE_PANEL_WIDTH + k] = geometry[k];
+            c[nth_slot(SLOT_SAVE_PANEL_WIDTH, k)] = geometry[k];
         c[SLOT_SAVE_THUMBNAIL_WIDTH] = 4;
         c[SLOT_SAVE_THUMBNAIL_HEIGHT] = 3;
         c[SLOT_SAVE_THUMBNAIL_X] = 60;
@@ -54,7 +54,7 @@ struct SaveScreenTest : test::SceneTest {
         c[SLOT_QUICK_SAVE_PAGE] = 4;
         c[SLOT_LATEST_SAVE_MARK_X] = 1;
         c[SLOT_LATEST_SAVE_MARK_Y] = 1;  // latest mark offset
-        const int buttons[] = {
+        const ConfigSlot buttons[] = {
             SLOT_SAVE_DELETE_BUTTON, SLOT_SAVE_BACK_BUTTON,     SLOT_SAVE_COPY_BUTTON,
             SLOT_SAVE_MOVE_BUTTON,   SLOT_SAVE_PREVIOUS_BUTTON, SLOT_SAVE_NEXT_BUTTON,
             SLOT_SAVE_SAVING_BUTTON, SLOT_SAVE_LOADING_BUTTON,
@@ -79,9 +79,9 @@ struct SaveScreenTest : test::SceneTest {
         set_registry_file("");
         SceneTest::TearDown();
     }
-    void set_rect(int at, int l, int t, int r, int b) {
+    void set_rect(ConfigSlot at, int l, int t, int r, int b) {
         ConfigSlots& c = config.config_slots;
-        c[at] = l, c[at + 1] = t, c[at + 2] = r, c[at + 3] = b;
+        c[at] = l, c[nth_slot(at, 1)] = t, c[nth_slot(at, 2)] = r, c[nth_slot(at, 3)] = b;
     }
     // Centre of page position i (row first), of tab t, of button id 21-28.
     static std::pair<int, int> slot_xy(int i) {

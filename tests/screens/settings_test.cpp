@@ -232,7 +232,7 @@ TEST_F(SettingsTest, DefaultsTakeRecordValuesAndKeepTintSwitch) {
     s[SLOT_DEFAULT_MASTER_VOLUME] = 180;
     s[SLOT_DEFAULT_WINDOW_OPACITY] = 90;
     s[SLOT_DEFAULT_WINDOW_BLUE] = 7;
-    s[SLOT_DEFAULT_CHARACTER_VOICE_VOLUME + 2] = 33;
+    s[nth_slot(SLOT_DEFAULT_CHARACTER_VOICE_VOLUME, 2)] = 33;
     s[SLOT_DEFAULT_SKIP_MODE] = 2;
     open_config(1);
     setting(SETTING_TINT_ON) = 1, setting(SETTING_SKIP_SECOND_VOICE_ARCHIVE) = 1;

@@ -131,7 +131,7 @@ TEST_F(DefinitionsTest, SettingsExtensions) {
     EXPECT_EQ(c3.link, 1);
     for (int id : {103, 135, 170, 171})
         EXPECT_EQ(config.ui_rects[id].kind, 0) << id;
-    EXPECT_EQ(config.config_slots[SLOT_DEFAULT_CHARACTER_VOICE_VOLUME + 3], 180);
+    EXPECT_EQ(config.config_slots[nth_slot(SLOT_DEFAULT_CHARACTER_VOICE_VOLUME, 3)], 180);
     EXPECT_EQ(vars.user_settings.g[SETTING_CHARACTER_VOLUME + 3], 180);
     EXPECT_EQ(d.voice_characters[1].link, 0);
 }
@@ -196,7 +196,7 @@ TEST_F(DefinitionsTest, OutOfRangeValues) {
     EXPECT_EQ(config.config_slots[SLOT_DEFAULT_AUTO_SPEED], 9);
     EXPECT_EQ(config.ui_rects[102].left, 2147483647);
     EXPECT_EQ(config.ui_rects[102].right, 2147483647);
-    EXPECT_EQ(config.config_slots[SLOT_DEFAULT_CHARACTER_VOICE_VOLUME + 2], 255);
+    EXPECT_EQ(config.config_slots[nth_slot(SLOT_DEFAULT_CHARACTER_VOICE_VOLUME, 2)], 255);
 }
 
 TEST_F(DefinitionsTest, VoiceCharacterNumberThatDoesNotRead) {

@@ -202,25 +202,26 @@ TEST_F(ConfigTest, FieldWidthsSignsAndSlots) {
     const ConfigSlots& s = config.config_slots;
     EXPECT_EQ(config.game_title, "Title");
     EXPECT_EQ(s.text[SLOT_DEFAULT_CHARACTER_NAME], "ABCDEFGHIJKLMNOP");
-    EXPECT_EQ(s.text[SLOT_DEFAULT_CHARACTER_NAME + 1], "Bob");
+    EXPECT_EQ(s.text[nth_slot(SLOT_DEFAULT_CHARACTER_NAME, 1)], "Bob");
     EXPECT_EQ(config.bgm_loop_points[31], 65535u);
     EXPECT_EQ(s[SLOT_WINDOW0_CHAR_WIDTH], -2);
     EXPECT_EQ(config.face_anchor_x, -3);
     EXPECT_EQ(config.face_text_shift, 1);
     EXPECT_EQ(config.quick_button_zoom_limit, 20);
-    EXPECT_EQ(s[SLOT_QUICK_BUTTON_Y + 15], 77);
+    EXPECT_EQ(s[nth_slot(SLOT_QUICK_BUTTON_Y, 15)], 77);
     EXPECT_EQ(s[SLOT_SAVE_DELETE_BUTTON], 1);
-    EXPECT_EQ(s[SLOT_SAVE_DELETE_BUTTON + 3], 4);
+    EXPECT_EQ(s[nth_slot(SLOT_SAVE_DELETE_BUTTON, 3)], 4);
     EXPECT_EQ(s[SLOT_SAVE_COLUMNS], 3);
     EXPECT_EQ(s[SLOT_SAVE_ROWS], 5);
     const int want[6] = {11, 13, 15, 12, 14, 16};
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(s[SLOT_SAVE_CAPTION_TITLE_X + i], want[i]) << SLOT_SAVE_CAPTION_TITLE_X + i;
+        EXPECT_EQ(s[nth_slot(SLOT_SAVE_CAPTION_TITLE_X, i)], want[i])
+            << SLOT_SAVE_CAPTION_TITLE_X + i;
     EXPECT_EQ(s[SLOT_SAVE_CAPTION_DATE_FONT_SIZE], 18);
     EXPECT_EQ(s[SLOT_SAVE_CAPTION_TIME_FONT_SIZE], 18);
-    EXPECT_EQ(s[SLOT_TEXT_COLOUR + 7], static_cast<int32_t>(0xFF808080u));
+    EXPECT_EQ(s[nth_slot(SLOT_TEXT_COLOUR, 7)], static_cast<int32_t>(0xFF808080u));
     EXPECT_EQ(config.key_lock_flags[5], 1);
-    EXPECT_EQ(s[SLOT_DEFAULT_CHARACTER_VOICE_VOLUME + 31], 200);
+    EXPECT_EQ(s[nth_slot(SLOT_DEFAULT_CHARACTER_VOICE_VOLUME, 31)], 200);
 }
 
 TEST_F(ConfigTest, GlyphSizeIsHeldToTheLimitWithAReport) {
@@ -299,8 +300,8 @@ TEST_F(ConfigTest, RegistryValuesAndDefaults) {
     EXPECT_EQ(config.fullscreen_width, 1920);
     EXPECT_EQ(config.fullscreen_height, 0);
     EXPECT_EQ(s.text[SLOT_CHARACTER_NAME], "Amy");
-    EXPECT_EQ(s.text[SLOT_CHARACTER_NAME + 1], "Ben");
-    EXPECT_EQ(s.text[SLOT_CHARACTER_NAME + 2], "");
+    EXPECT_EQ(s.text[nth_slot(SLOT_CHARACTER_NAME, 1)], "Ben");
+    EXPECT_EQ(s.text[nth_slot(SLOT_CHARACTER_NAME, 2)], "");
     EXPECT_EQ(config.names_changed, 1);
     EXPECT_EQ(vars.system_vars[6], 1);
     EXPECT_EQ(config.font_face_name, "Face");

@@ -27,7 +27,7 @@ TEST_F(NewGameTest, ClearsThePlayThroughAndKeepsTheGlobals) {
     vars.user_settings.g[0] = 8;
     vars.read_flags[3] = 9;
     config.config_slots.text[SLOT_CHAPTER_TITLE] = "TITLE";
-    config.config_slots.text[SLOT_SCRIPT_TEXT + 4] = "KEPT";
+    config.config_slots.text[nth_slot(SLOT_SCRIPT_TEXT, 4)] = "KEPT";
 
     reset_game_state();
     EXPECT_EQ(vars.v_vars[9999], 0);
@@ -42,7 +42,7 @@ TEST_F(NewGameTest, ClearsThePlayThroughAndKeepsTheGlobals) {
     EXPECT_EQ(vars.user_settings.g[0], 8);
     EXPECT_EQ(vars.read_flags[3], 9);
     EXPECT_EQ(config.config_slots.text[SLOT_CHAPTER_TITLE], "");
-    EXPECT_EQ(config.config_slots.text[SLOT_SCRIPT_TEXT + 4], "KEPT");
+    EXPECT_EQ(config.config_slots.text[nth_slot(SLOT_SCRIPT_TEXT, 4)], "KEPT");
     EXPECT_EQ(s(S_NEW_GAME), 1);
 }
 
@@ -50,19 +50,19 @@ TEST_F(NewGameTest, SystemWordsFromTheConfiguration) {
     ConfigSlots& slots = config.config_slots;
     slots[SLOT_TEXT_COLOUR] = 0x00FFFFFF;
     for (int i = 1; i < 8; ++i)
-        slots[SLOT_TEXT_COLOUR + i] = 0x00102030 + i;
-    const int layout_slots[12] = {SLOT_WINDOW0_X,
-                                  SLOT_WINDOW0_Y,
-                                  SLOT_WINDOW0_TEXT_X,
-                                  SLOT_WINDOW0_TEXT_Y,
-                                  SLOT_WINDOW0_TEXT_WIDTH,
-                                  SLOT_WINDOW0_TEXT_HEIGHT,
-                                  SLOT_WINDOW0_CHARS_PER_LINE,
-                                  SLOT_WINDOW0_LINES,
-                                  SLOT_WINDOW0_CHAR_WIDTH,
-                                  SLOT_WINDOW0_LINE_HEIGHT,
-                                  SLOT_NAME_PLATE_X,
-                                  SLOT_NAME_PLATE_Y};
+        slots[nth_slot(SLOT_TEXT_COLOUR, i)] = 0x00102030 + i;
+    const ConfigSlot layout_slots[12] = {SLOT_WINDOW0_X,
+                                         SLOT_WINDOW0_Y,
+                                         SLOT_WINDOW0_TEXT_X,
+                                         SLOT_WINDOW0_TEXT_Y,
+                                         SLOT_WINDOW0_TEXT_WIDTH,
+                                         SLOT_WINDOW0_TEXT_HEIGHT,
+                                         SLOT_WINDOW0_CHARS_PER_LINE,
+                                         SLOT_WINDOW0_LINES,
+                                         SLOT_WINDOW0_CHAR_WIDTH,
+                                         SLOT_WINDOW0_LINE_HEIGHT,
+                                         SLOT_NAME_PLATE_X,
+                                         SLOT_NAME_PLATE_Y};
     for (int i = 0; i < 12; ++i)
         slots[layout_slots[i]] = 100 + i;
     config.names_changed = 1;
@@ -95,7 +95,7 @@ TEST_F(NewGameTest, SystemWordsFromTheConfiguration) {
 
 TEST_F(NewGameTest, DefaultColoursAndSpriteLayouts) {
     config.config_slots[SLOT_TEXT_COLOUR] = 0x7F000000;  // no red, green or blue
-    config.config_slots[SLOT_TEXT_COLOUR + 1] = 0x123456;
+    config.config_slots[nth_slot(SLOT_TEXT_COLOUR, 1)] = 0x123456;
     frame_state.game_width = 800;
     reset_game_state();
     const uint32_t defaults[8] = {0xFFFFFFFF, 0xFFC0C0C0, 0xFFFFFFFF, 0xFFFFFF00,

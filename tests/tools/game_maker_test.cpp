@@ -58,8 +58,8 @@ TEST(ConfigText, NamedFieldsReachTheRecord) {
 
     // The engine's own decoder reads the same values.
     decode_config_record(record);
-    EXPECT_EQ(config.config_slots[SLOT_QUICK_BUTTON_X + 2], 3);
-    EXPECT_EQ(config.config_slots.text[SLOT_DEFAULT_CHARACTER_NAME + 1], " Ann ");
+    EXPECT_EQ(config.config_slots[nth_slot(SLOT_QUICK_BUTTON_X, 2)], 3);
+    EXPECT_EQ(config.config_slots.text[nth_slot(SLOT_DEFAULT_CHARACTER_NAME, 1)], " Ann ");
     EXPECT_EQ(config.ui_rects[2].bottom, 40);
 
     const std::string bad =
