@@ -115,6 +115,11 @@ int dxlib_save_draw_screen_png(std::string_view os_path);
 // Makes a back buffer of w x h cleared to black; used by the kit when the graph mode is set.
 // False for a bad size (the old back buffer stays).
 bool resize_draw_screen(int width, int height);
+// Moves the back buffer, its pixels with it, into `pixels` (as many, pitch width x 4), which
+// the caller keeps alive until it moves it again; nullptr moves it back into memory of its
+// own. The kit lends it the window surface, so that draws land on what the window shows.
+// A new size moves it back into its own memory.
+void move_draw_screen(uint32_t* pixels);
 // Frees the back buffer and every graph (kit end, tests).
 void release_draw_screen();
 // Tells the program that the display device was lost and has come back: calls the restore
