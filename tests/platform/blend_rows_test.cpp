@@ -13,9 +13,19 @@ int mul255(int a, int b) {
     return (t + (t >> 8)) >> 8;
 }
 
+// Each vector form the processor has (512 and 256 bits), the widest restored after.
+class BlendForms : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override {
+        if (limit_blend_vector_bits(GetParam()) != GetParam())
+            GTEST_SKIP() << "no " << GetParam() << "-bit vector unit";
+    }
+    void TearDown() override { limit_blend_vector_bits(512); }
+};
+
 // Every source level over every level below, at a table of opacities: each channel rounds
 // as s x m / 255 + b x (255 - a x m / 255) / 255, every product rounded to nearest.
-TEST(BlendRows, FadeRowsRoundEveryPairOfLevelsExactly) {
+TEST_P(BlendForms, FadeRowsRoundEveryPairOfLevelsExactly) {
     constexpr int kW = 256 * 256;
     std::vector<uint32_t> src(kW), below(kW), out(kW);
     for (int i = 0; i < kW; ++i) {
@@ -41,7 +51,7 @@ TEST(BlendRows, FadeRowsRoundEveryPairOfLevelsExactly) {
 // White over black through a mask holding every level once: each pixel shows its level's
 // coverage. The vector rows must give every level of every edge exactly what
 // rule_coverage gives, tails included.
-TEST(BlendRows, RuleRowsGiveEveryLevelItsCoverageForEveryEdge) {
+TEST_P(BlendForms, RuleRowsGiveEveryLevelItsCoverageForEveryEdge) {
     constexpr int kW = 256 + 3;
     std::vector<uint8_t> mask(kW);
     for (int i = 0; i < kW; ++i)
@@ -66,6 +76,8 @@ TEST(BlendRows, RuleRowsGiveEveryLevelItsCoverageForEveryEdge) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, BlendForms, ::testing::Values(512, 256));
 
 }  // namespace
 }  // namespace vesk
