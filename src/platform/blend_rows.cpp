@@ -80,6 +80,13 @@ __attribute__((target("avx2"))) inline __m256i rule_coverage8(const uint8_t* lev
     return a;
 }
 
+// Whether the blend writes its rows straight to memory: a picture far larger than the
+// caches, written in whole cache lines, need not have its lines read first.
+bool streams(const BlendRows& r) {
+    return reinterpret_cast<uintptr_t>(r.dst) % 64 == 0 && r.dst_stride % 16 == 0 &&
+           int64_t{r.w} * r.h >= int64_t{1} << 18;
+}
+
 template <bool kRule, bool kOpaque>
 __attribute__((target("avx2"))) void blend_avx2(const BlendRows& r, const Coverage& c) {
     const __m256i zero = _mm256_setzero_si256();
@@ -96,6 +103,13 @@ __attribute__((target("avx2"))) void blend_avx2(const BlendRows& r, const Covera
     const __m256i uniform = _mm256_set1_epi16(static_cast<int16_t>(c.opacity));
     const bool scale = kRule || c.opacity < 255;
     const bool in_place = r.below == r.dst && r.below_stride == r.dst_stride;
+    const bool stream = streams(r);
+    auto put = [stream](uint32_t * to, __m256i v) __attribute__((target("avx2"))) {
+        if (stream)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(to), v);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v);
+    };
     const __m256i full = _mm256_set1_epi32(255);
     // Spreads the low byte of each 32-bit word over the word.
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12, 0,
@@ -126,13 +140,11 @@ __attribute__((target("avx2"))) void blend_avx2(const BlendRows& r, const Covera
             }
             if (unchanged) {
                 if (!in_place)
-                    _mm256_storeu_si256(
-                        reinterpret_cast<__m256i*>(d + x),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x)));
+                    put(d + x, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x)));
                 continue;
             }
             if (replaced) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), sv);
+                put(d + x, sv);
                 continue;
             }
             const __m256i bv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
@@ -142,7 +154,7 @@ __attribute__((target("avx2"))) void blend_avx2(const BlendRows& r, const Covera
             const __m256i hi =
                 blend_half<kOpaque>(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(bv, zero),
                                     m_hi, alpha_shuffle, scale);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_packus_epi16(lo, hi));
+            put(d + x, _mm256_packus_epi16(lo, hi));
         }
         for (; x < r.w; ++x) {
             const uint32_t m = static_cast<uint32_t>(
@@ -150,6 +162,7 @@ __attribute__((target("avx2"))) void blend_avx2(const BlendRows& r, const Covera
             d[x] = blend_pixel(s[x] | forced_bits, b[x], m);
         }
     }
+    if (stream) _mm_sfence();  // the streamed rows are in memory before anyone reads them
 }
 
 // The same sixteen pixels at a time, in 512-bit registers: the byte shuffles, unpacks and
@@ -199,6 +212,13 @@ VESK_AVX512 void blend_avx512(const BlendRows& r, const Coverage& c) {
     const __m512i uniform = _mm512_set1_epi16(static_cast<int16_t>(c.opacity));
     const bool scale = kRule || c.opacity < 255;
     const bool in_place = r.below == r.dst && r.below_stride == r.dst_stride;
+    const bool stream = streams(r);
+    auto put = [stream](uint32_t* to, __m512i v) VESK_AVX512 {
+        if (stream)
+            _mm512_stream_si512(reinterpret_cast<__m512i*>(to), v);
+        else
+            _mm512_storeu_si512(to, v);
+    };
     const __m512i full = _mm512_set1_epi32(255);
     const __m512i spread =
         _mm512_broadcast_i32x4(_mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12));
@@ -226,11 +246,11 @@ VESK_AVX512 void blend_avx512(const BlendRows& r, const Coverage& c) {
                 replaced = !scale && opaque_pixels;
             }
             if (unchanged) {
-                if (!in_place) _mm512_storeu_si512(d + x, _mm512_loadu_si512(b + x));
+                if (!in_place) put(d + x, _mm512_loadu_si512(b + x));
                 continue;
             }
             if (replaced) {
-                _mm512_storeu_si512(d + x, sv);
+                put(d + x, sv);
                 continue;
             }
             const __m512i bv = _mm512_loadu_si512(b + x);
@@ -240,7 +260,7 @@ VESK_AVX512 void blend_avx512(const BlendRows& r, const Coverage& c) {
             const __m512i hi =
                 blend_half<kOpaque>(_mm512_unpackhi_epi8(sv, zero), _mm512_unpackhi_epi8(bv, zero),
                                     m_hi, alpha_shuffle, scale);
-            _mm512_storeu_si512(d + x, _mm512_packus_epi16(lo, hi));
+            put(d + x, _mm512_packus_epi16(lo, hi));
         }
         for (; x < r.w; ++x) {
             const uint32_t m = static_cast<uint32_t>(
@@ -248,6 +268,7 @@ VESK_AVX512 void blend_avx512(const BlendRows& r, const Coverage& c) {
             d[x] = blend_pixel(s[x] | forced_bits, b[x], m);
         }
     }
+    if (stream) _mm_sfence();  // the streamed rows are in memory before anyone reads them
 }
 
 const bool has_avx2 = __builtin_cpu_supports("avx2");
