@@ -94,13 +94,27 @@ struct DrawOp {
     GraphPtr graph, mask;  // kept alive until the draw is carried out
 };
 
+// Memory on whole cache lines, so that a large blend can stream its rows into it.
+template <typename T>
+struct LineAligned {
+    using value_type = T;
+    LineAligned() = default;
+    template <typename U>
+    LineAligned(const LineAligned<U>&) {}
+    T* allocate(size_t n) {
+        return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{64}));
+    }
+    void deallocate(T* p, size_t) { ::operator delete (p, std::align_val_t{64}); }
+    bool operator==(const LineAligned&) const = default;
+};
+
 struct GraphStore {
     std::unordered_map<int, GraphPtr> graphs;
     int next_handle = 1;  // never reused
     // The back buffer's pixels: those of `own_screen`, or memory lent by the kit (the window
     // surface) while it shows them as they are.
     uint32_t* screen = nullptr;
-    std::vector<uint32_t> own_screen;
+    std::vector<uint32_t, LineAligned<uint32_t>> own_screen;
     int screen_width = 0;
     int screen_height = 0;
     pixman_image_t* screen_image = nullptr;
