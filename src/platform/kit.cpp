@@ -266,9 +266,9 @@ void place_back_buffer(uint32_t* place) {
     if (place) SDL_GetWindowSize(win.window, &win.place_width, &win.place_height);
 }
 
-// SDL frees the window surface in the SDL_GetWindowSurface after a size change (also one to
-// the same size): the back buffer leaves it first, while its pixels are still there. A watch
-// sees the change as SDL makes it, wherever the events are pumped.
+// SDL frees the window surface in the SDL_GetWindowSurface that follows a size change, which
+// it reports as SIZE_CHANGED: the back buffer leaves the surface first, while its pixels are
+// still there. A watch sees the report as SDL makes it, wherever the events are pumped.
 int watch_surface_changes(void*, SDL_Event* e) {
     if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         place_back_buffer(nullptr);
@@ -281,14 +281,13 @@ int watch_surface_changes(void*, SDL_Event* e) {
 // shows the back buffer unscaled and uncovered, the back buffer lives in the surface, so
 // that its draws need no copy.
 void present_on_surface(const ScreenRect* changed, int count, bool whole) {
-    if (win.back_buffer_place) {
+    if (win.back_buffer_place) {  // the same, should SDL not have reported it
         int w = 0, h = 0;
         SDL_GetWindowSize(win.window, &w, &h);
         if (w != win.place_width || h != win.place_height) place_back_buffer(nullptr);
     }
     SDL_Surface* s = SDL_GetWindowSurface(win.window);
     if (!window_surface_usable(s)) {
-        place_back_buffer(nullptr);
         win.must_present = true;
         return;
     }
