@@ -80,11 +80,21 @@ __attribute__((target("avx2"))) inline __m256i rule_coverage8(const uint8_t* lev
     return a;
 }
 
-// Whether the blend writes its rows straight to memory: a picture far larger than the
-// caches, written in whole cache lines, need not have its lines read first.
+// A picture far larger than the caches (a transition's frame) comes from memory: its rows
+// are asked for ahead of the blend, and written straight to memory when they lie on whole
+// cache lines, which then need not be read first.
+bool large(const BlendRows& r) {
+    return int64_t{r.w} * r.h >= int64_t{1} << 18;
+}
+
 bool streams(const BlendRows& r) {
-    return reinterpret_cast<uintptr_t>(r.dst) % 64 == 0 && r.dst_stride % 16 == 0 &&
-           int64_t{r.w} * r.h >= int64_t{1} << 18;
+    return large(r) && reinterpret_cast<uintptr_t>(r.dst) % 64 == 0 && r.dst_stride % 16 == 0;
+}
+
+// Asks for the memory 2 KiB past `p`. Only a hint, which never faults: the address is
+// reckoned as a number and may lie past the picture.
+inline void read_ahead(const void* p) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + 2048), _MM_HINT_T0);
 }
 
 template <bool kRule, bool kOpaque>
@@ -103,7 +113,7 @@ __attribute__((target("avx2"))) void blend_avx2(const BlendRows& r, const Covera
     const __m256i uniform = _mm256_set1_epi16(static_cast<int16_t>(c.opacity));
     const bool scale = kRule || c.opacity < 255;
     const bool in_place = r.below == r.dst && r.below_stride == r.dst_stride;
-    const bool stream = streams(r);
+    const bool ahead = large(r), stream = streams(r);
     auto put = [stream](uint32_t * to, __m256i v) __attribute__((target("avx2"))) {
         if (stream)
             _mm256_stream_si256(reinterpret_cast<__m256i*>(to), v);
@@ -121,6 +131,11 @@ __attribute__((target("avx2"))) void blend_avx2(const BlendRows& r, const Covera
         const uint8_t* mask = kRule ? c.mask + static_cast<ptrdiff_t>(y) * c.mask_stride : nullptr;
         int x = 0;
         for (; x + 8 <= r.w; x += 8) {
+            if (ahead) {
+                read_ahead(s + x);
+                read_ahead(b + x);
+                if (kRule && x % 64 == 0) read_ahead(mask + x);
+            }
             const __m256i sv = _mm256_or_si256(
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x)), forced);
             __m256i m_lo = uniform, m_hi = uniform;
@@ -212,7 +227,7 @@ VESK_AVX512 void blend_avx512(const BlendRows& r, const Coverage& c) {
     const __m512i uniform = _mm512_set1_epi16(static_cast<int16_t>(c.opacity));
     const bool scale = kRule || c.opacity < 255;
     const bool in_place = r.below == r.dst && r.below_stride == r.dst_stride;
-    const bool stream = streams(r);
+    const bool ahead = large(r), stream = streams(r);
     auto put = [stream](uint32_t* to, __m512i v) VESK_AVX512 {
         if (stream)
             _mm512_stream_si512(reinterpret_cast<__m512i*>(to), v);
@@ -229,6 +244,11 @@ VESK_AVX512 void blend_avx512(const BlendRows& r, const Coverage& c) {
         const uint8_t* mask = kRule ? c.mask + static_cast<ptrdiff_t>(y) * c.mask_stride : nullptr;
         int x = 0;
         for (; x + 16 <= r.w; x += 16) {
+            if (ahead) {
+                read_ahead(s + x);
+                read_ahead(b + x);
+                if (kRule && x % 64 == 0) read_ahead(mask + x);
+            }
             const __m512i sv = _mm512_or_si512(_mm512_loadu_si512(s + x), forced);
             // Every alpha byte 255: no word lies below 0xFF000000.
             const bool opaque_pixels = _mm512_cmplt_epu32_mask(sv, alpha_bits) == 0;
