@@ -97,7 +97,8 @@ int dxlib_get_draw_screen_graph(int x1, int y1, int x2, int y2, int graph);
 int dxlib_get_draw_screen_size(int* width, int* height);
 // Pixels of the back buffer: bytes B, G, R, x (the fourth byte is unused), pitch width x 4.
 // Draws are carried out when the back buffer is read (here, by a capture or a PNG) or
-// flipped; a frame that draws what is already there changes no pixel.
+// flipped; a frame that draws what is already there changes no pixel. The pointer holds
+// until the next flip or message pump, which may move the back buffer.
 const uint8_t* draw_screen_pixels();
 // A rectangle of the back buffer.
 struct ScreenRect {
