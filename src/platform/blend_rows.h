@@ -19,6 +19,10 @@ struct BlendRows {
     int w = 0, h = 0;
 };
 
+// The blends use vector forms of at most `bits` (512, 256; 0 none) that the processor has,
+// the widest by default; returns the width now used. Tests check each form with it.
+int limit_blend_vector_bits(int bits);
+
 // dst = s x opacity + below x (1 - alpha(s) x opacity). With `opaque_source` the source's
 // alpha is taken as 255 (a picture drawn opaque). False when this processor lacks the
 // vector unit; the caller then blends another way.

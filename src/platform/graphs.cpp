@@ -94,10 +94,27 @@ struct DrawOp {
     GraphPtr graph, mask;  // kept alive until the draw is carried out
 };
 
+// Memory on whole cache lines, so that a large blend can stream its rows into it.
+template <typename T>
+struct LineAligned {
+    using value_type = T;
+    LineAligned() = default;
+    template <typename U>
+    LineAligned(const LineAligned<U>&) {}
+    T* allocate(size_t n) {
+        return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{64}));
+    }
+    void deallocate(T* p, size_t) { ::operator delete (p, std::align_val_t{64}); }
+    bool operator==(const LineAligned&) const = default;
+};
+
 struct GraphStore {
     std::unordered_map<int, GraphPtr> graphs;
     int next_handle = 1;  // never reused
-    std::vector<uint32_t> screen;
+    // The back buffer's pixels: those of `own_screen`, or memory lent by the kit (the window
+    // surface) while it shows them as they are.
+    uint32_t* screen = nullptr;
+    std::vector<uint32_t, LineAligned<uint32_t>> own_screen;
     int screen_width = 0;
     int screen_height = 0;
     pixman_image_t* screen_image = nullptr;
@@ -128,13 +145,13 @@ struct Target {
 };
 
 Target screen_target() {
-    return {store.screen.data(), store.screen_image};
+    return {store.screen, store.screen_image};
 }
 
 Target under_target() {
-    if (store.under.size() != store.screen.size()) {
+    if (store.under.size() != store.own_screen.size()) {
         if (store.under_image) pixman_image_unref(store.under_image);
-        store.under.resize(store.screen.size());
+        store.under.resize(store.own_screen.size());
         store.under_image =
             pixman_image_create_bits(PIXMAN_x8r8g8b8, store.screen_width, store.screen_height,
                                      store.under.data(), store.screen_width * 4);
@@ -976,7 +993,7 @@ int dxlib_get_draw_screen_size(int* width, int* height) {
 
 const uint8_t* draw_screen_pixels() {
     carry_out_pending();
-    return reinterpret_cast<const uint8_t*>(store.screen.data());
+    return reinterpret_cast<const uint8_t*>(store.screen);
 }
 
 int take_screen_changes(ScreenRect* rects) {
@@ -988,14 +1005,22 @@ int take_screen_changes(ScreenRect* rects) {
     return count;
 }
 
+// Points the back buffer (and its pixman view) at `pixels`.
+void set_screen_pixels(uint32_t* pixels) {
+    if (store.screen_image) pixman_image_unref(store.screen_image);
+    store.screen = pixels;
+    store.screen_image =
+        pixels ? pixman_image_create_bits(PIXMAN_x8r8g8b8, store.screen_width, store.screen_height,
+                                          pixels, store.screen_width * 4)
+               : nullptr;
+}
+
 bool resize_draw_screen(int width, int height) {
     if (!valid_size(width, height)) return false;
-    if (store.screen_image) pixman_image_unref(store.screen_image);
-    store.screen.assign(static_cast<size_t>(width) * height, 0xFF000000u);
+    store.own_screen.assign(static_cast<size_t>(width) * height, 0xFF000000u);
     store.screen_width = width;
     store.screen_height = height;
-    store.screen_image =
-        pixman_image_create_bits(PIXMAN_x8r8g8b8, width, height, store.screen.data(), width * 4);
+    set_screen_pixels(store.own_screen.data());
     // A black screen is what a clear draws.
     store.pending.clear();
     store.pending_from_black = false;
@@ -1008,11 +1033,17 @@ bool resize_draw_screen(int width, int height) {
     return true;
 }
 
+void move_draw_screen(uint32_t* pixels) {
+    uint32_t* to = pixels ? pixels : store.own_screen.data();
+    if (store.screen == nullptr || to == store.screen) return;
+    std::memcpy(to, store.screen, store.own_screen.size() * 4);
+    set_screen_pixels(to);
+}
+
 void release_draw_screen() {
-    if (store.screen_image) pixman_image_unref(store.screen_image);
-    store.screen_image = nullptr;
-    store.screen.clear();
-    store.screen.shrink_to_fit();
+    set_screen_pixels(nullptr);
+    store.own_screen.clear();
+    store.own_screen.shrink_to_fit();
     store.screen_width = store.screen_height = 0;
     store.pending.clear();
     store.shown.clear();
@@ -1029,8 +1060,7 @@ void signal_graphics_restored() {
 int dxlib_save_draw_screen_png(std::string_view os_path) {
     if (store.screen_image == nullptr) return -1;
     carry_out_pending();
-    return save_xrgb_pixels_png(os_path, store.screen.data(), store.screen_width,
-                                store.screen_height);
+    return save_xrgb_pixels_png(os_path, store.screen, store.screen_width, store.screen_height);
 }
 
 }  // namespace vesk

@@ -97,7 +97,8 @@ int dxlib_get_draw_screen_graph(int x1, int y1, int x2, int y2, int graph);
 int dxlib_get_draw_screen_size(int* width, int* height);
 // Pixels of the back buffer: bytes B, G, R, x (the fourth byte is unused), pitch width x 4.
 // Draws are carried out when the back buffer is read (here, by a capture or a PNG) or
-// flipped; a frame that draws what is already there changes no pixel.
+// flipped; a frame that draws what is already there changes no pixel. The pointer holds
+// until the next flip or message pump, which may move the back buffer.
 const uint8_t* draw_screen_pixels();
 // A rectangle of the back buffer.
 struct ScreenRect {
@@ -115,6 +116,11 @@ int dxlib_save_draw_screen_png(std::string_view os_path);
 // Makes a back buffer of w x h cleared to black; used by the kit when the graph mode is set.
 // False for a bad size (the old back buffer stays).
 bool resize_draw_screen(int width, int height);
+// Moves the back buffer, its pixels with it, into `pixels` (as many, pitch width x 4), which
+// the caller keeps alive until it moves it again; nullptr moves it back into memory of its
+// own. The kit lends it the window surface, so that draws land on what the window shows.
+// A new size moves it back into its own memory.
+void move_draw_screen(uint32_t* pixels);
 // Frees the back buffer and every graph (kit end, tests).
 void release_draw_screen();
 // Tells the program that the display device was lost and has come back: calls the restore

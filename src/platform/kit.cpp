@@ -36,6 +36,11 @@ struct KitWindow {
     // texture.
     bool paint_surface = false;
     std::vector<SDL_Rect> painted;  // window rectangles of the last partial paint
+    // Where the back buffer lives in the window surface, null while in memory of its own;
+    // the window's size when it moved there.
+    uint32_t* back_buffer_place = nullptr;
+    int place_width = 0;
+    int place_height = 0;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int texture_width = 0;
@@ -253,10 +258,34 @@ void present_with_renderer(const ScreenRect* changed, int count) {
     SDL_RenderPresent(win.renderer);
 }
 
+// Moves the back buffer to `place` in the window surface, or with null into its own memory.
+void place_back_buffer(uint32_t* place) {
+    if (place == win.back_buffer_place) return;
+    move_draw_screen(place);
+    win.back_buffer_place = place;
+    if (place) SDL_GetWindowSize(win.window, &win.place_width, &win.place_height);
+}
+
+// SDL frees the window surface in the SDL_GetWindowSurface that follows a size change, which
+// it reports as SIZE_CHANGED: the back buffer leaves the surface first, while its pixels are
+// still there. A watch sees the report as SDL makes it, wherever the events are pumped.
+int watch_surface_changes(void*, SDL_Event* e) {
+    if (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        place_back_buffer(nullptr);
+    return 0;
+}
+
 // Into the window surface: only where the picture changed is painted and sent to the
 // display. A window that must be shown again, or a new surface (SDL makes one when the
-// window's size changes; ours carry a mark), is painted and sent whole.
+// window's size changes; ours carry a mark), is painted and sent whole. While the window
+// shows the back buffer unscaled and uncovered, the back buffer lives in the surface, so
+// that its draws need no copy.
 void present_on_surface(const ScreenRect* changed, int count, bool whole) {
+    if (win.back_buffer_place) {  // the same, should SDL not have reported it
+        int w = 0, h = 0;
+        SDL_GetWindowSize(win.window, &w, &h);
+        if (w != win.place_width || h != win.place_height) place_back_buffer(nullptr);
+    }
     SDL_Surface* s = SDL_GetWindowSurface(win.window);
     if (!window_surface_usable(s)) {
         win.must_present = true;
@@ -273,6 +302,10 @@ void present_on_surface(const ScreenRect* changed, int count, bool whole) {
         picture.overlay_x = kit_state.overlay_x;
         picture.overlay_y = kit_state.overlay_y;
     }
+    uint32_t* place = back_buffer_place(s, picture);
+    whole = whole || place != win.back_buffer_place;
+    place_back_buffer(place);
+    picture.game_in_surface = place != nullptr;
     int sent = 0;
     if (whole) {
         paint_whole_window(s, picture);
@@ -378,6 +411,7 @@ bool open_window() {
                                           SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     else if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr)
         win.paint_surface = window_surface_usable(SDL_GetWindowSurface(win.window));
+    if (win.paint_surface) SDL_AddEventWatch(watch_surface_changes, nullptr);
     if (!win.paint_surface) {
         if (win.renderer == nullptr)
             win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
@@ -397,6 +431,8 @@ bool open_window() {
 }
 
 void close_window() {
+    place_back_buffer(nullptr);
+    if (win.paint_surface) SDL_DelEventWatch(watch_surface_changes, nullptr);
     destroy_textures();
     if (win.renderer) SDL_DestroyRenderer(win.renderer);
     if (win.window) SDL_DestroyWindow(win.window);
@@ -470,7 +506,8 @@ int dxlib_set_graph_mode(int width, int height, int bits, int /*refresh_rate*/) 
     if (kit_state.started) {
         if (win.renderer && !make_texture(width, height)) return -1;
         if (!resize_draw_screen(width, height)) return -1;
-        win.must_present = true;  // the bars around the picture move too
+        win.back_buffer_place = nullptr;  // a new back buffer has memory of its own
+        win.must_present = true;          // the bars around the picture move too
     }
     kit_state.screen_width = width;
     kit_state.screen_height = height;

@@ -128,6 +128,20 @@ bool window_surface_usable(const SDL_Surface* surface) {
     return f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888;
 }
 
+uint32_t* back_buffer_place(SDL_Surface* surface, const WindowPicture& picture) {
+    int sw = 0, sh = 0;
+    dxlib_get_draw_screen_size(&sw, &sh);
+    const SDL_Rect& g = picture.game;
+    if (surface == nullptr || surface->format == nullptr ||
+        surface->format->format != SDL_PIXELFORMAT_RGB888 || SDL_MUSTLOCK(surface) ||
+        surface->pixels == nullptr || sw < 1 || g.x != 0 || g.w != sw || g.h != sh ||
+        surface->w != sw || surface->pitch != sw * 4 || g.y < 0 || g.y + g.h > surface->h)
+        return nullptr;
+    const SDL_Rect over = overlay_rect(picture);
+    if (SDL_HasIntersection(&over, &g)) return nullptr;
+    return static_cast<uint32_t*>(surface->pixels) + static_cast<size_t>(g.y) * sw;
+}
+
 void paint_whole_window(SDL_Surface* surface, const WindowPicture& picture) {
     with_surface(surface, [&](pixman_image_t* target) {
         const SDL_Rect all = surface_rect(surface);
@@ -143,7 +157,7 @@ void paint_whole_window(SDL_Surface* surface, const WindowPicture& picture) {
         for (const pixman_box32_t& b : bars)
             if (b.x2 > b.x1 && b.y2 > b.y1)
                 pixman_image_fill_boxes(PIXMAN_OP_SRC, target, &black, 1, &b);
-        paint_and_release(target, screen_image(), g, all);
+        if (!picture.game_in_surface) paint_and_release(target, screen_image(), g, all);
         if (picture.strip_rows > 0)
             paint_and_release(target, soft_image(picture.strip_image), strip_rect(surface, picture),
                               all);
@@ -161,7 +175,7 @@ void paint_window_changes(SDL_Surface* surface, const WindowPicture& picture,
         const SDL_Rect all = surface_rect(surface);
         SDL_Rect shown;
         if (!SDL_IntersectRect(&picture.game, &all, &shown)) return;
-        pixman_image_t* screen = screen_image();
+        pixman_image_t* screen = picture.game_in_surface ? nullptr : screen_image();
         for (int i = 0; i < count; ++i) {
             const SDL_Rect want = window_rect_of(changed[i], picture.game, sw, sh);
             SDL_Rect part;

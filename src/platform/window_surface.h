@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/graphs.h"
@@ -19,10 +20,16 @@ struct WindowPicture {
     int overlay_image = -1;  // soft image shown unscaled at (overlay_x, overlay_y), -1 none
     int overlay_x = 0;
     int overlay_y = 0;
+    bool game_in_surface = false;  // the back buffer's pixels are the surface's own at `game`
 };
 
 // Whether the kit can paint `surface` (32 bits a pixel, x or alpha in the top byte).
 bool window_surface_usable(const SDL_Surface* surface);
+
+// Where in `surface` the back buffer can live, so that drawing into it paints the window:
+// the first pixel of `picture.game` when the surface shows it unscaled over whole rows of
+// pitch width x 4, nothing lies over it and the display ignores the fourth byte; else null.
+uint32_t* back_buffer_place(SDL_Surface* surface, const WindowPicture& picture);
 
 // Paints the whole window into `surface`: black, the back buffer, the strip and the overlay.
 void paint_whole_window(SDL_Surface* surface, const WindowPicture& picture);

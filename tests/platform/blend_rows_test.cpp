@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -13,9 +14,19 @@ int mul255(int a, int b) {
     return (t + (t >> 8)) >> 8;
 }
 
+// Each vector form the processor has (512 and 256 bits), the widest restored after.
+class BlendForms : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override {
+        if (limit_blend_vector_bits(GetParam()) != GetParam())
+            GTEST_SKIP() << "no " << GetParam() << "-bit vector unit";
+    }
+    void TearDown() override { limit_blend_vector_bits(512); }
+};
+
 // Every source level over every level below, at a table of opacities: each channel rounds
 // as s x m / 255 + b x (255 - a x m / 255) / 255, every product rounded to nearest.
-TEST(BlendRows, FadeRowsRoundEveryPairOfLevelsExactly) {
+TEST_P(BlendForms, FadeRowsRoundEveryPairOfLevelsExactly) {
     constexpr int kW = 256 * 256;
     std::vector<uint32_t> src(kW), below(kW), out(kW);
     for (int i = 0; i < kW; ++i) {
@@ -41,7 +52,7 @@ TEST(BlendRows, FadeRowsRoundEveryPairOfLevelsExactly) {
 // White over black through a mask holding every level once: each pixel shows its level's
 // coverage. The vector rows must give every level of every edge exactly what
 // rule_coverage gives, tails included.
-TEST(BlendRows, RuleRowsGiveEveryLevelItsCoverageForEveryEdge) {
+TEST_P(BlendForms, RuleRowsGiveEveryLevelItsCoverageForEveryEdge) {
     constexpr int kW = 256 + 3;
     std::vector<uint8_t> mask(kW);
     for (int i = 0; i < kW; ++i)
@@ -66,6 +77,57 @@ TEST(BlendRows, RuleRowsGiveEveryLevelItsCoverageForEveryEdge) {
         }
     }
 }
+
+// A picture large enough to be written straight to memory gives the pixels its rows give
+// one at a time: runs of transparent, opaque and translucent pixels, every edge level.
+TEST_P(BlendForms, LargePicturesBlendAsTheirRowsDo) {
+    constexpr int kW = 1024, kH = 256;
+    constexpr size_t kSize = size_t{kW} * kH;
+    std::vector<uint32_t> src(kSize), below(kSize);
+    std::vector<uint8_t> mask(kSize);
+    uint32_t seed = 1;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+    for (size_t i = 0; i < kSize; ++i) {
+        const uint32_t a = i / 64 % 3 == 0 ? 0 : i / 64 % 3 == 1 ? 255 : next();
+        src[i] = a << 24 | next() * a / 255 << 16 | next() * a / 255 << 8 | next() * a / 255;
+        below[i] = 0xFF000000u | next() << 16 | next() << 8 | next();
+        mask[i] = static_cast<uint8_t>(next());
+    }
+    // Destinations on whole cache lines.
+    std::vector<uint32_t> store_whole(kSize + 16), store_rows(kSize + 16);
+    auto lines = [](std::vector<uint32_t>& v) {
+        auto* p = v.data();
+        while (reinterpret_cast<uintptr_t>(p) % 64 != 0)
+            ++p;
+        return p;
+    };
+    uint32_t* whole = lines(store_whole);
+    uint32_t* rows = lines(store_rows);
+    const RuleEdge edge = {.border = 90, .range = 40, .opacity = 255};
+    for (const bool rule : {false, true}) {
+        for (const bool opaque : {true, false}) {
+            auto blend = [&](uint32_t* dst, size_t at, int h) {
+                const BlendRows r = {.dst = dst + at,
+                                     .dst_stride = kW,
+                                     .below = below.data() + at,
+                                     .below_stride = kW,
+                                     .src = src.data() + at,
+                                     .src_stride = kW,
+                                     .w = kW,
+                                     .h = h};
+                return rule ? blend_rule_rows(r, opaque, mask.data() + at, kW, edge)
+                            : blend_premultiplied_rows(r, 200, opaque);
+            };
+            ASSERT_TRUE(blend(whole, 0, kH));
+            for (int y = 0; y < kH; ++y)
+                ASSERT_TRUE(blend(rows, size_t{kW} * y, 1));
+            EXPECT_TRUE(std::equal(whole, whole + kSize, rows))
+                << (rule ? "rule" : "fade") << (opaque ? " opaque" : "");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, BlendForms, ::testing::Values(512, 256));
 
 }  // namespace
 }  // namespace vesk

@@ -279,6 +279,14 @@ TEST_P(WindowPresent, ShowsAfterEachChangeWhatAFrameComposedWholeShows) {
              set_window_strip(12, strip_image());
              set_window_overlay(overlay_image(), 20, 30);
          }},
+        // A taller window: the back buffer lives in its new surface, the rows below the strip.
+        {"menu strip", true, [] { set_window_strip(12, strip_image()); }},
+        {"a menu over the picture", true, [] { set_window_overlay(overlay_image(), 20, 30); }},
+        {"a menu over the picture closed", true, [] { set_window_overlay(-1, 0, 0); },
+         [] { set_window_overlay(overlay_image(), 20, 30); }},
+        {"a menu over the picture in a stretched window", true,
+         [] { set_window_overlay(overlay_image(), 20, 30); },
+         [] { dxlib_set_window_extend_rate(1.5, -1.0); }},
         {"menu closed", true,
          [] {
              set_window_overlay(overlay_image(), 20, 30);
