@@ -120,26 +120,30 @@ void put_bytes(std::vector<uint8_t>& b, const std::string& s) {
     b.insert(b.end(), s.begin(), s.end());
 }
 
+namespace {
+void put_be32(std::vector<uint8_t>& to, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        to.push_back(static_cast<uint8_t>(v >> shift));
+}
+}  // namespace
+
+void put_png_chunk(std::vector<uint8_t>& b, const char* type, const std::vector<uint8_t>& data) {
+    put_be32(b, static_cast<uint32_t>(data.size()));
+    const size_t start = b.size();
+    b.insert(b.end(), type, type + 4);
+    b.insert(b.end(), data.begin(), data.end());
+    put_be32(b, static_cast<uint32_t>(crc32(0, &b[start], static_cast<uInt>(b.size() - start))));
+}
+
 std::vector<uint8_t> png_claiming(uint32_t width, uint32_t height) {
-    auto be32 = [](std::vector<uint8_t>& to, uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            to.push_back(static_cast<uint8_t>(v >> shift));
-    };
     std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
-        be32(b, static_cast<uint32_t>(data.size()));
-        const size_t start = b.size();
-        b.insert(b.end(), type, type + 4);
-        b.insert(b.end(), data.begin(), data.end());
-        be32(b, static_cast<uint32_t>(crc32(0, &b[start], static_cast<uInt>(b.size() - start))));
-    };
     std::vector<uint8_t> header;
-    be32(header, width);
-    be32(header, height);
+    put_be32(header, width);
+    put_be32(header, height);
     header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, not interlaced
-    chunk("IHDR", header);
-    chunk("IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
-    chunk("IEND", {});
+    put_png_chunk(b, "IHDR", header);
+    put_png_chunk(b, "IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
+    put_png_chunk(b, "IEND", {});
     return b;
 }
 

@@ -197,32 +197,28 @@ TEST(PngImage, DamagedPicturesAreTakenAsLibpngTakesThem) {
         }
         return size_t{0};
     };
-    // A picture whose rows are written by hand, deflated whole in one IDAT.
-    auto with_rows = [&](std::vector<uint8_t> raw, size_t extra) {
+    // The rows, written by hand, deflated whole; the picture with that zlib code in one IDAT.
+    constexpr size_t kRow = 37 * 4 + 1;  // a filter byte and 37 RGBA pixels
+    auto deflated = [](std::vector<uint8_t> raw, size_t extra) {
         raw.resize(raw.size() + extra, 0);
         uLongf size = compressBound(raw.size());
         std::vector<uint8_t> code(size);
         compress(code.data(), &size, raw.data(), raw.size());
         code.resize(size);
+        return code;
+    };
+    auto with_code = [&](const std::vector<uint8_t>& code) {
         std::vector<uint8_t> file(good.begin(), good.begin() + chunk_at("IDAT"));
-        auto put = [&](const char* type, const std::vector<uint8_t>& data) {
-            for (int shift = 24; shift >= 0; shift -= 8)
-                file.push_back(static_cast<uint8_t>(data.size() >> shift));
-            const size_t start = file.size();
-            file.insert(file.end(), type, type + 4);
-            file.insert(file.end(), data.begin(), data.end());
-            const uint32_t crc = static_cast<uint32_t>(
-                crc32(0, &file[start], static_cast<uInt>(file.size() - start)));
-            for (int shift = 24; shift >= 0; shift -= 8)
-                file.push_back(static_cast<uint8_t>(crc >> shift));
-        };
-        put("IDAT", code);
-        put("IEND", {});
+        test::put_png_chunk(file, "IDAT", code);
+        test::put_png_chunk(file, "IEND", {});
         return file;
     };
-    std::vector<uint8_t> rows((37 * 4 + 1) * 23, 1);
+    auto with_rows = [&](const std::vector<uint8_t>& raw, size_t extra) {
+        return with_code(deflated(raw, extra));
+    };
+    std::vector<uint8_t> rows(kRow * 23, 1);
     for (size_t y = 0; y < 23; ++y)
-        rows[y * (37 * 4 + 1)] = static_cast<uint8_t>(y % 5);
+        rows[y * kRow] = static_cast<uint8_t>(y % 5);
 
     struct Case {
         const char* what;
@@ -232,10 +228,10 @@ TEST(PngImage, DamagedPicturesAreTakenAsLibpngTakesThem) {
     cases.push_back({"as written", good});
     cases.push_back({"rows by hand", with_rows(rows, 0)});
     std::vector<uint8_t> bad_filter = rows;
-    bad_filter[5 * (37 * 4 + 1)] = 5;
+    bad_filter[5 * kRow] = 5;
     cases.push_back({"a filter that does not exist", with_rows(bad_filter, 0)});
     cases.push_back(
-        {"a row too few", with_rows(std::vector<uint8_t>(rows.begin(), rows.end() - 149), 0)});
+        {"a row too few", with_rows(std::vector<uint8_t>(rows.begin(), rows.end() - kRow), 0)});
     cases.push_back({"more data than rows", with_rows(rows, 300)});
     std::vector<uint8_t> bad_crc = good;
     bad_crc[chunk_at("IDAT") + 20] ^= 0x40;
@@ -244,23 +240,15 @@ TEST(PngImage, DamagedPicturesAreTakenAsLibpngTakesThem) {
     cases.push_back(
         {"no IEND", std::vector<uint8_t>(good.begin(), good.begin() + chunk_at("IEND"))});
     // A stream whose header declares a 512-byte window but whose distances reach further.
-    std::vector<uint8_t> far_rows((37 * 4 + 1) * 23, 0);
+    std::vector<uint8_t> far_rows(kRow * 23, 0);
     for (size_t i = 0; i < far_rows.size(); ++i)
         far_rows[i] = static_cast<uint8_t>((i % 1000) * 2654435761u >> 24);  // repeats 1000 back
     for (size_t y = 0; y < 23; ++y)
-        far_rows[y * (37 * 4 + 1)] = 0;
-    std::vector<uint8_t> small_window = with_rows(far_rows, 0);
-    const size_t header = chunk_at("IDAT") + 8;
-    small_window[header] = 0x18;  // 512-byte window, deflate
-    small_window[header + 1] = static_cast<uint8_t>(31 - (0x18 * 256) % 31);
-    const size_t idat_len = (size_t{small_window[header - 8]} << 24) |
-                            (size_t{small_window[header - 7]} << 16) |
-                            (size_t{small_window[header - 6]} << 8) | small_window[header - 5];
-    const uint32_t fixed_crc =
-        static_cast<uint32_t>(crc32(0, &small_window[header - 4], static_cast<uInt>(idat_len + 4)));
-    for (int k = 0; k < 4; ++k)
-        small_window[header + idat_len + k] = static_cast<uint8_t>(fixed_crc >> (24 - 8 * k));
-    cases.push_back({"a window smaller than the stream's distances", small_window});
+        far_rows[y * kRow] = 0;
+    std::vector<uint8_t> small_window = deflated(far_rows, 0);
+    small_window[0] = 0x18;  // 512-byte window, deflate
+    small_window[1] = static_cast<uint8_t>(31 - (0x18 * 256) % 31);
+    cases.push_back({"a window smaller than the stream's distances", with_code(small_window)});
 
     std::vector<uint8_t> trailing = good;
     trailing.insert(trailing.end(), {1, 2, 3});
