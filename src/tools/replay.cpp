@@ -16,6 +16,9 @@
 #include "platform/registry.h"
 #include "platform/sound.h"
 #include "platform/window_menu.h"
+#include "scene/transitions.h"
+#include "screens/panels.h"
+#include "screens/system_menu.h"
 #include "script/interpreter.h"
 #include "script/variables.h"
 #include "shell/frame_loop.h"
@@ -77,7 +80,7 @@ constexpr EventName kEventNames[] = {
     {"key", ReplayEventKind::key, 1},     {"keyup", ReplayEventKind::keyup, 1},
     {"wheel", ReplayEventKind::wheel, 1}, {"move", ReplayEventKind::move, 2},
     {"drop", ReplayEventKind::drop, -1},  {"menu", ReplayEventKind::menu, -1},
-    {"text", ReplayEventKind::text, -1},
+    {"text", ReplayEventKind::text, -1},  {"until-click", ReplayEventKind::until_click, 0},
 };
 
 bool is_menu_item(const std::string& utf8_name) {
@@ -170,6 +173,26 @@ void inject(const ReplayEvent& e) {
         case ReplayEventKind::text:
             inject_text(e.text);
             break;
+        case ReplayEventKind::until_click:
+            break;
+    }
+}
+
+// The game waits for the player alone: a click wait, a choice list or a click map, with no
+// screen, panel or transition over it that a click would go to first.
+bool game_waits_for_player() {
+    if (screen_state.overlay_screen != OVERLAY_NONE || panel_state.panel_kind != 0 ||
+        transitions.effect_running != 0)
+        return false;
+    switch (frame_loop.game_mode) {
+        case GAME_MODE_CHOICE:
+        case GAME_MODE_CLICK_MAP:
+            return true;
+        case GAME_MODE_ADVENTURE:
+            return script_state.wait_state == WAIT_CLICK_END_PAGE ||
+                   script_state.wait_state == WAIT_CLICK;
+        default:
+            return false;
     }
 }
 
@@ -205,6 +228,8 @@ struct ReplayRun {
     std::vector<ReplayShot> shots;  // paths taken from the folder the run started in
     int64_t frames_run = 0;
     size_t next_event = 0;
+    int64_t section_start = 0;      // the frame the last until-click ended on
+    int64_t last_event_frame = -1;  // an until-click never ends on the frame of an event
     int released_buttons = 0;
     int status = 0;
 };
@@ -215,11 +240,22 @@ void begin_frame() {
     if (run.released_buttons != 0) inject_mouse_button(run.released_buttons, false);
     run.released_buttons = 0;
     const std::vector<ReplayEvent>& events = run.options->events;
-    for (; run.next_event < events.size() && events[run.next_event].frame <= run.frames_run;
-         ++run.next_event) {
+    while (run.next_event < events.size()) {
         const ReplayEvent& e = events[run.next_event];
-        if (e.frame != run.frames_run) continue;
+        const int64_t at = run.section_start + e.frame;
+        if (e.kind == ReplayEventKind::until_click) {
+            // The state seen here is the one the last frame left.
+            if (run.frames_run < std::max(at, run.last_event_frame + 1) || !game_waits_for_player())
+                break;
+            run.section_start = run.frames_run;
+            ++run.next_event;
+            continue;
+        }
+        if (at > run.frames_run) break;
+        ++run.next_event;
+        if (at != run.frames_run) continue;
         inject(e);
+        run.last_event_frame = run.frames_run;
         if (e.kind == ReplayEventKind::click) run.released_buttons |= kMouseLeft;
         if (e.kind == ReplayEventKind::rclick) run.released_buttons |= kMouseRight;
     }
@@ -257,6 +293,7 @@ bool parse_replay_script(std::string_view text, std::vector<ReplayEvent>& events
         line = trim(line);
         if (line.empty() || line.front() == '#') continue;
         ReplayEvent event;
+        event.line = line_number;
         std::string why;
         if (!parse_line(line, event, why)) {
             error = "line " + std::to_string(line_number) + ": " + why;
@@ -264,8 +301,17 @@ bool parse_replay_script(std::string_view text, std::vector<ReplayEvent>& events
         }
         events.push_back(std::move(event));
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const ReplayEvent& a, const ReplayEvent& b) { return a.frame < b.frame; });
+    // Frames count afresh after each until-click: order each section by itself.
+    const auto by_frame = [](const ReplayEvent& a, const ReplayEvent& b) {
+        return a.frame < b.frame;
+    };
+    auto section = events.begin();
+    for (auto e = events.begin(); e != events.end(); ++e) {
+        if (e->kind != ReplayEventKind::until_click) continue;
+        std::stable_sort(section, e, by_frame);
+        section = e + 1;
+    }
+    std::stable_sort(section, events.end(), by_frame);
     return true;
 }
 
@@ -359,6 +405,15 @@ int run_replay(const ReplayOptions& options) {
         status = 1;
     }
 
+    // A walkthrough that lost step with the game must not pass for one that ran through.
+    if (run.next_event < options.events.size() &&
+        options.events[run.next_event].kind == ReplayEventKind::until_click) {
+        std::fprintf(stderr,
+                     "vesk-replay: input line %d: until-click: the game had not waited for a "
+                     "click or a choice when the run ended at frame %lld\n",
+                     options.events[run.next_event].line, static_cast<long long>(run.frames_run));
+        status = 1;
+    }
     for (const ReplayShot& shot : run.shots) {
         if (shot.frame >= run.frames_run) {
             std::fprintf(stderr, "vesk-replay: frame %lld was not reached for %s\n",

@@ -10,10 +10,22 @@
 
 namespace vesk {
 
-enum class ReplayEventKind { click, rclick, key, keyup, wheel, move, drop, menu, text };
+enum class ReplayEventKind {
+    click,
+    rclick,
+    key,
+    keyup,
+    wheel,
+    move,
+    drop,
+    menu,
+    text,
+    until_click
+};
 
 struct ReplayEvent {
-    int64_t frame = 0;
+    int64_t frame = 0;  // counted from the start, or from where the last until_click ended
+    int line = 0;       // in the input file, for messages
     ReplayEventKind kind = ReplayEventKind::click;
     int32_t x = 0;  // click, rclick, move: game coordinates; key, keyup: key code; wheel
     int32_t y = 0;
@@ -21,10 +33,11 @@ struct ReplayEvent {
 };
 
 // One event a line: the frame number, then `click X Y`, `rclick X Y`, `key CODE`,
-// `keyup CODE`, `wheel N`, `move X Y`, `drop NAME`, `menu ITEM` or `text UTF8`; codes are
-// decimal or 0x hex, and ITEM is the name of an item the window menu can hold. A line whose first
-// non-blank character is '#' is a comment, and so is the rest of a line from '#' on for the events
-// that take numbers. False with `error`
+// `keyup CODE`, `wheel N`, `move X Y`, `drop NAME`, `menu ITEM`, `text UTF8` or `until-click`;
+// codes are decimal or 0x hex, and ITEM is the name of an item the window menu can hold. A line
+// whose first non-blank character is '#' is a comment, and so is the rest of a line from '#' on
+// for the events that take numbers. Each `until-click` ends a section: the lines of a section are
+// put in frame order among themselves, and the until-click stays after them. False with `error`
 // ("line N: ...") on the first bad line.
 bool parse_replay_script(std::string_view text, std::vector<ReplayEvent>& events,
                          std::string& error);
@@ -60,8 +73,12 @@ struct ReplayOptions {
 };
 
 // Runs the game headless for options.frames frames or until it quits; a wait for a key
-// (the start-up message box) plays frames of the input too. 0 when the engine raised no
-// exception and every file could be written, 1 otherwise.
+// (the start-up message box) plays frames of the input too. An until-click holds the events
+// after it back until the game waits for the player (a click wait, a choice list or a click
+// map, with no screen, panel or transition over it), looking from its frame on but never on
+// the frame of the event before it; the frame it ends on is frame 0 of the events after it.
+// 0 when the engine raised no exception, every file could be written and no until-click was
+// left waiting, 1 otherwise.
 int run_replay(const ReplayOptions& options);
 
 // vesk-replay's command line: [--frames N] [--seed S] [--input FILE]

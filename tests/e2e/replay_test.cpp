@@ -63,6 +63,38 @@ TEST(Replay, RefusesBadCommandLinesAndUnreachedShots) {
     EXPECT_EQ(replay("--frames 2 '" + dir.path() + "'"), 0);
 }
 
+// A walkthrough without counted frames: each until-click holds the click after it back until
+// the game waits, however long the waits, the typing and the transitions before it take.
+TEST(Replay, UntilClickWaitsForTheGameToWait) {
+    TempDir dir;
+    const std::string config =
+        std::string(test::kSmallGameConfig) + "choice_center_y = 200\nchoice_gap = 20\n";
+    // Shift-JIS: あい, あ, い, いあ.
+    const std::string game = test::make_small_game(
+        dir,
+        {{"_start",
+          "@SLEEP 700\n\x82\xa0\x82\xa2\n!V1=1\n@BG S888,1000\n@SELECT\n{\n<\x82\xa0\n"
+          "!V10=1\n<\x82\xa2\n!V10=2\n}\n@SLEEP 300\n\x82\xa2\x82\xa0\n!V2=1\n"}},
+        config);
+    // The second plate stands at y 200-239.
+    dir.write("input.txt", std::string("0 until-click\n0 click 320 400\n0 until-click\n"
+                                       "1 click 320 220\n0 until-click\n0 click 320 400\n"));
+    ASSERT_EQ(replay("--frames 400 --input " + quoted(dir.file("input.txt")) + " --vars " +
+                     quoted(dir.file("vars.txt")) + " " + quoted(game)),
+              0);
+    const std::string vars = read_text(dir.file("vars.txt"));
+    for (const char* line : {"V1=1\n", "V10=2\n", "V2=1\n", "game_mode=0\n"})
+        EXPECT_NE(vars.find(line), std::string::npos) << line << vars;
+
+    // A game that never waits fails the run when the frames run out, naming the line.
+    dir.write("late.txt", std::string("# the first wait ends\n# after the last frame\n2 until-click\n"));
+    ASSERT_EQ(replay("--frames 20 --input " + quoted(dir.file("late.txt")) + " " + quoted(game) +
+                     " 2> " + quoted(dir.file("err.txt"))),
+              1);
+    const std::string err = read_text(dir.file("err.txt"));
+    EXPECT_NE(err.find("input line 3: until-click"), std::string::npos) << err;
+}
+
 // A shot's pixel as 0xRRGGBB.
 uint32_t shot_pixel(const std::string& path, int x, int y) {
     const test::Picture picture = test::load_picture(path);

@@ -40,10 +40,29 @@ TEST(ReplayScript, ParsesEveryEventKind) {
     EXPECT_EQ(events[8].text, "#1 \xe3\x81\x82");
 }
 
+// Frames count afresh after an until-click, so each section is put in order by itself and
+// the until-click stays between them.
+TEST(ReplayScript, UntilClickOrdersEachSectionByItself) {
+    std::vector<ReplayEvent> events;
+    std::string error;
+    ASSERT_TRUE(
+        parse_replay_script("9 key 1\n4 key 2\n5 until-click\n\n3 key 3\n0 key 4\n"
+                            "0 until-click # wait again\n1 key 5\n",
+                            events, error))
+        << error;
+    std::string order;
+    for (const ReplayEvent& e : events)
+        order += e.kind == ReplayEventKind::until_click
+                     ? "u" + std::to_string(e.frame) + "@" + std::to_string(e.line) + " "
+                     : "k" + std::to_string(e.x) + " ";
+    EXPECT_EQ(order, "k2 k1 u5@3 k4 k3 u0@7 k5 ");
+}
+
 TEST(ReplayScript, RefusesBadLines) {
-    const char* bad[] = {"click 1 2",    "-1 click 1 2", "3 jump",      "3 click 1",
-                         "3 key 256",    "3 key 0xZZ",   "3 wheel 1 2", "3 text",
-                         "3 move 1 2 3", "x key 1",      "3 menu Quit", "3 menu \xe7\xb5\x82"};
+    const char* bad[] = {"click 1 2",      "-1 click 1 2", "3 jump",      "3 click 1",
+                         "3 key 256",      "3 key 0xZZ",   "3 wheel 1 2", "3 text",
+                         "3 move 1 2 3",   "x key 1",      "3 menu Quit", "3 menu \xe7\xb5\x82",
+                         "3 until-click 1"};
     for (const char* line : bad) {
         std::vector<ReplayEvent> events;
         std::string error;
