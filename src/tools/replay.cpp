@@ -229,7 +229,7 @@ struct ReplayRun {
     int64_t frames_run = 0;
     size_t next_event = 0;
     int64_t section_start = 0;      // the frame the last until-click ended on
-    int64_t last_event_frame = -1;  // an until-click never ends on the frame of an event
+    int64_t last_event_frame = -2;  // an until-click ends 2 frames after an event at the soonest
     int released_buttons = 0;
     int status = 0;
 };
@@ -244,8 +244,9 @@ void begin_frame() {
         const ReplayEvent& e = events[run.next_event];
         const int64_t at = run.section_start + e.frame;
         if (e.kind == ReplayEventKind::until_click) {
-            // The state seen here is the one the last frame left.
-            if (run.frames_run < std::max(at, run.last_event_frame + 1) || !game_waits_for_player())
+            // The state seen here is the one the last frame left. A click's button is up on
+            // the frame after it, and the next click needs that frame to count as a press.
+            if (run.frames_run < std::max(at, run.last_event_frame + 2) || !game_waits_for_player())
                 break;
             run.section_start = run.frames_run;
             ++run.next_event;

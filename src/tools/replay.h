@@ -75,8 +75,9 @@ struct ReplayOptions {
 // Runs the game headless for options.frames frames or until it quits; a wait for a key
 // (the start-up message box) plays frames of the input too. An until-click holds the events
 // after it back until the game waits for the player (a click wait, a choice list or a click
-// map, with no screen, panel or transition over it), looking from its frame on but never on
-// the frame of the event before it; the frame it ends on is frame 0 of the events after it.
+// map, with no screen, panel or transition over it), looking from its frame on but not
+// sooner than two frames after the event before it (a click's button is up for a frame
+// between two clicks); the frame it ends on is frame 0 of the events after it.
 // 0 when the engine raised no exception, every file could be written and no until-click was
 // left waiting, 1 otherwise.
 int run_replay(const ReplayOptions& options);

@@ -76,9 +76,11 @@ TEST(Replay, UntilClickWaitsForTheGameToWait) {
           "@SLEEP 700\n\x82\xa0\x82\xa2\n!V1=1\n@BG S888,1000\n@SELECT\n{\n<\x82\xa0\n"
           "!V10=1\n<\x82\xa2\n!V10=2\n}\n@SLEEP 300\n\x82\xa2\x82\xa0\n!V2=1\n"}},
         config);
-    // The second plate stands at y 200-239.
+    // The second plate stands at y 200-239; the click at 10, 10 misses the plates, and the
+    // list still waits on the frame its button goes up.
     dir.write("input.txt", std::string("0 until-click\n0 click 320 400\n0 until-click\n"
-                                       "1 click 320 220\n0 until-click\n0 click 320 400\n"));
+                                       "0 click 10 10\n0 until-click\n0 click 320 220\n"
+                                       "0 until-click\n0 click 320 400\n"));
     ASSERT_EQ(replay("--frames 400 --input " + quoted(dir.file("input.txt")) + " --vars " +
                      quoted(dir.file("vars.txt")) + " " + quoted(game)),
               0);
@@ -87,7 +89,8 @@ TEST(Replay, UntilClickWaitsForTheGameToWait) {
         EXPECT_NE(vars.find(line), std::string::npos) << line << vars;
 
     // A game that never waits fails the run when the frames run out, naming the line.
-    dir.write("late.txt", std::string("# the first wait ends\n# after the last frame\n2 until-click\n"));
+    dir.write("late.txt",
+              std::string("# the first wait ends\n# after the last frame\n2 until-click\n"));
     ASSERT_EQ(replay("--frames 20 --input " + quoted(dir.file("late.txt")) + " " + quoted(game) +
                      " 2> " + quoted(dir.file("err.txt"))),
               1);
