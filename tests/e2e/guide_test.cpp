@@ -1,6 +1,7 @@
 // The game maker's guide in docs/ against the code: the command and configuration references
 // name exactly what the compiler and the record decoder know, each command's operands and
-// blank are what the compiler reads, each field's type is the record's, the system words
+// blank are what the compiler reads, each field's type and named elements are the record's,
+// the dictionary's button boxes are the screen's, the system words
 // listed are the engine's, every script and configuration excerpt in a page stands in a game
 // that is built and played, and the example games run.
 #include <gtest/gtest.h>
@@ -18,11 +19,14 @@
 
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "screens/dictionary.h"
 #include "script/compiler/commands.h"
 #include "script/compiler/compiler.h"
 #include "script/records.h"
 #include "script/variables.h"
 #include "shell/config.h"
+#include "shell/engine_state.h"
+#include "shell/frame_state.h"
 #include "shell/game_fixture.h"
 #include "test_support.h"
 
@@ -378,6 +382,59 @@ TEST(Guide, ConfigurationTypesFollowTheFieldTable) {
         EXPECT_EQ(cells[1], field_type(*f)) << line;
     }
     EXPECT_EQ(rows, static_cast<int>(config_fields().size()));
+}
+
+// A row that names an array field's elements by index ("[0] message text, [1] ...") names
+// each element the record holds, and no other.
+TEST(Guide, ArrayFieldElementsFollowTheFieldTable) {
+    int rows = 0;
+    static const std::regex index(R"((^|[^\w`])\[(\d+)\])");
+    for (const std::string& line : lines_of(read_text(docs() + "/configuration.md"))) {
+        const std::vector<std::string> cells = row_cells(line);
+        if (cells.size() != 3 || cells[0].size() < 3 || cells[0][0] != '`') continue;
+        const ConfigField* f = find_config_field(cells[0].substr(1, cells[0].size() - 2));
+        if (f == nullptr) continue;
+        std::set<int> named;
+        for (std::sregex_iterator m(cells[2].begin(), cells[2].end(), index), end; m != end; ++m)
+            named.insert(std::stoi((*m)[2]));
+        if (named.empty()) continue;
+        ++rows;
+        std::set<int> held;
+        for (int i = 0; i < f->count; ++i)
+            held.insert(i);
+        EXPECT_EQ(named, held) << line;
+    }
+    EXPECT_GE(rows, 2);  // text_colour, backlog_geometry
+}
+
+// Each button of the dictionary's table answers the mouse in the box the page gives it, from
+// its corner to the last pixel of its size, and not beside it.
+TEST(Guide, DictionaryButtonsFollowTheScreen) {
+    reset_engine_state();
+    static const std::regex row(R"(^\| `SYS_MP_\w+` \| (\d+), (\d+) \| (\d+) × (\d+) \|)");
+    const auto hovered_at = [](int x, int y) {
+        dictionary_screen.hovered = 0;
+        frame_state.mouse_x = x;
+        frame_state.mouse_y = y;
+        hover_dictionary();
+        return dictionary_screen.hovered;
+    };
+    int button = 0;
+    for (const std::string& line : lines_of(read_text(docs() + "/system-screens.md"))) {
+        std::smatch m;
+        if (!std::regex_search(line, m, row)) continue;
+        ++button;
+        SCOPED_TRACE(line);
+        const int x = std::stoi(m[1]), y = std::stoi(m[2]);
+        const int right = x + std::stoi(m[3]) - 1, bottom = y + std::stoi(m[4]) - 1;
+        EXPECT_EQ(hovered_at(x, y), button);
+        EXPECT_EQ(hovered_at(right, bottom), button);
+        for (const auto& [ox, oy] :
+             {std::pair{x - 1, y}, {x, y - 1}, {right + 1, bottom}, std::pair{right, bottom + 1}})
+            EXPECT_NE(hovered_at(ox, oy), button) << ox << ", " << oy;
+    }
+    EXPECT_EQ(button, DICTIONARY_BUTTONS);
+    reset_engine_state();
 }
 
 // The games whose files the pages quote: the demo and the examples of docs/examples.
