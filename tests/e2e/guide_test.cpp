@@ -1,9 +1,9 @@
 // The game maker's guide in docs/ against the code: the command and configuration references
 // name exactly what the compiler and the record decoder know, each command's operands and
 // blank are what the compiler reads, each field's type and named elements are the record's,
-// the dictionary's button boxes are the screen's, the system words
-// listed are the engine's, every script and configuration excerpt in a page stands in a game
-// that is built and played, and the example games run.
+// the dictionary's button boxes are the screen's, the system words listed are the engine's,
+// every script and configuration excerpt in a page stands in a game that is built and
+// played, and the example games run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
