@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-sanitize format-check demo demo-wady demo-assets play bench fuzz fuzz-run fuzz-seeds clean
+.PHONY: all deps build test test-sanitize test-tsan format-check demo demo-wady demo-assets play bench fuzz fuzz-run fuzz-seeds clean
 
 all: build
 
@@ -25,6 +25,17 @@ test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -DVESK_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The tests that start threads (glyph-atlas workers and cache writer, font set-up, the
+# tools' packing workers, the game maker, the sound mixer) built with the thread sanitizer,
+# in their own folder: a ctest regex over their suites and the test programs that hold them.
+TSAN_BUILD ?= build-tsan
+TSAN_TESTS = ^(GlyphAtlas|AtlasFixture|FontSetup|Workers|MakeGame|SoundMixerTest|SoundChannelTest)\.
+TSAN_PROGRAMS = test_platform test_scene test_shell test_tools
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DVESK_TSAN=ON $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_PROGRAMS)
+	cd $(TSAN_BUILD) && ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 # Fails when a source file is not formatted as .clang-format says.
 format-check: deps
@@ -71,4 +82,4 @@ fuzz-seeds: deps $(BUILD)/CMakeCache.txt
 	@for w in $(BUILD)/seeds_*; do [ -x "$$w" ] && "$$w" fuzz/corpus || exit 1; done
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(SANITIZE_BUILD) $(TSAN_BUILD)

@@ -49,11 +49,18 @@ inline uint32_t blend_pixel(uint32_t d, uint32_t s) {
 }
 
 // The blend loop. Fixed-size blocks let the compiler vectorise without a remainder loop of
-// its own; wider clones are picked at load time where the processor has them.
+// its own; wider clones are picked at load time where the processor has them. The thread
+// sanitizer's build keeps the plain form: the loader would pick a clone before the
+// sanitizer's runtime is up, and die there.
 constexpr int64_t kBlendBlock = 16;
 
-__attribute__((target_clones("avx2", "sse4.1", "default"))) void blend_row(
-    Pixel* __restrict d, const Pixel* __restrict s, int64_t n) {
+#ifdef VESK_TSAN
+#define VESK_CLONES
+#else
+#define VESK_CLONES __attribute__((target_clones("avx2", "sse4.1", "default")))
+#endif
+
+VESK_CLONES void blend_row(Pixel* __restrict d, const Pixel* __restrict s, int64_t n) {
     int64_t i = 0;
     for (; i + kBlendBlock <= n; i += kBlendBlock) {
         for (int64_t k = 0; k < kBlendBlock; ++k)
