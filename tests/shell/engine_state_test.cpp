@@ -203,11 +203,7 @@ TEST(EngineState, EveryEngineStateIsChecked) {
 
 struct EngineStatePictures : ::testing::Test {
     void SetUp() override {
-        dxlib_end();
-        kit_state = KitState{};
-        dxlib_set_headless(true);
-        dxlib_set_graph_mode(16, 16, 32, 60);
-        ASSERT_EQ(dxlib_init(), 0);
+        ASSERT_EQ(test::start_headless_kit(16, 16), 0);
         reset_engine_state();
     }
     void TearDown() override {
