@@ -26,8 +26,8 @@ inline const std::string& media_folder() {
     return folder;
 }
 
-// Starts the kit headless once for the process, with a back buffer of width x height (the
-// kit's and the draw settings' start are the program's); aborts when it does not start.
+// Starts the kit headless, once for the process, with a back buffer of width x height; aborts
+// when it does not start. A fresh process holds the kit's and the draw settings' start.
 inline void start_headless_kit(int width, int height) {
     static const bool started = [width, height] {
         return dxlib_set_headless(true) == 0 && dxlib_set_graph_mode(width, height, 32, 60) == 0 &&
