@@ -3,7 +3,6 @@
 // and played for a bounded number of frames as the renderer asks for them.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "media_support.h"
 #include "platform/graphs.h"
@@ -16,21 +15,11 @@ namespace {
 constexpr uint32_t kFrameMs = 16;
 constexpr uint32_t kPlayMs = 400;  // ten pictures at 25 a second
 
-void start_kit() {
-    static const bool started = [] {
-        vesk::dxlib_set_headless(true);
-        vesk::dxlib_set_graph_mode(64, 48, 32, 60);
-        if (vesk::dxlib_init() != 0) std::abort();
-        return true;
-    }();
-    (void)started;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vesk;
-    start_kit();
+    fuzz::start_headless_kit(64, 48);
     const std::string path = fuzz::write_media_file("MOVIE.mpg", data, size);
 
     kit_state.virtual_now = 1000;

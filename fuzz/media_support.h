@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/kit.h"
 #include "platform/process.h"
 
 namespace vesk::fuzz {
@@ -23,6 +24,16 @@ inline const std::string& media_folder() {
         return made;
     }();
     return folder;
+}
+
+// Starts the kit headless, once for the process, with a back buffer of width x height; aborts
+// when it does not start. A fresh process holds the kit's and the draw settings' start.
+inline void start_headless_kit(int width, int height) {
+    static const bool started = [width, height] {
+        return dxlib_set_headless(true) == 0 && dxlib_set_graph_mode(width, height, 32, 60) == 0 &&
+               dxlib_init() == 0;
+    }();
+    if (!started) std::abort();
 }
 
 // Writes `size` bytes as the file `name` of the folder (replacing the last input); its path.

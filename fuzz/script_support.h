@@ -494,6 +494,7 @@ inline void reset_fuzz_game() {
         dxlib_delete_graph(transitions.rule_graph);
         transitions.rule_graph = g.rule_graph;
     }
+    // Effects the run left running end.
     transitions.effect_running = 0;
     transitions.kind = 0;
     window_fade = WindowFade{};
@@ -501,7 +502,7 @@ inline void reset_fuzz_game() {
     restore_plain_state();
     free_glyph_sprites();
     message_text = g.text;
-    launch_state = LaunchState{};
+    launch_state = LaunchState{};  // the address the run opened
     shell.quit_requested = 0;
     kit_state.closed = false;
     kit_state.virtual_now = g.clock;

@@ -12,7 +12,23 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/graphs.h"
+#include "platform/kit.h"
+
 namespace vesk::test {
+
+void end_kit() {
+    dxlib_end();
+    kit_state = KitState{};
+    draw_state = DrawState{};
+}
+
+int start_headless_kit(int width, int height) {
+    end_kit();
+    if (dxlib_set_headless(true) != 0 || dxlib_set_graph_mode(width, height, 32, 60) != 0)
+        return -1;
+    return dxlib_init();
+}
 
 TempDir::TempDir(bool enter) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "vesk-test-XXXXXX").string();

@@ -1,4 +1,4 @@
-// Shared test helpers: a private temporary folder per test, byte fixtures.
+// Shared test helpers: a headless kit, a private temporary folder per test, byte fixtures.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +6,13 @@
 #include <vector>
 
 namespace vesk::test {
+
+// Ends the kit and puts its settings and the draw settings back as the program starts with
+// them. The engine's own state is reset_engine_state()'s.
+void end_kit();
+// end_kit(), then starts the kit headless with a back buffer of width x height: 0, or -1
+// when it does not start. Fixtures then set only what they need.
+int start_headless_kit(int width = 640, int height = 480);
 
 // A fresh folder removed with its contents when the object goes. `enter` makes it the
 // current folder for the object's life.

@@ -244,6 +244,7 @@ void reset_engine_state() {
     restart(command_state);
     restart(source_table);
     restart(compiler_state);
+    maintenance_build = nullptr;
 
     restart(choice_menu);
     restart(glyph_atlas);

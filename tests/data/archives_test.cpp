@@ -109,7 +109,7 @@ TEST_F(ArchiveTest, RequiredArchivesAndFlags) {
     EXPECT_EQ(archive_state.wady_music, 0);
 
     write("vk_bgm.vsk", ArchiveFamily::media, {entry("M07", "w")});
-    archive_state = ArchiveState{};
+    archive_state = ArchiveState{};  // the game starts again with the music archive
     open_archives();
     EXPECT_EQ(archive_state.wady_music, 1);
     EXPECT_EQ(play_archived_bgm(7), 0);

@@ -16,6 +16,7 @@
 #include "script/calls.h"
 #include "script/interpreter.h"
 #include "shell/config.h"
+#include "shell/engine_state.h"
 
 namespace vesk {
 namespace {
@@ -27,19 +28,9 @@ using Bytes = std::vector<uint8_t>;
 // 32 objects, face, window picture, page speaker, page voices.
 constexpr int kFixedStrings = 102;
 
+// Other tests of a binary find the engine as it starts, not as this test left it.
 struct SaveFormatTest : ::testing::Test {
-    void TearDown() override {
-        call_stack = CallStack{};
-        layers = LayerState{};
-        command_state = CommandState{};
-        sprites = SpriteState{};
-        message_text = MessageTextState{};
-        config = ConfigState{};
-        sound_channels = SoundChannels();
-        scene_objects = SceneObjectState{};
-        face_picture = FacePicture{};
-        message_pages = MessagePagesState{};
-    }
+    void TearDown() override { reset_engine_state(); }
 };
 
 // A header block holding `count` backlog entries and the strings, one after another.

@@ -82,8 +82,9 @@ struct SavesTest : ::testing::Test {
         system_word(S_SAVING_MODE) = 1;
         set_report_observer([this](int, std::string_view m) { reports.emplace_back(m); });
     }
+    // Other tests of a binary find the engine as it starts, not as this test left it.
     void TearDown() override {
-        set_report_observer(nullptr);
+        reset_engine_state();
         set_registry_file("");
     }
 
@@ -377,14 +378,6 @@ TEST_F(SavesTest, SlotHeaderStringsLieInTheirFixedOrder) {
     EXPECT_EQ(strings, expected);
     EXPECT_TRUE(
         std::all_of(f.begin() + long(at), f.begin() + 32768, [](uint8_t b) { return b == 0; }));
-
-    call_stack = CallStack{};
-    command_state = CommandState{};
-    scene_objects = SceneObjectState{};
-    face_picture = FacePicture{};
-    sound_channels.loop_se_name.clear();
-    message_text.page_speaker.clear();
-    message_text.page_voices.clear();
 }
 
 // After the thumbnail: V, B, F, D, R, the L block (L, then S0-S499) and S.
@@ -552,7 +545,7 @@ TEST_F(SavesTest, LongBacklogKeepsTheNewestEntriesThatFit) {
     std::memcpy(&count, f.data(), 2);
     ASSERT_GT(count, 100);
     ASSERT_LT(count, 300);
-    message_pages = MessagePagesState{};
+    message_pages = MessagePagesState{};  // the load alone brings the backlog back
     load_game(1);
     ASSERT_EQ(message_pages.backlog_texts.count(), count);
     EXPECT_EQ(message_pages.backlog_texts.at(0).substr(0, 3), std::to_string(300 - count));
@@ -575,7 +568,7 @@ TEST_F(SavesTest, BacklogCountLargerThanTheBlockReadsWhatTheBlockHolds) {
     f[0] = 0xCF;
     f[1] = 0x30;
     ASSERT_TRUE(write_file_atomic(slot(1), f.data(), f.size()));
-    message_pages = MessagePagesState{};
+    message_pages = MessagePagesState{};  // the load alone brings the backlog back
     load_game(1);
 
     const int count = message_pages.backlog_texts.count();

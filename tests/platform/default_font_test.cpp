@@ -6,6 +6,7 @@
 #include "platform/graphs.h"
 #include "platform/kit.h"
 #include "platform/soft_image.h"
+#include "test_support.h"
 
 namespace vesk {
 namespace {
@@ -24,12 +25,7 @@ TEST(DefaultFont, SizeAndWidths) {
 }
 
 TEST(DefaultFont, TextOverItsEdgeInTheBackBuffer) {
-    dxlib_end();
-    kit_state = KitState{};
-    draw_state = DrawState{};
-    dxlib_set_headless(true);
-    dxlib_set_graph_mode(200, 60, 32, 60);
-    ASSERT_EQ(dxlib_init(), 0);
+    ASSERT_EQ(test::start_headless_kit(200, 60), 0);
     dxlib_draw_box(0, 0, 200, 60, 0x808080, 1);
     dxlib_set_font_size(24);
     const char* text = "\x83\x65\x83\x58\x83\x67";  // テスト

@@ -11,6 +11,7 @@
 #include "platform/kit.h"
 #include "platform/png_image.h"
 #include "platform/soft_image.h"
+#include "test_support.h"
 
 namespace vesk {
 namespace {
@@ -20,14 +21,7 @@ class Compositor : public ::testing::Test {
   protected:
     static constexpr int kW = 16, kH = 8;
 
-    void SetUp() override {
-        dxlib_end();
-        kit_state = KitState{};
-        draw_state = DrawState{};
-        dxlib_set_headless(true);
-        dxlib_set_graph_mode(kW, kH, 32, 60);
-        ASSERT_EQ(dxlib_init(), 0);
-    }
+    void SetUp() override { ASSERT_EQ(test::start_headless_kit(kW, kH), 0); }
     void TearDown() override {
         dxlib_end();
         dxlib_delete_all_soft_images();

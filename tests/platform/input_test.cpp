@@ -24,11 +24,7 @@ namespace {
 class Input : public ::testing::Test {
   protected:
     void SetUp() override {
-        dxlib_end();
-        kit_state = KitState{};
-        ASSERT_EQ(dxlib_set_headless(true), 0);
-        ASSERT_EQ(dxlib_set_graph_mode(320, 180, 32, 60), 0);
-        ASSERT_EQ(dxlib_init(), 0);
+        ASSERT_EQ(test::start_headless_kit(320, 180), 0);
         reset_input();
         dxlib_reset_menu();
         dxlib_init_key_input();
@@ -269,8 +265,7 @@ TEST_F(Input, EscThatClosesTheDropDownReachesTheGameOnlyAfterItsRelease) {
 
 // In a window the key state also comes from SDL, which still shows the key held.
 TEST(InputWindow, EscThatClosesTheDropDownIsNotReadHeldFromSdl) {
-    dxlib_end();
-    kit_state = KitState{};
+    test::end_kit();
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     const std::string saved = driver != nullptr ? driver : "";
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -297,8 +292,7 @@ TEST(InputWindow, EscThatClosesTheDropDownIsNotReadHeldFromSdl) {
     sdl_keys[SDL_SCANCODE_ESCAPE] = 0;
     dxlib_reset_menu();
     refresh_window_menu();
-    dxlib_end();
-    kit_state = KitState{};
+    test::end_kit();
 }
 
 TEST_F(Input, RedrawingTheStripKeepsThePlayersWindowSize) {

@@ -4,19 +4,14 @@
 
 #include "platform/graphs.h"
 #include "platform/kit.h"
+#include "test_support.h"
 
 namespace vesk {
 namespace {
 
 class HeadlessKit : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dxlib_end();
-        kit_state = KitState{};
-        ASSERT_EQ(dxlib_set_headless(true), 0);
-        ASSERT_EQ(dxlib_set_graph_mode(320, 180, 32, 60), 0);
-        ASSERT_EQ(dxlib_init(), 0);
-    }
+    void SetUp() override { ASSERT_EQ(test::start_headless_kit(320, 180), 0); }
     void TearDown() override { dxlib_end(); }
 };
 

@@ -30,12 +30,7 @@ using test::kMovieColours;
 class MovieTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dxlib_end();
-        kit_state = KitState{};
-        draw_state = DrawState{};
-        dxlib_set_headless(true);
-        dxlib_set_graph_mode(kW, kH, 32, 60);
-        ASSERT_EQ(dxlib_init(), 0);
+        ASSERT_EQ(test::start_headless_kit(kW, kH), 0);
         reset_sound_mixer();
         kit_state.virtual_now = 1000;
     }

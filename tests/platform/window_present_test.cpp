@@ -17,6 +17,7 @@
 #include "platform/kit.h"
 #include "platform/soft_image.h"
 #include "platform/window_menu.h"
+#include "test_support.h"
 
 namespace {
 
@@ -131,8 +132,6 @@ class WindowPresent : public ::testing::TestWithParam<Path> {
     // A fresh kit with a window at the game size; false when SDL has no video here.
     bool open() {
         close();
-        kit_state = KitState{};
-        draw_state = DrawState{};
         display = Display{};
         if (dxlib_set_graph_mode(kW, kH, 32, 60) != 0 || dxlib_init() != 0) return false;
         dxlib_reset_menu();
@@ -146,10 +145,7 @@ class WindowPresent : public ::testing::TestWithParam<Path> {
         });
         return true;
     }
-    void close() {
-        dxlib_end();
-        kit_state = KitState{};
-    }
+    void close() { test::end_kit(); }
 
     // A graph of w x h whose pixel (x, y) is f(x, y) as 0xAARRGGBB.
     template <typename F>

@@ -28,7 +28,7 @@ bool near(uint32_t a, uint32_t b) {
 struct ObjectsTest : test::SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
-        input_state = InputState{};
+        reset_input();
         add_png("pictures/DOT.png", 8, 8, [](int, int) { return 0xFFFFFFFFu; });
         add_png("pictures/FACE.png", 8, 6, [](int, int) { return 0xFF00FF00u; });
         add_png("pictures/PART.png", 2, 2, [](int, int) { return 0xFFFF0000u; });
@@ -253,7 +253,7 @@ TEST_F(FaceTest, TextShiftMissingPicturesAndRemoval) {
     EXPECT_EQ(face_picture.text_shift, 8);
     EXPECT_EQ(system_word(S_LINE_CHARS), 11);  // (208 - 8) / 16 - 1
     EXPECT_EQ(transitions.kind, 1);
-    transitions = TransitionState{};
+    transitions = TransitionState{};  // the effect it started ends
 
     // A definition whose base is missing still shows its part, with the text at full width.
     set_face_picture("#F2", -1);

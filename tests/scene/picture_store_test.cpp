@@ -54,8 +54,9 @@ struct PictureStoreTest : ::testing::Test {
         set_report_observer(
             [this](int kind, std::string_view m) { reports.emplace_back(kind, std::string(m)); });
     }
+    // Other tests of a binary find the engine as it starts, not as this test left it.
     void TearDown() override {
-        set_report_observer(nullptr);
+        reset_engine_state();
         dxlib_delete_all_soft_images();
         dxlib_delete_all_graphs();
     }
@@ -359,6 +360,7 @@ TEST_F(PictureStoreTest, RebuildMakesEveryGraphAgain) {
     open_small(4);
     for (int full : {0, 1}) {
         SCOPED_TRACE(full);
+        // Each rebuild starts from a scene without background or objects.
         layers = LayerState{};
         scene_objects = SceneObjectState{};
         frame_loop.game_mode = GAME_MODE_ADVENTURE;
@@ -398,9 +400,6 @@ TEST_F(PictureStoreTest, RebuildMakesEveryGraphAgain) {
             EXPECT_EQ(layers.background.bg_name, pic(1));
         }
     }
-    frame_loop = FrameLoopState{};
-    layers = LayerState{};
-    scene_objects = SceneObjectState{};
 }
 
 }  // namespace

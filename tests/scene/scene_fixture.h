@@ -86,14 +86,8 @@ struct SceneTest : ::testing::Test {
         frame_state.game_width = kW;
         frame_state.game_height = kH;
         ASSERT_TRUE(set_current_folder(game.path() + "/out"));
-        archive_state = ArchiveState{};
         ASSERT_EQ(open_archives(), 0);
-        dxlib_end();
-        kit_state = KitState{};
-        draw_state = DrawState{};
-        dxlib_set_headless(true);
-        dxlib_set_graph_mode(display_w, display_h, 32, 60);
-        ASSERT_EQ(dxlib_init(), 0);
+        ASSERT_EQ(start_headless_kit(display_w, display_h), 0);
         frame_state.display_width = display_w;
         frame_state.display_height = display_h;
     }

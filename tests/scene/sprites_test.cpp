@@ -51,7 +51,7 @@ TEST_F(SpriteTest, SprLayoutByCount) {
         {9, {44, 48, 52, 56, 60}},  // no layout beyond five: the first five stand
     };
     for (const Case& c : cases) {
-        sprites = SpriteState{};
+        sprites = SpriteState{};  // each count starts from no sprites
         spr(std::vector<std::string>(c.count, "A"));
         EXPECT_EQ(sprites.sprite_count, static_cast<int>(c.centres.size()));
         draw_screen();

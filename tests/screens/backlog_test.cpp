@@ -225,7 +225,7 @@ TEST_F(BacklogTest, DragHoverButtonsAndVoiceReplay) {
 TEST_F(BacklogTest, ShortOrEmptyListStaysAtTheTop) {
     for (bool one_page : {false, true}) {
         SCOPED_TRACE(one_page);
-        message_pages = MessagePagesState{};
+        message_pages = MessagePagesState{};  // each case starts from an empty backlog
         if (one_page) record("ab", "BG1", "", ",");
         open_backlog_screen();
         EXPECT_EQ(backlog_screen.thumb_offset, 0);
@@ -347,7 +347,7 @@ TEST_F(RewindTest, PageKeysStepThroughPagesAndPutTheSceneBack) {
 
 TEST_F(RewindTest, ClicksAndPlacedSpritesAndEmptyBacklog) {
     // Placed (CHAR) sprites survive a rewind that showed laid-out ones.
-    sprites = SpriteState{};
+    sprites = SpriteState{};  // the scene's laid-out sprites go; only the placed one is shown
     place_character_sprite(7, "B", 30, 0);
     open_history_rewind();
     EXPECT_EQ(sprites.sprite_count, 1);

@@ -124,7 +124,7 @@ TEST_F(CgRegistryTest, RegistryTakesTheVariantsOfCgViewsInOrder) {
 
 TEST_F(CgRegistryTest, WithoutViewTextTheRegistryIsEmpty) {
     install({"#RULE_VIEWER", ":VIEW_0"});
-    archive_state = ArchiveState{};
+    archive_state = ArchiveState{};  // no archive, so no view text to read
     cg_registry.names.items = {"OLD"};
     load_cg_registry();
     EXPECT_EQ(cg_registry.names.count(), 0);

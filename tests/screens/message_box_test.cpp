@@ -7,6 +7,7 @@
 #include "platform/kit.h"
 #include "screens/message_box.h"
 #include "shell/frame_state.h"
+#include "test_support.h"
 
 namespace vesk {
 namespace {
@@ -49,12 +50,7 @@ TEST(MessageBox, BoxGeometry) {
 }
 
 TEST(MessageBox, DrawnIntoTheBackBuffer) {
-    dxlib_end();
-    kit_state = KitState{};
-    draw_state = DrawState{};
-    dxlib_set_headless(true);
-    dxlib_set_graph_mode(640, 480, 32, 60);
-    ASSERT_EQ(dxlib_init(), 0);
+    ASSERT_EQ(test::start_headless_kit(640, 480), 0);
     frame_state.game_width = 640;
     frame_state.game_height = 480;
     dxlib_set_font_size(16);

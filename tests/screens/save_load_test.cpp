@@ -566,7 +566,7 @@ TEST_F(SaveScreenTest, PreviewAndCaptionLines) {
     close_save_load_screen();
 
     // Title lines split at "\N" and wrapped at 2 bytes without halving a character.
-    debug_font = DebugFontState{};
+    debug_font = DebugFontState{};  // a debug font whose every glyph is a full cell
     debug_font.atlas.assign(kDebugGlyphSlots * kDebugGlyphBytes, 255);
     ConfigSlots& c = config.config_slots;
     c[SLOT_SAVE_PANEL_WIDTH] = 160;

@@ -13,16 +13,15 @@
 #include "screens/staff_roll.h"
 #include "screens/system_menu.h"
 #include "shell/adventure_mode.h"
+#include "shell/engine_state.h"
 #include "shell/frame_loop.h"
 
 namespace vesk {
 namespace {
 
+// Other tests of a binary find the engine as it starts, not as this test left it.
 struct ScreenHandlersTest : ::testing::Test {
-    void TearDown() override {
-        screen_state = ScreenState{};
-        frame_loop = FrameLoopState{};
-    }
+    void TearDown() override { reset_engine_state(); }
 };
 
 TEST_F(ScreenHandlersTest, EachOverlayScreenSelectsItsOwnRow) {

@@ -78,7 +78,6 @@ struct StepTest : ::testing::Test {
     // Script archive of the current folder holding `scripts` (and an empty picture archive),
     // opened, with MAIN in slot 0.
     void open_scripts(const std::vector<ArchiveWriterEntry>& scripts) {
-        archive_state = ArchiveState{};
         ASSERT_TRUE(write_archive("vk_scr.vsk", ArchiveFamily::script, scripts));
         ASSERT_TRUE(write_archive("vk_gra.vsk", ArchiveFamily::graphics, {}));
         ASSERT_EQ(open_archives(), 0);

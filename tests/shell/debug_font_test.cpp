@@ -6,6 +6,7 @@
 #include "platform/soft_image.h"
 #include "scene/glyph_atlas.h"
 #include "shell/debug_font.h"
+#include "shell/engine_state.h"
 
 namespace vesk {
 namespace {
@@ -77,7 +78,7 @@ TEST(DebugFont, BuiltGlyphs) {
 // Every slot of a rendered code holds one full pixel at its top-left: positions show where
 // glyphs land.
 void dot_atlas() {
-    debug_font = DebugFontState{};
+    reset_engine_state();
     debug_font.atlas.assign(9264 * 256, 0);
     for (int s = 0; s < 9264; ++s) {
         bool unrendered =

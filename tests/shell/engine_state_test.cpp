@@ -160,16 +160,18 @@ TEST(EngineState, ResetReturnsEveryModuleToItsStart) {
         EXPECT_TRUE(check.at_start()) << check.name << " kept its value over the reset";
 }
 
-TEST(EngineState, ResetForgetsTheReportObserver) {
+TEST(EngineState, ResetForgetsTheHooks) {
     int reports = 0;
     set_report_observer([&reports](int, std::string_view) { ++reports; });
+    maintenance_build = [](int32_t) {};
     reset_engine_state();
     report_script_error(report_runtime, "after the reset");
     EXPECT_EQ(reports, 0);
+    EXPECT_EQ(maintenance_build, nullptr);
 }
 
 // The name an `extern Type name;` line of a header declares; empty for any other line, for
-// constants and for function hooks (which their setters clear again).
+// constants and for function hooks (ResetForgetsTheHooks checks those).
 std::string declared_state(const std::string& line) {
     if (line.rfind("extern ", 0) != 0 || line.rfind("extern const ", 0) == 0) return "";
     if (line.find("(*") != std::string::npos) return "";
@@ -203,11 +205,7 @@ TEST(EngineState, EveryEngineStateIsChecked) {
 
 struct EngineStatePictures : ::testing::Test {
     void SetUp() override {
-        dxlib_end();
-        kit_state = KitState{};
-        dxlib_set_headless(true);
-        dxlib_set_graph_mode(16, 16, 32, 60);
-        ASSERT_EQ(dxlib_init(), 0);
+        ASSERT_EQ(test::start_headless_kit(16, 16), 0);
         reset_engine_state();
     }
     void TearDown() override {

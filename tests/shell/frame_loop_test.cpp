@@ -19,17 +19,14 @@
 #include "shell/engine_state.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_state.h"
+#include "test_support.h"
 
 namespace vesk {
 namespace {
 
 struct FrameLoop : ::testing::Test {
     void SetUp() override {
-        dxlib_end();
-        kit_state = KitState{};
-        draw_state = DrawState{};
-        dxlib_set_headless(true);
-        ASSERT_EQ(dxlib_init(), 0);
+        ASSERT_EQ(test::start_headless_kit(), 0);
         reset_engine_state();
         reset_input();
         frame_loop.game_mode = GAME_MODE_ADVENTURE;

@@ -34,11 +34,7 @@ namespace {
 struct InputTest : ::testing::Test {
     void SetUp() override {
         set_registry_file(registry_dir.file("registry.ini"));
-        dxlib_end();
-        kit_state = KitState{};
-        ASSERT_EQ(dxlib_set_headless(true), 0);
-        ASSERT_EQ(dxlib_set_graph_mode(640, 480, 32, 60), 0);
-        ASSERT_EQ(dxlib_init(), 0);
+        ASSERT_EQ(test::start_headless_kit(640, 480), 0);
         reset_input();
         reset_engine_state();
         config.settings_registry_key = "Game";

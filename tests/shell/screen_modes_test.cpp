@@ -29,12 +29,11 @@ struct ScreenModesTest : ::testing::Test {
     }
     // A headless kit showing a game of gw x gh in a window on a desktop of dw x dh.
     void start(int gw, int gh, int dw, int dh) {
-        dxlib_end();
-        kit_state = KitState{};
+        test::end_kit();
         kit_state.headless_desktop_width = dw;
         kit_state.headless_desktop_height = dh;
         kit_state.headless_work_height = dh - 40;
-        frame_state = FrameState{};
+        frame_state = FrameState{};  // a table's every case starts the game again
         config.screen_mode = SCREEN_MODE_WINDOW;
         frame_state.game_width = frame_state.display_width = gw;
         frame_state.game_height = frame_state.display_height = gh;

@@ -41,9 +41,7 @@ using test::TempDir;
 class StartUp : public ::testing::Test {
   protected:
     void SetUp() override {
-        dxlib_end();
-        kit_state = KitState{};
-        draw_state = DrawState{};
+        test::end_kit();  // start-up starts the kit itself
         dxlib_set_headless(true);
         reset_input();
         reset_engine_state();

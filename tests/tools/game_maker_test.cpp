@@ -15,6 +15,7 @@
 #include "platform/png_image.h"
 #include "platform/soft_image.h"
 #include "shell/config.h"
+#include "shell/engine_state.h"
 #include "test_support.h"
 #include "tools/archive_writer.h"
 #include "tools/wady_writer.h"
@@ -30,6 +31,12 @@ int32_t le(const Bytes& b, size_t at, int width) {
         v = v << 8 | b[at + i];
     if (width == 2) return static_cast<int16_t>(v);
     return static_cast<int32_t>(v);
+}
+
+// The engine, from its start, opens the game in the current folder: open_archives()'s result.
+int open_made_game() {
+    reset_engine_state();
+    return open_archives();
 }
 
 TEST(ConfigText, NamedFieldsReachTheRecord) {
@@ -130,8 +137,7 @@ TEST(MakeGame, EngineReadsTheGameFolderBack) {
     const std::string out = game.path() + "/out";
     const std::string old_folder = current_folder();
     ASSERT_TRUE(set_current_folder(out));
-    archive_state = ArchiveState{};
-    ASSERT_EQ(open_archives(), 0);
+    ASSERT_EQ(open_made_game(), 0);
     EXPECT_EQ(file_size("_CONFIG.VSK"), 4096);
     EXPECT_TRUE(file_exists("vk_cv/V001.ogg") || file_exists("vk_cv/v001.ogg"));
 
@@ -177,8 +183,7 @@ TEST(MakeGame, ScriptSourcesAreCompiledIntoTheScriptArchive) {
     ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors)) << errors.front();
     EXPECT_TRUE(file_exists(src.file("scripts/start.CMP")));
 
-    archive_state = ArchiveState{};
-    ASSERT_EQ(open_archives(), 0);
+    ASSERT_EQ(open_made_game(), 0);
     ArchiveEntry e;
     ASSERT_TRUE(find_compiled_script("START", e));
     EXPECT_EQ(e.flag_base, 2u);  // after _DEF's two lines
@@ -260,8 +265,7 @@ TEST(MakeGame, OddEntriesInTheSourceFolderAreNotRead) {
             test::make_odd_entry(kind, src.file(name));
         std::vector<std::string> errors, warnings;  // the checks read the sources too
         ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings)) << errors.front();
-        archive_state = ArchiveState{};
-        ASSERT_EQ(open_archives(), 0);
+        ASSERT_EQ(open_made_game(), 0);
         ArchiveEntry e;
         EXPECT_TRUE(find_compiled_script("START", e));
         EXPECT_FALSE(find_compiled_script("ODD", e));
@@ -327,8 +331,7 @@ TEST(MakeGame, WadyMusicAndLeftOutFolders) {
         0);
     EXPECT_FALSE(file_exists(game.file("vk_ogm.vsk")));
 
-    archive_state = ArchiveState{};
-    ASSERT_EQ(open_archives(), 0);
+    ASSERT_EQ(open_made_game(), 0);
     EXPECT_EQ(archive_state.wady_music, 1);
     EXPECT_EQ(archive_state.wady.names.items, (std::vector<std::string>{"M01", "THEME"}));
     ArchiveEntry e{"vk_bgm.vsk", archive_state.wady.offsets[0], archive_state.wady.sizes[0]};
