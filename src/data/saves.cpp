@@ -518,17 +518,26 @@ int32_t only_rotation_page_slot() {
     return page != 0 ? first_slot_of_page(page) : 0;
 }
 
-// A new auto or quick save whose rotation was cut short goes into the first slot of its
-// page when that slot is free; else, or when it is not a whole slot file, it is kept.
+bool is_rotation_page_slot(int32_t n) {
+    for (const int32_t page : {slots()[SLOT_AUTO_SAVE_PAGE], slots()[SLOT_QUICK_SAVE_PAGE]})
+        if (page != 0 && first_slot_of_page(page) == n) return true;
+    return false;
+}
+
+// A new auto or quick save whose rotation was cut short: the rotation is finished and the
+// new save goes into the first slot of its page. The moves run from the run's far end and
+// only rename, so whatever step the rotation stopped at, its first free slot still ends the
+// run left to move. A file that is no whole slot file, or whose page is unknown, is kept.
 void recover_pending_saves() {
     for (const std::string& name : list_folder(shell.save_folder)) {
         int32_t n = left_file_slot(name, kPendingStem);
         const std::string pending = shell.save_folder + "\\" + name;
         if (n < 0 || !file_exists(pending)) continue;
         if (n == 0) n = only_rotation_page_slot();
-        if (n >= 1 && file_size(pending) == slot_file_size() &&
-            rename_no_overwrite(pending, save_file_name(n)))
-            continue;
+        if (n >= 1 && file_size(pending) == slot_file_size()) {
+            if (is_rotation_page_slot(n)) rotate_slots(n);
+            if (rename_no_overwrite(pending, save_file_name(n))) continue;
+        }
         keep_left_file(pending, kPendingStem, "an interrupted quick or auto save");
     }
 }
