@@ -77,6 +77,52 @@ TEST(ConfigText, NamedFieldsReachTheRecord) {
     EXPECT_EQ(errors[0].rfind("line 1:", 0), 0u);
 }
 
+// A list fills a text array from element 0, as it fills a number array; a quoted element
+// keeps its commas and outer blanks. A single text takes the whole line, commas and all.
+TEST(ConfigText, ListsFillTextArrays) {
+    const char* text =
+        "default_character_name = \xE6\xB9\x8A, \xE7\xB4\x97\xE5\xB8\x8C , "  // 湊, 紗希
+        "\"\xE6\x9F\x8A, Q\", \" Dee \"\n"                                    // "柊, Q"
+        "voice_switch_prefix = AK,RI, \"S,\"\n"
+        "game_title = Hello, world\n";
+    Bytes record;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(build_config_record(text, record, errors)) << errors.front();
+    auto text_at = [&](size_t at) {
+        return std::string(reinterpret_cast<const char*>(&record[at]));
+    };
+    // Default names: 16 bytes each from 0xC0; voice-switch prefixes: 4 bytes every 12 from 0x400.
+    EXPECT_EQ(text_at(0x0c0), "\x96\xa9");
+    EXPECT_EQ(text_at(0x0d0), "\x8e\xd1\x8a\xf3");
+    EXPECT_EQ(text_at(0x0e0),
+              "\x95"
+              "A, Q");
+    EXPECT_EQ(text_at(0x0f0), " Dee ");
+    EXPECT_EQ(text_at(0x400), "AK");
+    EXPECT_EQ(text_at(0x40c), "RI");
+    EXPECT_EQ(text_at(0x418), "S,");
+    EXPECT_EQ(text_at(0x424), "");
+    EXPECT_EQ(text_at(0x000), "Hello, world");
+
+    const struct {
+        const char* line;
+        const char* said;  // in the one error
+    } bad[] = {
+        {"voice_switch_prefix = AK, LONG",
+         "voice_switch_prefix[1] \"LONG\" is longer than 3 bytes"},
+        {"default_character_name = a, b, c, d, e", "wrong number of values"},
+        {"voice_switch_prefix = \"AK, RI", "unmatched quote"},
+        {"voice_switch_prefix = \"AK\" RI", "unmatched quote"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.line);
+        errors.clear();
+        EXPECT_FALSE(build_config_record(b.line, record, errors));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(b.said), std::string::npos) << errors[0];
+    }
+}
+
 Bytes picture_pixels(int w, int h) {
     Bytes p(static_cast<size_t>(w) * h * 4);
     for (size_t i = 0; i < p.size(); ++i)
