@@ -445,6 +445,46 @@ TEST(MakeGame, WarnsWhatTheSystemScreensLack) {
               warnings.end());
 }
 
+// A game that opens the dictionary is told of each of its pictures that is missing: the
+// page, the six buttons and the picture of each entry mon_dic holds.
+TEST(MakeGame, WarnsWhatTheDictionaryLacks) {
+    test::TempDir src;
+    test::TempDir game;
+    ASSERT_TRUE(make_folder(src.file("scripts")));
+    ASSERT_TRUE(make_folder(src.file("pictures")));
+    src.write("scripts/_DEF.S", std::string("; macros\r\n"));
+    src.write("scripts/_start.S", std::string("@DICT 1\r\n@DICT 0\r\n"));
+    src.write("scripts/MON_DIC.S",
+              std::string("#RULE_DIC\r\nMAX,3\r\n:001\r\nA word.\r\n:003\r\nAnother.\r\n"));
+    src.write("config.txt", std::string());
+    const char* const pictures[] = {"sys_mp_base",  "SYS_MP_BAR",   "SYS_MP_BACK1",
+                                    "SYS_MP_NEXT1", "SYS_MP_EXIT1", "SYS_MP_UP1",
+                                    "SYS_MP_DOWN1", "mondic001",    "mondic003"};
+    auto dictionary_warnings = [&] {
+        std::vector<std::string> errors, warnings;
+        EXPECT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings));
+        std::string all;
+        for (const std::string& w : warnings)
+            if (w.starts_with("dictionary: ")) all += w + "\n";
+        return all;
+    };
+
+    const std::string before = dictionary_warnings();
+    for (const char* name : pictures)
+        EXPECT_NE(before.find(std::string("dictionary: no picture ") + name + ": "),
+                  std::string::npos)
+            << name << "\n"
+            << before;
+    EXPECT_NE(before.find("no picture SYS_MP_EXIT1: the exit button is invisible"),
+              std::string::npos);
+    EXPECT_NE(before.find("no picture mondic003: entry 3 shows no picture"), std::string::npos);
+    EXPECT_EQ(before.find("mondic002"), std::string::npos) << before;  // no such entry
+
+    for (const char* name : pictures)
+        write_png(src.file(std::string("pictures/") + name + ".png"), picture_pixels(4, 4), 4, 4);
+    EXPECT_EQ(dictionary_warnings(), "");
+}
+
 // Each screen is asked for only when a script reaches it.
 TEST(MakeGame, WarnsByWhatTheScriptsReach) {
     struct Case {
