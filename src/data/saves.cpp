@@ -6,7 +6,7 @@
 
 #include "data/archive_images.h"
 #include "data/archives.h"
-#include "platform/encoding.h"
+#include "platform/error_box.h"
 #include "platform/files.h"
 #include "platform/kit.h"
 #include "platform/registry.h"
@@ -101,8 +101,8 @@ std::string left_file_name(std::string_view stem, int32_t n) {
 
 // A save folder path as the player finds it on disk, for messages on stderr.
 std::string shown_path(const std::string& path) {
-    const std::string os = to_os_path(path);
-    return os.empty() ? cp932_to_utf8(path) : os;
+    const std::string os = from_os_path(to_os_path(path));
+    return os.empty() ? path : os;
 }
 
 // --- the system file ---
@@ -129,7 +129,7 @@ bool store_system_file(bool merge) {
     put_system_tables(file, merge);
     const std::string path = save_file_name(0);
     if (write_file_atomic(path, file.data(), file.size())) return true;
-    std::fprintf(stderr, "vesk: cannot write %s\n", shown_path(path).c_str());
+    print_diagnostic("vesk: cannot write " + shown_path(path));
     return false;
 }
 
@@ -505,8 +505,8 @@ void keep_left_file(const std::string& path, std::string_view stem, const char* 
         if (rename_no_overwrite(path, name)) kept = name;
         break;
     }
-    std::fprintf(stderr, "vesk: %s holds a save left by %s; kept as %s\n", shown_path(path).c_str(),
-                 left_by, shown_path(kept).c_str());
+    print_diagnostic("vesk: " + shown_path(path) + " holds a save left by " + left_by +
+                     "; kept as " + shown_path(kept));
 }
 
 // The first slot of the game's one rotation page, 0 when it has none or two.
