@@ -522,7 +522,7 @@ bool make_game_folder(std::string_view src, std::string_view out, std::vector<st
     if (b.run() && warnings != nullptr) {
         *warnings = std::move(b.warnings);
         for (const std::string& w : check_game_source(src, b.record))
-            warnings->push_back(cp932_to_utf8(w));
+            warnings->push_back(cp932_to_utf8_escaped(w));
     }
     return errors.size() == before;
 }
