@@ -44,6 +44,7 @@ void report_missing_resource(std::string_view message) noexcept {
     try {
         if (trace_enabled()) print_diagnostic("vesk: missing: " + std::string(message));
     } catch (...) {
+        // As above.
     }
 }
 
