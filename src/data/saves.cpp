@@ -524,6 +524,17 @@ bool is_rotation_page_slot(int32_t n) {
     return false;
 }
 
+// A move made by link and unlink and cut short between them leaves one save under two
+// neighbouring slots of the run: the move had reached its target, so the older name goes.
+void finish_cut_move(int32_t first) {
+    for (int32_t k = first; k + 1 < first + SAVE_ROTATION_DEPTH; ++k) {
+        if (same_file(save_file_name(k), save_file_name(k + 1))) {
+            delete_file(save_file_name(k));
+            return;
+        }
+    }
+}
+
 // A new auto or quick save whose rotation was cut short: the rotation is finished and the
 // new save goes into the first slot of its page. The moves run from the run's far end and
 // only rename, so whatever step the rotation stopped at, its first free slot still ends the
@@ -535,7 +546,10 @@ void recover_pending_saves() {
         if (n < 0 || !file_exists(pending)) continue;
         if (n == 0) n = only_rotation_page_slot();
         if (n >= 1 && file_size(pending) == slot_file_size()) {
-            if (is_rotation_page_slot(n)) rotate_slots(n);
+            if (is_rotation_page_slot(n)) {
+                finish_cut_move(n);
+                rotate_slots(n);
+            }
             if (rename_no_overwrite(pending, save_file_name(n))) continue;
         }
         keep_left_file(pending, kPendingStem, "an interrupted quick or auto save");

@@ -697,18 +697,34 @@ TEST_F(SavesTest, AnInterruptedRotationsNewSaveIsPutBackOrKept) {
 // others down one slot from the far end, then puts the new save into the first slot. Killed
 // after any of these steps, the next start ends with the new save first and the older ones
 // in their order after it; only the save a full run drops is gone. Each layout is slots
-// 13..22, a digit the old save it holds ('0' the newest of them), '.' an empty slot.
+// 13..22: a digit the old save it holds ('0' the newest of them), '.' an empty slot, '=' the
+// same file as the slot before (a move by link and unlink, cut short between the two).
 TEST_F(SavesTest, AnInterruptedRotationIsFinishedAtTheNextStart) {
     struct Case {
         int saves;  // before the rotation began
         const char* layout;
     };
+    // clang-format off
     const Case cases[] = {
-        {0, ".........."},  {3, "012......."},                      // nothing moved yet
-        {3, "01.2......"},  {3, "0.12......"},  {3, ".012......"},  // every save moved
-        {10, "0123456789"}, {10, "012345678."},                     // the tenth dropped
-        {10, "01234567.8"}, {10, "0123.45678"}, {10, "0.12345678"}, {10, ".012345678"},
+        {0, ".........."},
+        {3, "012......."},  // nothing moved yet
+        {3, "012=......"},
+        {3, "01.2......"},
+        {3, "01=2......"},
+        {3, "0.12......"},
+        {3, "0=12......"},
+        {3, ".012......"},  // every save moved
+        {10, "0123456789"},
+        {10, "012345678."},  // the tenth dropped
+        {10, "012345678="},
+        {10, "01234567.8"},
+        {10, "0123=45678"},
+        {10, "0123.45678"},
+        {10, "0.12345678"},
+        {10, "0=12345678"},
+        {10, ".012345678"},
     };
+    // clang-format on
     // Slot 23 lies past the rotation: no step touches it.
     constexpr int kFirst = 13, kDepth = 10, kPast = kFirst + kDepth;
     const Bytes newest(size_t(kSlotSize), 0x5A);
@@ -716,9 +732,13 @@ TEST_F(SavesTest, AnInterruptedRotationIsFinishedAtTheNextStart) {
         SCOPED_TRACE(c.layout);
         for (int n = 1; n <= 24; ++n)
             delete_file(slot(n));
-        for (int k = 0; k < kDepth; ++k)
-            if (c.layout[k] != '.')
+        for (int k = 0; k < kDepth; ++k) {
+            if (c.layout[k] == '=') {
+                std::filesystem::create_hard_link(slot(kFirst + k - 1), slot(kFirst + k));
+            } else if (c.layout[k] != '.') {
                 dir.write("save" + two(kFirst + k) + ".sav", Bytes{uint8_t(c.layout[k])});
+            }
+        }
         dir.write("save" + two(kPast) + ".sav", Bytes{'P'});
         dir.write("savenew13.tmp", newest);
 
