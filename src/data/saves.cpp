@@ -537,8 +537,9 @@ void finish_cut_move(int32_t first) {
 
 // A new auto or quick save whose rotation was cut short: the rotation is finished and the
 // new save goes into the first slot of its page. The moves run from the run's far end and
-// only rename, so whatever step the rotation stopped at, its first free slot still ends the
-// run left to move. A file that is no whole slot file, or whose page is unknown, is kept.
+// never copy, so whatever step the rotation stopped at (a move cut in half put right
+// first), its first free slot still ends the run left to move. A file that is no whole slot
+// file, or whose page is unknown, is kept.
 void recover_pending_saves() {
     for (const std::string& name : list_folder(shell.save_folder)) {
         int32_t n = left_file_slot(name, kPendingStem);
