@@ -6,7 +6,7 @@
 
 #include "data/archive_images.h"
 #include "data/archives.h"
-#include "platform/encoding.h"
+#include "platform/error_box.h"
 #include "platform/files.h"
 #include "platform/kit.h"
 #include "platform/registry.h"
@@ -101,8 +101,8 @@ std::string left_file_name(std::string_view stem, int32_t n) {
 
 // A save folder path as the player finds it on disk, for messages on stderr.
 std::string shown_path(const std::string& path) {
-    const std::string os = to_os_path(path);
-    return os.empty() ? cp932_to_utf8(path) : os;
+    const std::string os = from_os_path(to_os_path(path));
+    return os.empty() ? path : os;
 }
 
 // --- the system file ---
@@ -129,7 +129,7 @@ bool store_system_file(bool merge) {
     put_system_tables(file, merge);
     const std::string path = save_file_name(0);
     if (write_file_atomic(path, file.data(), file.size())) return true;
-    std::fprintf(stderr, "vesk: cannot write %s\n", shown_path(path).c_str());
+    print_diagnostic("vesk: cannot write " + shown_path(path));
     return false;
 }
 
@@ -505,8 +505,8 @@ void keep_left_file(const std::string& path, std::string_view stem, const char* 
         if (rename_no_overwrite(path, name)) kept = name;
         break;
     }
-    std::fprintf(stderr, "vesk: %s holds a save left by %s; kept as %s\n", shown_path(path).c_str(),
-                 left_by, shown_path(kept).c_str());
+    print_diagnostic("vesk: " + shown_path(path) + " holds a save left by " + left_by +
+                     "; kept as " + shown_path(kept));
 }
 
 // The first slot of the game's one rotation page, 0 when it has none or two.
@@ -518,17 +518,41 @@ int32_t only_rotation_page_slot() {
     return page != 0 ? first_slot_of_page(page) : 0;
 }
 
-// A new auto or quick save whose rotation was cut short goes into the first slot of its
-// page when that slot is free; else, or when it is not a whole slot file, it is kept.
+bool is_rotation_page_slot(int32_t n) {
+    for (const int32_t page : {slots()[SLOT_AUTO_SAVE_PAGE], slots()[SLOT_QUICK_SAVE_PAGE]})
+        if (page != 0 && first_slot_of_page(page) == n) return true;
+    return false;
+}
+
+// A move made by link and unlink and cut short between them leaves one save under two
+// neighbouring slots of the run: the move had reached its target, so the older name goes.
+void finish_cut_move(int32_t first) {
+    for (int32_t k = first; k + 1 < first + SAVE_ROTATION_DEPTH; ++k) {
+        if (same_file(save_file_name(k), save_file_name(k + 1))) {
+            delete_file(save_file_name(k));
+            return;
+        }
+    }
+}
+
+// A new auto or quick save whose rotation was cut short: the rotation is finished and the
+// new save goes into the first slot of its page. The moves run from the run's far end and
+// never copy, so whatever step the rotation stopped at (a move cut in half put right
+// first), its first free slot still ends the run left to move. A file that is no whole slot
+// file, or whose page is unknown, is kept.
 void recover_pending_saves() {
     for (const std::string& name : list_folder(shell.save_folder)) {
         int32_t n = left_file_slot(name, kPendingStem);
         const std::string pending = shell.save_folder + "\\" + name;
         if (n < 0 || !file_exists(pending)) continue;
         if (n == 0) n = only_rotation_page_slot();
-        if (n >= 1 && file_size(pending) == slot_file_size() &&
-            rename_no_overwrite(pending, save_file_name(n)))
-            continue;
+        if (n >= 1 && file_size(pending) == slot_file_size()) {
+            if (is_rotation_page_slot(n)) {
+                finish_cut_move(n);
+                rotate_slots(n);
+            }
+            if (rename_no_overwrite(pending, save_file_name(n))) continue;
+        }
         keep_left_file(pending, kPendingStem, "an interrupted quick or auto save");
     }
 }

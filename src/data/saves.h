@@ -64,8 +64,9 @@ std::string swap_file_name(int32_t n);
 void recover_swap_files();
 // At start-up, what saves cut short left in the save folder: the temporaries of unfinished
 // writes are removed (their targets are whole); spare files are recovered as above, and a
-// new auto or quick save left by an interrupted rotation (savenewNN.tmp) likewise goes
-// into its page's first slot, NN, or is kept as savenew-K.tmp.
+// new auto or quick save left by an interrupted rotation (savenewNN.tmp) has its rotation
+// finished: it goes into its page's first slot, NN, after the older saves moved down (or is
+// kept as savenew-K.tmp when it is no whole save or its page is unknown).
 void recover_interrupted_saves();
 
 }  // namespace vesk

@@ -2,15 +2,18 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace vesk {
 
 namespace {
 
-// Runs one conversion; `lenient` replaces undecodable input by '?' instead of failing.
+// What a conversion does with a byte it cannot decode.
+enum class Undecodable { fail, question_mark, escape };
+
 std::optional<std::string> convert(const char* to, const char* from, std::string_view in,
-                                   bool lenient) {
+                                   Undecodable undecodable) {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
     std::string out;
@@ -28,12 +31,25 @@ std::optional<std::string> convert(const char* to, const char* from, std::string
             out.resize(out.size() * 2);
             dst = out.data() + used;
             dst_left = out.size() - used;
-        } else if (lenient && dst_left > 0) {
+        } else if (undecodable != Undecodable::fail && dst_left >= 4) {
             // EILSEQ or EINVAL: skip one byte and mark it.
-            *dst++ = '?';
-            --dst_left;
+            if (undecodable == Undecodable::escape) {
+                constexpr char kHex[] = "0123456789ABCDEF";
+                const auto byte = static_cast<unsigned char>(*src);
+                const char escaped[4] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+                dst = std::copy(escaped, escaped + 4, dst);
+                dst_left -= 4;
+            } else {
+                *dst++ = '?';
+                --dst_left;
+            }
             ++src;
             --src_left;
+        } else if (undecodable != Undecodable::fail) {
+            const size_t used = out.size() - dst_left;
+            out.resize(out.size() * 2);
+            dst = out.data() + used;
+            dst_left = out.size() - used;
         } else {
             ok = false;
             break;
@@ -48,12 +64,17 @@ std::optional<std::string> convert(const char* to, const char* from, std::string
 }  // namespace
 
 std::string cp932_to_utf8(std::string_view sjis) {
-    auto r = convert("UTF-8", "CP932", sjis, true);
+    auto r = convert("UTF-8", "CP932", sjis, Undecodable::question_mark);
+    return r ? *r : std::string();
+}
+
+std::string cp932_to_utf8_escaped(std::string_view sjis) {
+    auto r = convert("UTF-8", "CP932", sjis, Undecodable::escape);
     return r ? *r : std::string();
 }
 
 std::optional<std::string> utf8_to_cp932(std::string_view utf8) {
-    return convert("CP932", "UTF-8", utf8, false);
+    return convert("CP932", "UTF-8", utf8, Undecodable::fail);
 }
 
 }  // namespace vesk

@@ -1,5 +1,6 @@
 // Conversion between the engine's Shift-JIS (code page 932) and UTF-8, used only at the
-// boundary: file names, the window title, the font rasteriser and text input.
+// boundary: file names, the window title, the font rasteriser, text input and the
+// diagnostics on stderr.
 #pragma once
 
 #include <optional>
@@ -10,6 +11,8 @@ namespace vesk {
 
 // Invalid bytes become '?'.
 std::string cp932_to_utf8(std::string_view sjis);
+// For messages: invalid bytes show as \xNN, so that none is lost from sight.
+std::string cp932_to_utf8_escaped(std::string_view sjis);
 // nullopt when the text is not valid UTF-8 or holds characters code page 932 lacks.
 std::optional<std::string> utf8_to_cp932(std::string_view utf8);
 

@@ -17,7 +17,12 @@ void show_error_box(std::string_view sjis_title, std::string_view sjis_message) 
                                                          message.c_str(), nullptr) == 0) {
         return;
     }
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
+    print_diagnostic(std::string(sjis_title) + ": " + std::string(sjis_message));
+}
+
+void print_diagnostic(std::string_view sjis_line) {
+    const std::string line = cp932_to_utf8_escaped(sjis_line) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 }  // namespace vesk

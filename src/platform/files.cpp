@@ -397,6 +397,14 @@ bool rename_no_overwrite(std::string_view from, std::string_view to) {
     return ::rename(a.c_str(), b.c_str()) == 0;
 }
 
+bool same_file(std::string_view a, std::string_view b) {
+    const std::string os_a = to_os_path(a);
+    const std::string os_b = to_os_path(b);
+    struct stat sa, sb;
+    return !os_a.empty() && !os_b.empty() && ::lstat(os_a.c_str(), &sa) == 0 &&
+           ::lstat(os_b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool replace_file(std::string_view from, std::string_view to) {
     std::string a = to_os_path(from);
     std::string b = to_os_path(to);

@@ -118,8 +118,12 @@ void remove_write_temporaries(std::string_view folder,
 void remove_os_write_temporaries(const std::string& os_folder,
                                  const std::function<bool(std::string_view target)>& is_target);
 bool delete_file(std::string_view path);
-// Renames only when `to` does not exist; false otherwise.
+// Renames only when `to` does not exist; false otherwise. Where the file system cannot
+// rename without replacing, the file is linked under `to` and then unlinked from `from`:
+// cut short between the two, both names hold it.
 bool rename_no_overwrite(std::string_view from, std::string_view to);
+// Both names are links to one file.
+bool same_file(std::string_view a, std::string_view b);
 // Renames over `to`, replacing it in one step.
 bool replace_file(std::string_view from, std::string_view to);
 // Copies a file; false on failure.

@@ -35,19 +35,16 @@ constexpr int32_t SCROLL_STEP = 8, WHEEL_STEP = 30;
 constexpr int32_t TEXT_SIZE = 18;
 constexpr int32_t WHITE = 0xFFFFFF;
 
+// The picture each button composes into the base is DICTIONARY_BUTTON_PICTURES[i].
 struct Button {
-    const char* picture;  // composed into the base
-    const char* lit;      // "" none
+    const char* lit;  // "" none
     int32_t x1, y1, x2, y2;
 };
 // Boxes: left and top inclusive, right and bottom exclusive.
 constexpr Button kButtons[DICTIONARY_BUTTONS] = {
-    {"SYS_MP_BAR", "SYS_MP_CUR", 1086, 68, 1097, 577},
-    {"SYS_MP_BACK1", "SYS_MP_BACK2", 101, 328, 139, 391},
-    {"SYS_MP_NEXT1", "SYS_MP_NEXT2", 1141, 328, 1179, 391},
-    {"SYS_MP_EXIT1", "SYS_MP_EXIT2", 1167, 643, 1243, 702},
-    {"SYS_MP_UP1", "SYS_MP_UP2", 1079, 607, 1104, 632},
-    {"SYS_MP_DOWN1", "SYS_MP_DOWN2", 1079, 639, 1104, 664},
+    {"SYS_MP_CUR", 1086, 68, 1097, 577},    {"SYS_MP_BACK2", 101, 328, 139, 391},
+    {"SYS_MP_NEXT2", 1141, 328, 1179, 391}, {"SYS_MP_EXIT2", 1167, 643, 1243, 702},
+    {"SYS_MP_UP2", 1079, 607, 1104, 632},   {"SYS_MP_DOWN2", 1079, 639, 1104, 664},
 };
 enum : int32_t { BAR = 1, PREVIOUS = 2, NEXT = 3, EXIT = 4, UP = 5, DOWN = 6 };
 
@@ -112,6 +109,14 @@ void dictionary_command(int32_t n) {
     set_global_flag(E_DICTIONARY_SEEN + n);
 }
 
+std::string dictionary_entry_label(int32_t entry) {
+    return numbered(":%03d", entry);
+}
+
+std::string dictionary_entry_picture(int32_t entry) {
+    return numbered("mondic%03d", entry);
+}
+
 void open_dictionary() {
     DictionaryScreen& d = dictionary_screen;
     d.lines.clear();
@@ -127,9 +132,9 @@ void open_dictionary() {
     }
 
     free_image(d.base_image);
-    d.base_image = load_archive_image("sys_mp_base");
+    d.base_image = load_archive_image(DICTIONARY_BASE_PICTURE);
     for (int i = 0; i < DICTIONARY_BUTTONS; ++i) {
-        int32_t picture = load_archive_image(kButtons[i].picture);
+        int32_t picture = load_archive_image(DICTIONARY_BUTTON_PICTURES[i]);
         if (d.base_image != -1 && picture != -1)
             alpha_blend_image_clipped(d.base_image, kButtons[i].x1, kButtons[i].y1, picture);
         free_image(picture);
@@ -156,7 +161,7 @@ void open_dictionary() {
 
 void load_dictionary_entry(int32_t remake_graphs) {
     DictionaryScreen& d = dictionary_screen;
-    const std::string key = numbered(":%03d", d.current_entry);
+    const std::string key = dictionary_entry_label(d.current_entry);
     int first = -1;
     for (int i = 0; i < d.lines.count(); ++i) {
         if (equals_ignore_case(d.lines.at(i), key)) {
@@ -185,7 +190,7 @@ void load_dictionary_entry(int32_t remake_graphs) {
         }
     }
     free_image(d.entry_image);
-    d.entry_image = load_archive_image(numbered("mondic%03d", d.current_entry));
+    d.entry_image = load_archive_image(dictionary_entry_picture(d.current_entry));
     if (remake_graphs == 0) return;
     remake_graph(d.text_graph, d.text_image);
     remake_graph(d.entry_graph, d.entry_image);

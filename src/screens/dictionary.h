@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/sjis.h"
 #include "screens/screen_handlers.h"
@@ -15,6 +16,13 @@ extern const ScreenHandlerSet kDictionaryScreen;
 // Entries 1-498: the seen marks E501-E998 stop below the game-cleared flag.
 constexpr int32_t DICTIONARY_MAX_ENTRY = 498;
 constexpr int32_t DICTIONARY_BUTTONS = 6;  // bar, previous, next, exit, up, down
+
+// The pictures the dictionary takes from the archives: its page and the buttons composed
+// into it, in the order above.
+inline constexpr const char* DICTIONARY_BASE_PICTURE = "sys_mp_base";
+inline constexpr const char* DICTIONARY_BUTTON_PICTURES[DICTIONARY_BUTTONS] = {
+    "SYS_MP_BAR", "SYS_MP_BACK1", "SYS_MP_NEXT1", "SYS_MP_EXIT1", "SYS_MP_UP1", "SYS_MP_DOWN1",
+};
 
 enum DictionaryScroll : int32_t {
     DICTIONARY_SCROLL_NONE = 0,
@@ -44,6 +52,9 @@ struct DictionaryScreen {
 extern DictionaryScreen dictionary_screen;
 
 void open_dictionary();
+// An entry's section label in mon_dic (":001") and the picture it shows ("mondic001").
+std::string dictionary_entry_label(int32_t entry);
+std::string dictionary_entry_picture(int32_t entry);
 // Shows the current entry's text and picture; with remake_graphs their graphs are made anew.
 void load_dictionary_entry(int32_t remake_graphs);
 void update_dictionary();

@@ -1,8 +1,10 @@
 #include "shell/diagnostics.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "platform/error_box.h"
 
 namespace vesk {
 
@@ -23,10 +25,8 @@ bool trace_enabled() {
 void report_script_error(int kind, std::string_view message) noexcept {
     try {
         if (observer) observer(kind, message);
-        if (trace_enabled()) {
-            std::fprintf(stderr, "vesk: report %d: %.*s\n", kind, static_cast<int>(message.size()),
-                         message.data());
-        }
+        if (trace_enabled())
+            print_diagnostic("vesk: report " + std::to_string(kind) + ": " + std::string(message));
     } catch (...) {
         // The sink never lets anything through.
     }
@@ -41,9 +41,11 @@ void report_compile_warning(std::string_view message) noexcept {
 }
 
 void report_missing_resource(std::string_view message) noexcept {
-    if (trace_enabled())
-        std::fprintf(stderr, "vesk: missing: %.*s\n", static_cast<int>(message.size()),
-                     message.data());
+    try {
+        if (trace_enabled()) print_diagnostic("vesk: missing: " + std::string(message));
+    } catch (...) {
+        // As above.
+    }
 }
 
 void set_report_observer(ReportObserver o) {

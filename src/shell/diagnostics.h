@@ -1,6 +1,6 @@
 // The one sink for compile errors, run-time script errors and missing resources. It keeps
 // nothing and never throws; the caller goes on with its own fallback. VESK_TRACE=1 in the
-// environment echoes reports to stderr for developers.
+// environment echoes reports to stderr (in UTF-8) for developers.
 #pragma once
 
 #include <string_view>

@@ -43,7 +43,7 @@ bool is_source_name(const std::string& file, std::string& name) {
 
 void compile_report(std::vector<std::string>& errors, const BuildReport& r) {
     errors.push_back(cp932_to_utf8(r.script) + ".S:" + std::to_string(r.line + 1) + ": " +
-                     cp932_to_utf8(r.message));
+                     cp932_to_utf8_escaped(r.message));
 }
 
 // Lines of a background definition that compose_background_definition reads.
@@ -285,7 +285,7 @@ bool build_script_folder(std::string_view source_folder, std::string_view game_f
     try {
         run_maintenance_build(compile_all ? 3 : 2);
     } catch (const std::exception& e) {
-        errors.push_back(cp932_to_utf8(e.what()));
+        errors.push_back(cp932_to_utf8_escaped(e.what()));
     }
     if (!build_state.failed_scripts.empty()) {
         std::string names;
@@ -320,8 +320,9 @@ bool export_game_pictures(std::string_view game_folder, int32_t mode,
         set_current_folder(previous);
         return false;
     }
-    set_report_observer(
-        [&errors](int, std::string_view message) { errors.push_back(cp932_to_utf8(message)); });
+    set_report_observer([&errors](int, std::string_view message) {
+        errors.push_back(cp932_to_utf8_escaped(message));
+    });
     const bool sprites = mode == 1;
     (sprites ? rule_sets.sprite_rules : rule_sets.background_rules).clear();
     if (load_script_slot(sprites ? "_sprset" : "_bgset", 1) == 0)
@@ -334,7 +335,7 @@ bool export_game_pictures(std::string_view game_folder, int32_t mode,
         if (!folder_exists("BMP") && !make_folder("BMP")) throw FileOpenError("cannot make BMP");
         run_maintenance_build(sprites ? 1 : 0);
     } catch (const std::exception& e) {
-        errors.push_back(cp932_to_utf8(e.what()));
+        errors.push_back(cp932_to_utf8_escaped(e.what()));
     }
     build_state.active = false;
     maintenance_build = nullptr;

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "screens/dictionary.h"
 #include "screens/gallery_viewer.h"
 #include "script/compiler/commands.h"
 #include "script/fields.h"
@@ -471,8 +472,23 @@ std::vector<std::string> check_game_source(std::string_view src_view,
         k.script("map screen", "mapctrl",
                  "MAP with a name opens nothing and leaves the window hidden");
     if (reach.uses("DICT")) {
-        k.script("dictionary", "mon_dic", "the dictionary has no entries");
-        k.picture("dictionary", "sys_mp_base", "the dictionary page has no background");
+        constexpr std::string_view dictionary = "dictionary";
+        k.script(dictionary, "mon_dic", "the dictionary has no entries");
+        k.picture(dictionary, DICTIONARY_BASE_PICTURE, "the dictionary page has no background");
+        // In the order of the screen's buttons: bar, previous, next, exit, up, down.
+        constexpr const char* button_effects[DICTIONARY_BUTTONS] = {
+            "the scroll bar is invisible",        "the previous-entry button is invisible",
+            "the next-entry button is invisible", "the exit button is invisible",
+            "the scroll-up button is invisible",  "the scroll-down button is invisible",
+        };
+        for (int i = 0; i < DICTIONARY_BUTTONS; ++i)
+            k.picture(dictionary, DICTIONARY_BUTTON_PICTURES[i], button_effects[i]);
+        const std::vector<std::string> lines =
+            stored_lines(definition_source(script_folder, "mon_dic").value_or(""));
+        for (int32_t n = 1; n <= DICTIONARY_MAX_ENTRY; ++n)
+            if (has_line(lines, dictionary_entry_label(n)))
+                k.picture(dictionary, dictionary_entry_picture(n),
+                          "entry " + std::to_string(n) + " shows no picture");
     }
     return k.warnings;
 }

@@ -49,6 +49,30 @@ std::vector<std::string> split_commas(std::string_view s) {
     return parts;
 }
 
+// A list of texts, split at commas outside quotes; a quoted element keeps its commas and
+// outer blanks. False for a quote left open or followed by more than blanks.
+bool split_text_list(std::string_view s, std::vector<std::string>& parts) {
+    parts.clear();
+    size_t at = 0;
+    for (;;) {
+        while (at < s.size() && (s[at] == ' ' || s[at] == '\t'))
+            ++at;
+        size_t end = 0;
+        if (at < s.size() && s[at] == '"') {
+            const size_t close = s.find('"', at + 1);
+            if (close == s.npos) return false;
+            parts.emplace_back(s.substr(at + 1, close - at - 1));
+            end = std::min(s.find(',', close), s.size());
+            if (!trim(s.substr(close + 1, end - close - 1)).empty()) return false;
+        } else {
+            end = std::min(s.find(',', at), s.size());
+            parts.push_back(trim(s.substr(at, end - at)));
+        }
+        if (end == s.size()) return true;
+        at = end + 1;
+    }
+}
+
 // Range of the values a field's element can hold.
 void value_range(ConfigFieldType type, int64_t& low, int64_t& high) {
     switch (type) {
@@ -409,15 +433,38 @@ bool build_config_record(std::string_view text, std::vector<uint8_t>& record,
             continue;
         }
         if (field->type == ConfigFieldType::text) {
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-                value = value.substr(1, value.size() - 2);
-            const auto sjis = utf8_to_cp932(value);
-            if (!sjis) {
-                error("text not representable in Shift-JIS");
-            } else if (sjis->size() >= field->width) {
-                error("text longer than " + std::to_string(field->width - 1) + " bytes");
+            // A single text, or one element, is the whole value: a title may hold commas.
+            std::vector<std::string> texts;
+            if (field->count > 1 && element < 0) {
+                if (!split_text_list(value, texts)) {
+                    error("unmatched quote in " + key);
+                    continue;
+                }
             } else {
-                store_config_text(record, *field, element < 0 ? 0 : element, *sjis);
+                if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                    value = value.substr(1, value.size() - 2);
+                texts.push_back(value);
+            }
+            if (texts.size() > field->count) {
+                error("wrong number of values for " + key);
+                continue;
+            }
+            for (size_t k = 0; k < texts.size(); ++k) {
+                const int e = element >= 0 ? element : static_cast<int>(k);
+                const std::string named =
+                    (field->count > 1 ? key + "[" + std::to_string(e) + "]" : key) + " \"" +
+                    texts[k] + "\"";
+                const auto sjis = utf8_to_cp932(texts[k]);
+                if (!sjis) {
+                    error(named + " is not representable in Shift-JIS");
+                    break;
+                }
+                if (sjis->size() >= field->width) {
+                    error(named + " is longer than " + std::to_string(field->width - 1) +
+                          " bytes of Shift-JIS");
+                    break;
+                }
+                store_config_text(record, *field, e, *sjis);
             }
             continue;
         }
@@ -475,7 +522,7 @@ bool make_game_folder(std::string_view src, std::string_view out, std::vector<st
     if (b.run() && warnings != nullptr) {
         *warnings = std::move(b.warnings);
         for (const std::string& w : check_game_source(src, b.record))
-            warnings->push_back(cp932_to_utf8(w));
+            warnings->push_back(cp932_to_utf8_escaped(w));
     }
     return errors.size() == before;
 }

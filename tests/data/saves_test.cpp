@@ -630,57 +630,127 @@ TEST_F(SavesTest, AutoSaveRotation) {
     }
 }
 
-// The new save of a rotation cut short waits in savenewNN.tmp (NN its page's first slot):
-// at start-up a whole one goes into that slot when it is free; else, or when it is no whole
-// slot file, it is kept under the next free savenew-K.tmp and reported. None is deleted.
+// The new save of a rotation cut short waits in savenewNN.tmp (NN its page's first slot).
+// At start-up the rotation is finished and the new save goes into slot NN; one that is no
+// whole slot file, or whose page is unknown, is kept under the next free savenew-K.tmp and
+// reported. None is deleted.
 TEST_F(SavesTest, AnInterruptedRotationsNewSaveIsPutBackOrKept) {
     struct Case {
         const char* what;
         const char* pending;
-        std::vector<int> taken;
-        bool kept_before;  // savenew-1.tmp is there already
         int32_t auto_page;
-        int64_t size;
-        int into;          // the slot it went into, 0 none
-        const char* kept;  // the name it is kept under, "" none
+        bool whole;
+        std::map<int, int> after;  // slot -> old slot whose file it holds (0: the new save)
+        const char* kept;          // the name it is kept under, "" none
     };
     const Case cases[] = {
-        {"after the last move", "savenew13.tmp", {14, 15}, false, 3, kSlotSize, 13, ""},
-        {"quick-save page", "SAVENEW19.TMP", {}, false, 3, kSlotSize, 19, ""},
-        {"gap further down", "savenew13.tmp", {13, 15}, false, 3, kSlotSize, 0, "savenew-1.tmp"},
-        {"not whole", "savenew13.tmp", {}, false, 3, kSlotSize - 1, 0, "savenew-1.tmp"},
-        {"a kept one before", "savenew19.tmp", {19}, true, 3, kSlotSize, 0, "savenew-2.tmp"},
+        {"after the last move", "savenew13.tmp", 3, true, {{13, 0}, {14, 14}, {15, 15}}, ""},
+        {"quick-save page", "SAVENEW19.TMP", 3, true, {{19, 0}}, ""},
+        {"gap further down", "savenew13.tmp", 3, true, {{13, 0}, {14, 13}, {15, 15}}, ""},
+        {"not whole", "savenew13.tmp", 3, false, {{13, 13}}, "savenew-1.tmp"},
+        // savenew-1.tmp is there already.
+        {"a kept one before", "savenew19.tmp", 3, false, {{19, 19}}, "savenew-2.tmp"},
+        {"no rotation page", "savenew07.tmp", 3, true, {{7, 7}}, "savenew-1.tmp"},
         // An earlier build's name does not say its page: the game's only one, else kept.
-        {"one page, unnamed", "savenew.tmp", {}, false, 0, kSlotSize, 19, ""},
-        {"two pages, unnamed", "savenew.tmp", {}, false, 3, kSlotSize, 0, "savenew-1.tmp"},
+        {"one page, unnamed", "savenew.tmp", 0, true, {{19, 0}, {20, 19}}, ""},
+        {"two pages, unnamed", "savenew.tmp", 3, true, {{13, 13}}, "savenew-1.tmp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (int n = 13; n <= 20; ++n)
+        const Bytes pending(size_t(c.whole ? kSlotSize : kSlotSize - 1), 0x5A);
+        const bool kept_before = std::string(c.kept) == "savenew-2.tmp";
+        for (int n = 1; n <= 24; ++n)
             delete_file(slot(n));
         for (const char* name : {"savenew-1.tmp", "savenew-2.tmp"})
             delete_file(dir.file(name));
-        for (int n : c.taken)
-            dir.write("save" + two(n) + ".sav", Bytes{uint8_t(n)});
-        if (c.kept_before) dir.write("savenew-1.tmp", Bytes{0});
+        for (const auto& [n, from] : c.after)
+            if (from != 0) dir.write("save" + two(from) + ".sav", Bytes{uint8_t(from)});
+        if (kept_before) dir.write("savenew-1.tmp", Bytes{0});
         config.config_slots[SLOT_AUTO_SAVE_PAGE] = c.auto_page;
-        dir.write(c.pending, Bytes(size_t(c.size), 0x5A));
+        dir.write(c.pending, pending);
         testing::internal::CaptureStderr();
         recover_interrupted_saves();
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(file_exists(dir.file(c.pending)));
-        for (int n : c.taken)
-            EXPECT_EQ(read_file(slot(n)), Bytes{uint8_t(n)}) << n;
-        if (c.kept_before) {
+        for (const auto& [n, from] : c.after)
+            EXPECT_EQ(read_file(slot(n)), from == 0 ? pending : Bytes{uint8_t(from)}) << n;
+        if (kept_before) {
             EXPECT_EQ(read_file(dir.file("savenew-1.tmp")), Bytes{0});
         }
-        if (c.into != 0) {
-            EXPECT_EQ(read_file(slot(c.into)), Bytes(size_t(c.size), 0x5A));
+        if (*c.kept == 0) {
             EXPECT_EQ(said, "");
         } else {
-            EXPECT_EQ(read_file(dir.file(c.kept)), Bytes(size_t(c.size), 0x5A));
+            EXPECT_EQ(read_file(dir.file(c.kept)), pending);
             EXPECT_NE(said.find(c.kept), std::string::npos) << said;
         }
+    }
+}
+
+// A rotation writes its new save aside, drops the tenth save of a full run, moves the
+// others down one slot from the far end, then puts the new save into the first slot. Killed
+// after any of these steps, the next start ends with the new save first and the older ones
+// in their order after it; only the save a full run drops is gone. Each layout is slots
+// 13..22: a digit the old save it holds ('0' the newest of them), '.' an empty slot, '=' the
+// same file as the slot before (a move by link and unlink, cut short between the two).
+TEST_F(SavesTest, AnInterruptedRotationIsFinishedAtTheNextStart) {
+    struct Case {
+        int saves;  // before the rotation began
+        const char* layout;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0, ".........."},
+        {3, "012......."},  // nothing moved yet
+        {3, "012=......"},
+        {3, "01.2......"},
+        {3, "01=2......"},
+        {3, "0.12......"},
+        {3, "0=12......"},
+        {3, ".012......"},  // every save moved
+        {10, "0123456789"},
+        {10, "012345678."},  // the tenth dropped
+        {10, "012345678="},
+        {10, "01234567.8"},
+        {10, "0123=45678"},
+        {10, "0123.45678"},
+        {10, "0.12345678"},
+        {10, "0=12345678"},
+        {10, ".012345678"},
+    };
+    // clang-format on
+    // Slot 23 lies past the rotation: no step touches it.
+    constexpr int kFirst = 13, kDepth = 10, kPast = kFirst + kDepth;
+    const Bytes newest(size_t(kSlotSize), 0x5A);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        for (int n = 1; n <= 24; ++n)
+            delete_file(slot(n));
+        for (int k = 0; k < kDepth; ++k) {
+            if (c.layout[k] == '=') {
+                std::filesystem::create_hard_link(slot(kFirst + k - 1), slot(kFirst + k));
+            } else if (c.layout[k] != '.') {
+                dir.write("save" + two(kFirst + k) + ".sav", Bytes{uint8_t(c.layout[k])});
+            }
+        }
+        dir.write("save" + two(kPast) + ".sav", Bytes{'P'});
+        dir.write("savenew13.tmp", newest);
+
+        testing::internal::CaptureStderr();
+        recover_interrupted_saves();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+        EXPECT_EQ(read_file(slot(kFirst)), newest);
+        const int kept = std::min(c.saves, kDepth - 1);
+        for (int k = 1; k < kDepth; ++k) {
+            if (k <= kept) {
+                EXPECT_EQ(read_file(slot(kFirst + k)), Bytes{uint8_t('0' + k - 1)}) << kFirst + k;
+            } else {
+                EXPECT_FALSE(file_exists(slot(kFirst + k))) << kFirst + k;
+            }
+        }
+        EXPECT_EQ(read_file(slot(kPast)), Bytes{'P'});
+        EXPECT_FALSE(file_exists(dir.file("savenew13.tmp")));
+        EXPECT_FALSE(file_exists(dir.file("savenew-1.tmp")));
     }
 }
 

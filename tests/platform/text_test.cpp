@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/encoding.h"
+#include "platform/error_box.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/random.h"
@@ -89,6 +90,31 @@ TEST(Encoding, Cp932RoundTrip) {
     EXPECT_EQ(utf8_to_cp932(cp932_to_utf8(kHyo)).value(), kHyo);
     EXPECT_FALSE(utf8_to_cp932("\xff\xfe").has_value());
     EXPECT_FALSE(utf8_to_cp932("\xf0\x9f\x98\x80").has_value());  // an emoji has no CP932 code
+}
+
+// A diagnostic line reaches stderr in UTF-8; bytes that do not convert show as \xNN.
+TEST(Encoding, DiagnosticsReachStderrInUtf8) {
+    struct Case {
+        const char* sjis;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"vesk: missing: WIN_PARTS", "vesk: missing: WIN_PARTS"},
+        // "スクリプト_systemがない"
+        {"\x83X\x83N\x83\x8a\x83v\x83g_system\x82\xaa\x82\xc8\x82\xa2",
+         "\xe3\x82\xb9\xe3\x82\xaf\xe3\x83\xaa\xe3\x83\x97\xe3\x83\x88_system"
+         "\xe3\x81\x8c\xe3\x81\xaa\xe3\x81\x84"},
+        {"\x95\x5c", "\xe8\xa1\xa8"},  // 表: the trail byte is a backslash
+        {"a\xa0z", "a\\xA0z"},         // no such byte
+        {"a\x85\x40z", "a\\x85@z"},    // no such character: its trail byte is '@'
+        {"a\x82", "a\\x82"},           // a lead byte at the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        testing::internal::CaptureStderr();
+        print_diagnostic(c.sjis);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.shown) + "\n");
+    }
 }
 
 TEST(Random, FirstDrawsOfAKnownSeed) {

@@ -84,6 +84,52 @@ TEST(ConfigText, NamedFieldsReachTheRecord) {
     EXPECT_EQ(errors[0].rfind("line 1:", 0), 0u);
 }
 
+// A list fills a text array from element 0, as it fills a number array; a quoted element
+// keeps its commas and outer blanks. A single text takes the whole line, commas and all.
+TEST(ConfigText, ListsFillTextArrays) {
+    const char* text =
+        "default_character_name = \xE6\xB9\x8A, \xE7\xB4\x97\xE5\xB8\x8C , "  // 湊, 紗希
+        "\"\xE6\x9F\x8A, Q\", \" Dee \"\n"                                    // "柊, Q"
+        "voice_switch_prefix = AK,RI, \"S,\"\n"
+        "game_title = Hello, world\n";
+    Bytes record;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(build_config_record(text, record, errors)) << errors.front();
+    auto text_at = [&](size_t at) {
+        return std::string(reinterpret_cast<const char*>(&record[at]));
+    };
+    // Default names: 16 bytes each from 0xC0; voice-switch prefixes: 4 bytes every 12 from 0x400.
+    EXPECT_EQ(text_at(0x0c0), "\x96\xa9");
+    EXPECT_EQ(text_at(0x0d0), "\x8e\xd1\x8a\xf3");
+    EXPECT_EQ(text_at(0x0e0),
+              "\x95"
+              "A, Q");
+    EXPECT_EQ(text_at(0x0f0), " Dee ");
+    EXPECT_EQ(text_at(0x400), "AK");
+    EXPECT_EQ(text_at(0x40c), "RI");
+    EXPECT_EQ(text_at(0x418), "S,");
+    EXPECT_EQ(text_at(0x424), "");
+    EXPECT_EQ(text_at(0x000), "Hello, world");
+
+    const struct {
+        const char* line;
+        const char* said;  // in the one error
+    } bad[] = {
+        {"voice_switch_prefix = AK, LONG",
+         "voice_switch_prefix[1] \"LONG\" is longer than 3 bytes"},
+        {"default_character_name = a, b, c, d, e", "wrong number of values"},
+        {"voice_switch_prefix = \"AK, RI", "unmatched quote"},
+        {"voice_switch_prefix = \"AK\" RI", "unmatched quote"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.line);
+        errors.clear();
+        EXPECT_FALSE(build_config_record(b.line, record, errors));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(b.said), std::string::npos) << errors[0];
+    }
+}
+
 Bytes picture_pixels(int w, int h) {
     Bytes p(static_cast<size_t>(w) * h * 4);
     for (size_t i = 0; i < p.size(); ++i)
@@ -400,6 +446,46 @@ TEST(MakeGame, WarnsWhatTheSystemScreensLack) {
                         "message window: click_mark_cells is 0: no mark shows that the game "
                         "waits for a click"),
               warnings.end());
+}
+
+// A game that opens the dictionary is told of each of its pictures that is missing: the
+// page, the six buttons and the picture of each entry mon_dic holds.
+TEST(MakeGame, WarnsWhatTheDictionaryLacks) {
+    test::TempDir src;
+    test::TempDir game;
+    ASSERT_TRUE(make_folder(src.file("scripts")));
+    ASSERT_TRUE(make_folder(src.file("pictures")));
+    src.write("scripts/_DEF.S", std::string("; macros\r\n"));
+    src.write("scripts/_start.S", std::string("@DICT 1\r\n@DICT 0\r\n"));
+    src.write("scripts/MON_DIC.S",
+              std::string("#RULE_DIC\r\nMAX,3\r\n:001\r\nA word.\r\n:003\r\nAnother.\r\n"));
+    src.write("config.txt", std::string());
+    const char* const pictures[] = {"sys_mp_base",  "SYS_MP_BAR",   "SYS_MP_BACK1",
+                                    "SYS_MP_NEXT1", "SYS_MP_EXIT1", "SYS_MP_UP1",
+                                    "SYS_MP_DOWN1", "mondic001",    "mondic003"};
+    auto dictionary_warnings = [&] {
+        std::vector<std::string> errors, warnings;
+        EXPECT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings));
+        std::string all;
+        for (const std::string& w : warnings)
+            if (w.starts_with("dictionary: ")) all += w + "\n";
+        return all;
+    };
+
+    const std::string before = dictionary_warnings();
+    for (const char* name : pictures)
+        EXPECT_NE(before.find(std::string("dictionary: no picture ") + name + ": "),
+                  std::string::npos)
+            << name << "\n"
+            << before;
+    EXPECT_NE(before.find("no picture SYS_MP_EXIT1: the exit button is invisible"),
+              std::string::npos);
+    EXPECT_NE(before.find("no picture mondic003: entry 3 shows no picture"), std::string::npos);
+    EXPECT_EQ(before.find("mondic002"), std::string::npos) << before;  // no such entry
+
+    for (const char* name : pictures)
+        write_png(src.file(std::string("pictures/") + name + ".png"), picture_pixels(4, 4), 4, 4);
+    EXPECT_EQ(dictionary_warnings(), "");
 }
 
 // Each screen is asked for only when a script reaches it.
