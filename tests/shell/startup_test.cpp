@@ -378,8 +378,9 @@ TEST_F(StartUp, NoWayOutLeavesTheAudioDeviceMixing) {
         SetUp();
         reset_sound_mixer();
         dxlib_set_headless(false);
-        for (const char* folder : {"src", "game"})  // with one kind of music
-            fs::remove_all(dir_.file(folder));
+        // One kind of music; the atlas's cache file stays for the next case.
+        for (const char* gone : {"src", "game/vk_ogm.vsk", "game/vk_bgm.vsk"})
+            fs::remove_all(dir_.file(gone));
         fs::create_directories(dir_.file("src/se"));
         fs::create_directories(dir_.file("src/voice"));
         fs::create_directories(dir_.file(c.wady ? "src/wady" : "src/music"));
@@ -404,9 +405,10 @@ TEST_F(StartUp, NoWayOutLeavesTheAudioDeviceMixing) {
                                        "@JMP NOWHERE\n@CLICK\n"}};
         ASSERT_TRUE(set_current_folder(make_small_game(dir_, scripts, config_text)));
 
-        bool all_playing = false;
+        bool taken = false, all_playing = false;
         set_report_observer([&](int, std::string_view message) {
-            if (message.find("NOWHERE") == message.npos) return;
+            if (message.find("NOWHERE") == message.npos || taken) return;
+            taken = true;
             // The device has mixed what plays.
             const uint64_t seen = sound_output_mixes();
             for (int i = 0; i < 200 && sound_output_mixes() < seen + 2; ++i)
@@ -430,7 +432,7 @@ TEST_F(StartUp, NoWayOutLeavesTheAudioDeviceMixing) {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         EXPECT_EQ(sound_output_mixes(), at_end);
         if (c.way != Way::fatal_error) {
-            EXPECT_TRUE(all_playing);
+            EXPECT_TRUE(taken && all_playing);
             EXPECT_FALSE(kit_state.started);  // through the exit sequence
         }
         reset_sound_mixer();
