@@ -4,6 +4,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -84,6 +85,13 @@ struct Mixer {
     std::vector<int16_t> out;
 };
 Mixer mixer;
+// Mixes the device has pulled, ever.
+std::atomic<uint64_t> device_mixes{0};
+// The last guard: a program that ends by another way than the exit sequence still stops the
+// device before the mixer it reads is freed (statics end in the reverse order).
+struct OutputGuard {
+    ~OutputGuard() { close_sound_output(); }
+} output_guard;
 
 float gain_of(int volume) {
     if (volume <= kSilentVolume) return 0.0f;
@@ -207,6 +215,7 @@ void write_capture(const int16_t* samples, int frames) {
 
 void audio_callback(void*, Uint8* stream, int len) {
     mix(reinterpret_cast<int16_t*>(stream), len / 4);
+    device_mixes.fetch_add(1, std::memory_order_relaxed);
 }
 
 void ensure_open() {
@@ -532,6 +541,18 @@ int stream_buffer_playing(int buffer) {
     const StreamBuffer* b = find_buffer(buffer);
     if (b == nullptr) return -1;
     return b->playing ? 1 : 0;
+}
+
+void close_sound_output() {
+    if (mixer.device == 0) return;
+    // Paused, the callback has returned and is not called again; closing ends SDL's thread.
+    SDL_PauseAudioDevice(mixer.device, 1);
+    SDL_CloseAudioDevice(mixer.device);
+    mixer.device = 0;
+}
+
+uint64_t sound_output_mixes() {
+    return device_mixes.load(std::memory_order_relaxed);
 }
 
 // --- headless capture and tests ---

@@ -46,6 +46,12 @@ int sound_volume_to_attenuation(int volume);
 // Opens the output: the SDL audio device, or headless the clock-driven mix. 0, or -1 when
 // no device can be opened (sounds then still play, silently, on the clock).
 int open_sound_output();
+// Stops the audio device for the rest of the run: paused, closed and SDL's audio thread
+// ended, so the mix is never pulled again (the program's way out, before anything the mix
+// reads is freed). Sounds and handles stay as they are; nothing is mixed after.
+void close_sound_output();
+// How many mixes the audio device has pulled since the program started (tests).
+uint64_t sound_output_mixes();
 
 // A buffer of `bytes` bytes of 16-bit PCM (`channels` 1 or 2, `rate` samples a second); -1
 // for a bad format or size.

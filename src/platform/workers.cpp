@@ -1,12 +1,33 @@
 #include "platform/workers.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <thread>
-#include <vector>
+#include <system_error>
 
 namespace vesk {
+
+TaskGroup::~TaskGroup() {
+    cancel();
+    wait();
+}
+
+bool TaskGroup::start(std::function<void()> task) {
+    try {
+        threads_.emplace_back(std::move(task));
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+void TaskGroup::wait() {
+    for (std::thread& thread : threads_)
+        thread.join();
+    threads_.clear();
+    cancel_ = false;
+}
 
 int worker_count() {
     const unsigned n = std::thread::hardware_concurrency();
@@ -15,13 +36,13 @@ int worker_count() {
 
 void run_in_order(size_t count, int workers, const std::function<void(size_t)>& work,
                   const std::function<void(size_t)>& done) {
-    if (workers <= 1 || count <= 1) {
+    const auto one_by_one = [&] {
         for (size_t i = 0; i < count; ++i) {
             work(i);
             done(i);
         }
-        return;
-    }
+    };
+    if (workers <= 1 || count <= 1) return one_by_one();
     const size_t ahead = static_cast<size_t>(workers);
     struct Slot {
         bool ready = false;
@@ -59,24 +80,24 @@ void run_in_order(size_t count, int workers, const std::function<void(size_t)>& 
             finished.notify_one();
         }
     };
-    std::vector<std::thread> threads;
-    struct Joiner {
-        std::vector<std::thread>& threads;
+    TaskGroup threads;
+    // Declared after the group, so it ends first: the workers waiting for work are woken to
+    // stop before the group joins them.
+    struct Stopper {
         std::mutex& mutex;
         bool& stop;
         std::condition_variable& may_work;
-        ~Joiner() {
+        ~Stopper() {
             {
                 std::lock_guard lock(mutex);
                 stop = true;
             }
             may_work.notify_all();
-            for (std::thread& t : threads)
-                t.join();
         }
-    } joiner{threads, mutex, stop, may_work};
+    } stopper{mutex, stop, may_work};
     for (size_t t = 0; t < std::min(ahead, count); ++t)
-        threads.emplace_back(worker);
+        if (!threads.start(worker)) break;  // fewer threads do the same work
+    if (threads.size() == 0) return one_by_one();
 
     for (size_t i = 0; i < count; ++i) {
         std::exception_ptr error;

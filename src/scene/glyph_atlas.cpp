@@ -6,10 +6,10 @@
 #include <iterator>
 #include <span>
 #include <string_view>
-#include <system_error>
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/workers.h"
 #include "script/variables.h"
 #include "shell/config.h"
 #include "shell/font_setup.h"
@@ -17,22 +17,21 @@
 namespace vesk {
 
 GlyphAtlasState glyph_atlas;
+bool (*font_cache_writer)(const std::string& os_path,
+                          std::span<const std::span<const uint8_t>> pieces,
+                          const std::atomic<bool>& cancel) = write_os_file_atomic;
 
 namespace {
 
 // The write of the cache file that the last build started. Declared after the atlas, so that
-// at exit it ends before the atlas it reads is freed.
+// a program ending without the exit sequence cancels it before the atlas it reads is freed
+// (the old file, or none, stays, and the next start builds the atlas again).
 struct CacheWrite {
-    std::thread thread;
-    std::atomic<bool> cancel{false};
+    TaskGroup task;
     uint8_t header[kFontCacheHeaderBytes] = {};
-    // Abandoned: the old file (or none) stays, and the next start builds the atlas again.
-    ~CacheWrite() { end(true); }
     void end(bool cancelled) {
-        if (!thread.joinable()) return;
-        if (cancelled) cancel = true;
-        thread.join();
-        cancel = false;
+        if (cancelled) task.cancel();
+        task.wait();
     }
 };
 CacheWrite cache_write;
@@ -265,18 +264,12 @@ void render_atlas_cells(const FontSource& source, uint32_t colour, int cw, int c
             }
         }
     };
-    std::vector<std::thread> workers;
+    TaskGroup workers;
     const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMostBuildThreads);
-    for (unsigned i = 1; i < cores; ++i) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer threads do the same work
-        }
-    }
+    for (unsigned i = 1; i < cores; ++i)
+        if (!workers.start(work)) break;  // fewer threads do the same work
     work();
-    for (std::thread& worker : workers)
-        worker.join();
+    workers.wait();
 }
 
 // Writes the header and the atlas as they stand to the cache file, on a thread of its own.
@@ -295,14 +288,10 @@ void start_cache_write(int cw, int ch) {
     auto write = [path = absolute_os_path(path), header, atlas] {
         const std::span<const uint8_t> pieces[] = {{header, kFontCacheHeaderBytes}, atlas};
         // Failure goes unreported.
-        write_os_file_atomic(path, std::span<const std::span<const uint8_t>>(pieces),
-                             cache_write.cancel);
+        font_cache_writer(path, std::span<const std::span<const uint8_t>>(pieces),
+                          cache_write.task.cancelled());
     };
-    try {
-        cache_write.thread = std::thread(write);
-    } catch (const std::system_error&) {
-        write();
-    }
+    if (!cache_write.task.start(write)) write();
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The glyph atlas of the message font and the rasteriser's work bitmap and buffers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "platform/fonts.h"
@@ -51,10 +54,16 @@ bool rasterize_glyph(int32_t code, int32_t size);
 // replaces it). An atlas without ink (no usable face) is not written.
 void build_font_atlas();
 
-// Waits until the cache file write of the last build has ended (at exit, and before the
-// atlas changes otherwise). A write that never finishes (the program killed) leaves the old
-// file or none.
+// Waits until the cache file write of the last build has ended (at exit, at the engine's
+// reset, and before the atlas changes otherwise). A write that never finishes (the program
+// killed) leaves the old file or none.
 void finish_font_cache_write();
+
+// What the cache write runs on its thread: write_os_file_atomic, or in a test one that holds
+// the write open.
+extern bool (*font_cache_writer)(const std::string& os_path,
+                                 std::span<const std::span<const uint8_t>> pieces,
+                                 const std::atomic<bool>& cancel);
 
 // False when every byte is 0: what a build without any face gives.
 bool atlas_has_ink(const std::vector<uint8_t>& atlas);

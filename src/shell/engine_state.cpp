@@ -217,6 +217,10 @@ void restart(State& state) {
 }  // namespace
 
 void reset_engine_state() {
+    // Background work ends before what it reads goes: the atlas's cache write is finished
+    // (the atlas is whole, so the file is too) before the atlas restarts below.
+    finish_font_cache_write();
+
     free_scene_pictures();
     free_scene_sounds();
     free_screen_pictures();

@@ -13,6 +13,7 @@
 #include "platform/random.h"
 #include "platform/registry.h"
 #include "platform/sjis.h"
+#include "platform/sound.h"
 #include "scene/glyph_atlas.h"
 #include "scene/message_window.h"
 #include "scene/picture_store.h"
@@ -97,6 +98,14 @@ void seed_random_from_clock() {
     dxlib_get_date_time(&now);
     seed_random(
         static_cast<uint32_t>(now.day * 86400 + now.hour * 3600 + now.minute * 60 + now.second));
+}
+
+// Every way out ends first what runs beside the main thread and reads what the program is
+// about to free: the audio device stops pulling the mix (the sound ends at once), and the
+// atlas's cache write is finished.
+void end_background_work() {
+    close_sound_output();
+    finish_font_cache_write();
 }
 
 void empty_script_slots() {
@@ -216,9 +225,8 @@ EntryResult enter_program(std::string_view command_line) {
 }
 
 void exit_program() {
+    end_background_work();
     finish_debug_log();
-    // The cache file of an atlas built a moment ago is still being written: let it end.
-    finish_font_cache_write();
     if (config.screen_mode == SCREEN_MODE_FULL) {
         set_screen_mode(SCREEN_MODE_WINDOW);
         // The next start returns to full screen.
@@ -250,8 +258,10 @@ int win_main(std::string_view command_line) {
         }
         exit_program();
     } catch (const std::exception& error) {
+        end_background_work();
         show_exception(&error);
     } catch (...) {
+        end_background_work();
         show_exception(nullptr);
     }
     return 0;

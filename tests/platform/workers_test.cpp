@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace vesk {
@@ -62,6 +63,37 @@ TEST(Workers, ExceptionsReachTheCallerInOrder) {
                      std::logic_error);
         EXPECT_EQ(done.size(), 3u) << workers;
     }
+}
+
+// A group's tasks end before the group does, cancelled; after a wait the group serves again
+// with its cancel flag cleared.
+TEST(TaskGroup, EndsItsTasksBeforeItGoesAndServesAgainAfterAWait) {
+    std::atomic<int> ended{0};
+    {
+        TaskGroup group;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(group.start([&] {
+                while (!group.cancelled())
+                    std::this_thread::yield();
+                ++ended;
+            }));
+        EXPECT_EQ(group.size(), 3u);
+    }
+    EXPECT_EQ(ended, 3);
+
+    TaskGroup group;
+    ASSERT_TRUE(group.start([&] {
+        while (!group.cancelled())
+            std::this_thread::yield();
+    }));
+    group.cancel();
+    group.wait();
+    EXPECT_EQ(group.size(), 0u);
+    EXPECT_FALSE(group.cancelled());
+    bool ran = false;
+    ASSERT_TRUE(group.start([&] { ran = !group.cancelled(); }));
+    group.wait();
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -4,17 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/archive_images.h"
 #include "data/archives.h"
 #include "data/media.h"
 #include "data/saves.h"
+#include "platform/files.h"
 #include "platform/graphs.h"
 #include "platform/kit.h"
 #include "platform/soft_image.h"
@@ -168,6 +172,57 @@ TEST(EngineState, ResetForgetsTheHooks) {
     report_script_error(report_runtime, "after the reset");
     EXPECT_EQ(reports, 0);
     EXPECT_EQ(maintenance_build, nullptr);
+}
+
+// The atlas's cache write, held open long enough for the reset to meet it.
+std::atomic<int> cache_writes{0};
+std::atomic<bool> cache_writing{false};
+bool held_cache_write(const std::string& os_path, std::span<const std::span<const uint8_t>> pieces,
+                      const std::atomic<bool>& cancel) {
+    cache_writing = true;
+    ++cache_writes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool ok = write_os_file_atomic(os_path, pieces, cancel);
+    cache_writing = false;
+    return ok;
+}
+
+// The write reads the atlas the reset restarts: it must end first, leaving the old file or
+// the whole new one beside no temporary.
+TEST(EngineState, AResetDuringTheAtlasCacheWriteLeavesAWholeFile) {
+    for (const bool old_file : {false, true}) {
+        SCOPED_TRACE(old_file ? "over an old file" : "with none before");
+        test::TempDir dir(true);
+        reset_engine_state();
+        create_glyph_work_buffers();
+        config.font_face_name = "IPA\x83\x53\x83\x56\x83\x62\x83\x4e";  // IPAゴシック
+        config.glyph_size = 8;
+        compute_glyph_cell();
+        const std::string old = "an older atlas";
+        if (old_file) dir.write(kFontCacheFile, old);
+        font_cache_writer = held_cache_write;
+        cache_writes = 0;
+
+        build_font_atlas();
+        std::string whole(kFontCacheHeaderBytes, '\0');
+        whole[0] = static_cast<char>(font_setup.glyph_cell_width);
+        whole[1] = static_cast<char>(font_setup.glyph_cell_height);
+        whole.replace(2, config.font_face_name.size(), config.font_face_name);
+        whole.append(glyph_atlas.atlas.begin(), glyph_atlas.atlas.end());
+        reset_engine_state();
+        const bool still_writing = cache_writing;
+        finish_font_cache_write();  // a write the reset left running ends before the folder
+        font_cache_writer = write_os_file_atomic;
+
+        ASSERT_EQ(cache_writes, 1) << "no face to build the atlas with";
+        EXPECT_FALSE(still_writing);
+        std::string file;
+        read_whole_file(kFontCacheFile, file);
+        EXPECT_TRUE(file == whole || (old_file && file == old)) << file.size();
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+                << entry.path();
+    }
 }
 
 // The name an `extern Type name;` line of a header declares; empty for any other line, for

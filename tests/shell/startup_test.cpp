@@ -1,21 +1,30 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "data/archives.h"
 #include "data/media.h"
+#include "ogg_fixture.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/graphs.h"
 #include "platform/input.h"
 #include "platform/kit.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/sound.h"
 #include "scene/glyph_atlas.h"
 #include "scene/rule_sets.h"
+#include "scene/sound.h"
+#include "scene/wady_stream.h"
 #include "script/interpreter.h"
 #include "script/slots.h"
 #include "script/variables.h"
@@ -310,6 +319,122 @@ TEST_F(StartUp, RemovesTheTemporariesOfCutShortWrites) {
     EXPECT_TRUE(read_whole_file("save\\save04.sav", spare));
     EXPECT_EQ(spare, "spare");
     exit_program();
+}
+
+// Environment variables set (or, given no value, removed) for a scope.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+            if (value != nullptr)
+                ::setenv(name, value, 1);
+            else
+                ::unsetenv(name);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, old] : saved_) {
+            if (old)
+                ::setenv(name, old->c_str(), 1);
+            else
+                ::unsetenv(name);
+        }
+    }
+
+  private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// The audio device pulls the mix on SDL's thread from the mixer's state, which the program's
+// end frees: every way out stops the device first, so once the game is over no mix is pulled
+// again. Windowed runs on SDL's dummy drivers with music (Ogg or streamed WADY), a loop
+// sound, an effect and a voice playing when the way out is taken.
+TEST_F(StartUp, NoWayOutLeavesTheAudioDeviceMixing) {
+    enum class Way { quit, window_closed, terminated, fatal_error };
+    struct Case {
+        const char* what;
+        Way way;
+        bool wady;
+    } cases[] = {
+        // The title's end, the exit panel and the window menu all ask the loop to end.
+        {"quit asked, Ogg music", Way::quit, false},
+        {"quit asked, streamed WADY music", Way::quit, true},
+        {"window closed", Way::window_closed, false},
+        {"SIGTERM", Way::terminated, true},
+        {"an exception at start-up", Way::fatal_error, false},
+    };
+    // No X11 message box may wait for a click in the exception's case.
+    const ScopedEnvironment drivers{{"SDL_VIDEODRIVER", "dummy"},
+                                    {"SDL_AUDIODRIVER", "dummy"},
+                                    {"DISPLAY", nullptr},
+                                    {"WAYLAND_DISPLAY", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        reset_sound_mixer();
+        dxlib_set_headless(false);
+        // One kind of music; the atlas's cache file stays for the next case.
+        for (const char* gone : {"src", "game/vk_ogm.vsk", "game/vk_bgm.vsk"})
+            fs::remove_all(dir_.file(gone));
+        fs::create_directories(dir_.file("src/se"));
+        fs::create_directories(dir_.file("src/voice"));
+        fs::create_directories(dir_.file(c.wady ? "src/wady" : "src/music"));
+        if (c.wady)
+            fs::copy_file(test::source_dir() + "/demo/wady/1.wady", dir_.file("src/wady/1.wady"),
+                          fs::copy_options::overwrite_existing);
+        else
+            dir_.write("src/music/1.ogg", test::tone_ogg(5000));
+        for (const char* sound : {"src/se/HIT.ogg", "src/se/LOOP.ogg", "src/voice/V1.ogg"})
+            dir_.write(sound, test::tone_ogg(5000));
+        const std::string config_text = std::string(test::kSmallGameConfig) +
+                                        "default_master_volume = 255\n"
+                                        "default_music_volume = 255\n"
+                                        "default_voice_volume = 255\n"
+                                        "default_se_volume = 255\n"
+                                        "default_loop_se_volume = 255\n";
+        const test::ScriptSources scripts =
+            c.way == Way::fatal_error
+                ? test::ScriptSources{{"_start", "!V1=1\n"}, {"_system", "FLTXY,1\n"}}
+                : test::ScriptSources{{"_start",
+                                       "@MUSIC 1\n@SELOOP LOOP,1\n@SE HIT\n@CV V1\n"
+                                       "@JMP NOWHERE\n@CLICK\n"}};
+        ASSERT_TRUE(set_current_folder(make_small_game(dir_, scripts, config_text)));
+
+        bool taken = false, all_playing = false;
+        set_report_observer([&](int, std::string_view message) {
+            if (message.find("NOWHERE") == message.npos || taken) return;
+            taken = true;
+            // The device has mixed what plays.
+            const uint64_t seen = sound_output_mixes();
+            for (int i = 0; i < 200 && sound_output_mixes() < seen + 2; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const auto playing = [](int handle) { return dxlib_check_sound_playing(handle) == 1; };
+            const bool music = c.wady ? stream_buffer_playing(wady_stream.buffer) == 1
+                                      : playing(sound_channels.music);
+            const bool loop = std::any_of(
+                std::begin(sound_channels.loop_slots), std::end(sound_channels.loop_slots),
+                [&](const LoopSoundSlot& slot) { return playing(slot.handle); });
+            all_playing = music && loop && playing(sound_channels.sound_effect) &&
+                          playing(sound_channels.voice);
+            if (c.way == Way::quit) shell.quit_requested = 1;
+            if (c.way == Way::window_closed) kit_state.closed = true;
+            if (c.way == Way::terminated) std::raise(SIGTERM);  // SDL makes it a quit event
+        });
+        EXPECT_EQ(win_main(""), 0);
+        set_report_observer(nullptr);
+        const uint64_t at_end = sound_output_mixes();
+        if (at_end == 0) GTEST_SKIP() << "no SDL audio here";
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_EQ(sound_output_mixes(), at_end);
+        if (c.way != Way::fatal_error) {
+            EXPECT_TRUE(taken && all_playing);
+            EXPECT_FALSE(kit_state.started);  // through the exit sequence
+        }
+        reset_sound_mixer();
+    }
 }
 
 }  // namespace
