@@ -3,9 +3,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <system_error>
-#include <thread>
-
 #include "platform/encoding.h"
 #include "platform/kit.h"
 #include "platform/sjis.h"
@@ -21,6 +18,13 @@ namespace {
 bool starts_with_ignore_case(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            equals_ignore_case(text.substr(0, prefix.size()), prefix);
+}
+
+// Collects the exit status of the handlers that have ended. xdg-open may stay until the
+// browser ends; one that still runs is looked at again next time.
+void reap_ended_handlers() {
+    std::erase_if(launch_state.handlers,
+                  [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
 }  // namespace
@@ -42,16 +46,12 @@ int open_web_address(std::string_view sjis_address) {
     launch_state.last_address = address;
     if (dxlib_is_headless()) return 0;
 
+    reap_ended_handlers();
     char program[] = "xdg-open";
     char* argv[] = {program, address.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return -1;
-    // xdg-open may stay until the browser ends; reap it without holding the frame loop. When
-    // no thread can be made the handler still runs; only its exit status is left unreaped.
-    try {
-        std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-    } catch (const std::system_error&) {
-    }
+    launch_state.handlers.push_back(pid);
     return 0;
 }
 
