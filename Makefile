@@ -26,11 +26,12 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The tests that start threads (glyph-atlas workers and cache writer, font set-up, the
-# tools' packing workers, the game maker, the sound mixer) built with the thread sanitizer,
-# in their own folder: a ctest regex over their suites and the test programs that hold them.
+# The tests that start threads (glyph-atlas workers and cache writer, font set-up, the reset
+# and the exit, the tools' packing workers, the game maker, the sound mixer and its audio
+# device) built with the thread sanitizer, in their own folder: a ctest regex over their
+# suites and the test programs that hold them.
 TSAN_BUILD ?= build-tsan
-TSAN_TESTS = ^(GlyphAtlas|AtlasFixture|FontSetup|Workers|MakeGame|SoundMixerTest|SoundChannelTest)\.
+TSAN_TESTS = ^(GlyphAtlas|AtlasFixture|FontSetup|Workers|TaskGroup|EngineState|StartUp|MakeGame|SoundMixerTest|SoundChannelTest)\.
 TSAN_PROGRAMS = test_platform test_scene test_shell test_tools
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DVESK_TSAN=ON $(CMAKE_FLAGS)

@@ -1,9 +1,7 @@
 // Background work. Every thread the program starts that reads its state belongs to a
 // TaskGroup, whose owner finishes or cancels it before freeing what it reads: the glyph
 // atlas's render workers and cache write, the tools' packing workers. Not so the audio
-// device's thread, which is SDL's (close_sound_output in platform/sound.h stops it), nor the
-// reaper of a launched browser (platform/launch.cpp), which holds only a process id and
-// may outlive the game.
+// device's thread, which is SDL's: close_sound_output in platform/sound.h stops it.
 #pragma once
 
 #include <atomic>
