@@ -32,7 +32,7 @@ test-sanitize: deps
 # suites and the test programs that hold them.
 TSAN_BUILD ?= build-tsan
 TSAN_TESTS = ^(GlyphAtlas|AtlasFixture|FontSetup|Workers|TaskGroup|EngineState|StartUp|MakeGame|SoundMixerTest|SoundChannelTest)\.
-TSAN_PROGRAMS = test_platform test_scene test_shell test_tools
+TSAN_PROGRAMS = vesk test_platform test_scene test_shell test_tools
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DVESK_TSAN=ON $(CMAKE_FLAGS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_PROGRAMS)
