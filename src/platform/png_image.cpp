@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/png_reader/deflate_check.h"
 #include "platform/soft_image.h"
 
 namespace vesk {
@@ -160,8 +161,9 @@ enum class PlainPng { decoded, refused, not_plain };
 // Most pictures are 8-bit RGB or RGBA PNGs, not interlaced, with no chunk that changes
 // their colours: those are decoded here, with libdeflate, at about twice libpng's speed,
 // to the pixels libpng gives. Anything else, or anything this reader doubts (a bad check
-// sum, too much or too little data, a filter it does not know), is left to libpng, whose
-// answer stands: `not_plain`, with `target` not yet called.
+// sum, too much or too little data, a filter it does not know, a DEFLATE block or symbol
+// zlib might not take), is left to libpng, whose answer stands: `not_plain`, with `target`
+// not yet called.
 template <typename Target>
 PlainPng decode_plain_png(const std::vector<uint8_t>& bytes, Target& target, bool* too_large) {
     static constexpr uint32_t kSrgbGamma = 45455;  // 1 / 2.2, as a gAMA chunk holds it
@@ -238,6 +240,8 @@ PlainPng decode_plain_png(const std::vector<uint8_t>& bytes, Target& target, boo
                                                                    raw_size, &code_used, nullptr);
     libdeflate_free_decompressor(inflater);
     if (result != LIBDEFLATE_SUCCESS || code_used != code_size) return PlainPng::not_plain;
+    // libdeflate takes some streams zlib refuses; those are zlib's to judge.
+    if (!deflate_stream_is_strict(code + 2, code_size - 2)) return PlainPng::not_plain;
     const size_t row_size = size_t{width} * bpp + 1;
     for (size_t y = 0; y < height; ++y)
         if (raw[row_size * y] > 4) return PlainPng::not_plain;
