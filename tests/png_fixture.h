@@ -148,9 +148,8 @@ inline constexpr CraftedStream kCraftedStreams[] = {
     {"a one-symbol code sent as codeword 1", DeflateForm::lone_code_sent_as_1, false},
 };
 
-// The crafted pictures: 200 x 100 RGB, black, their rows one zlib stream: a stored block of
-// the first 50000 bytes (so that the far distances have data behind them), then a block of
-// the given form that makes the rest.
+// The crafted pictures: 200 x 100 RGB, black, their rows one zlib stream of one block of the
+// given form.
 constexpr int kCraftedWidth = 200;
 constexpr int kCraftedHeight = 100;
 
@@ -182,15 +181,6 @@ inline std::vector<uint8_t> crafted_zlib_stream(DeflateForm form) {
     };
 
     const size_t total = size_t{kCraftedHeight} * (kCraftedWidth * 3 + 1);
-    constexpr size_t kStored = 50000;
-    put(0, 1);
-    put(0, 2);
-    to_byte();
-    put(kStored, 16);
-    put(~kStored & 0xFFFF, 16);
-    out.insert(out.end(), kStored, 0);
-    size_t made = kStored;
-
     const bool fixed = form == DeflateForm::fixed || form == DeflateForm::length_286 ||
                        form == DeflateForm::length_287 || form == DeflateForm::distance_30 ||
                        form == DeflateForm::distance_31;
@@ -248,6 +238,11 @@ inline std::vector<uint8_t> crafted_zlib_stream(DeflateForm form) {
         put_code(literal_lengths, literal_codes, length_symbol);
         put_code(distance_lengths, distance_codes, distance_symbol);
     };
+    // A zero, then copies of 258 bytes one back: the far distances need data behind them.
+    put_code(literal_lengths, literal_codes, 0);
+    size_t made = 1;
+    for (; made < 50000; made += 258)
+        put_copy(285, 0);
     switch (form) {
         case DeflateForm::length_286:
         case DeflateForm::length_287:  // libdeflate copies 258 bytes
