@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "data_support.h"
-#include "platform/png_image.h"
+#include "platform/png_reader/png_reader.h"
 #include "platform/soft_image.h"
 
 namespace {

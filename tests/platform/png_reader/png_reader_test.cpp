@@ -1,4 +1,4 @@
-#include "platform/png_image.h"
+#include "platform/png_reader/png_reader.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/png_image.h"
 #include "platform/soft_image.h"
 #include "png_fixture.h"
 #include "test_support.h"
