@@ -87,6 +87,19 @@ struct Code {
         return true;
     }
 
+    // Literals are most of a picture's symbols, and the walk needs no symbol's value: an
+    // entry whose literal the table's bits show followed by more literals skips them all.
+    void merge_literals() {
+        for (unsigned i = 0; i < (1u << Root); ++i) {
+            const uint16_t first = table[i];
+            if (first == 0 || first >> 5 != kLiteral) continue;
+            const unsigned used = first & 31;
+            const uint16_t next = table[i >> used];  // already merged where i >> used < i
+            if (next != 0 && next >> 5 == kLiteral && (next & 31) <= Root - used)
+                table[i] = entry(used + (next & 31), kLiteral);
+        }
+    }
+
     // The entry of the symbol at the front of `bits`.
     uint16_t decode(uint64_t bits) const {
         const uint16_t e = table[bits & kMask];
@@ -106,7 +119,7 @@ struct Code {
     }
 };
 
-using LiteralCode = Code<10, 288>;
+using LiteralCode = Code<12, 288>;
 using DistanceCode = Code<8, 32>;
 
 // The stream's bits, lowest first, at least 56 of them in the buffer after a refill.
@@ -208,14 +221,18 @@ bool dynamic_header(Bits& bits, LiteralCode& literals, DistanceCode& distances) 
         std::fill_n(lengths + i, repeat, value);
         i += repeat;
     }
-    return lengths[256] != 0 && literals.build(lengths, literal_count, literal_entry, true) &&
-           distances.build(lengths + literal_count, distance_count, distance_entry, true);
+    if (lengths[256] == 0 || !literals.build(lengths, literal_count, literal_entry, true) ||
+        !distances.build(lengths + literal_count, distance_count, distance_entry, true))
+        return false;
+    literals.merge_literals();
+    return true;
 }
 
 // The symbols of one block up to its end; false at a bad one. Literals and lengths come in
 // no order a branch predicts, so the distance after each symbol is looked up either way and
 // its bits skipped only after a length.
-bool block_symbols(Bits& bits, const LiteralCode& literals, const DistanceCode& distances) {
+bool block_symbols(Bits& stream, const LiteralCode& literals, const DistanceCode& distances) {
+    Bits bits = stream;  // a copy the compiler keeps in registers
     for (;;) {
         if (!bits.refill()) return false;
         uint64_t buffer = bits.peek();
@@ -223,16 +240,17 @@ bool block_symbols(Bits& bits, const LiteralCode& literals, const DistanceCode& 
         const unsigned kind = e >> 5;
         if (kind > kLength) {
             bits.skip(e & 31);
+            stream = bits;
             return kind == kEnd;
         }
         buffer >>= e & 31;
         uint16_t d = distances.table[buffer & DistanceCode::kMask];
-        const bool length = kind == kLength;
-        if (length && (d == 0 || d >> 5 == kBad)) {
+        const unsigned length = kind;  // 1 after a length, else 0; no branch on it
+        if ((static_cast<unsigned>(d == 0) | static_cast<unsigned>(d >> 5 == kBad)) & length) {
             d = distances.decode_long(buffer);
             if (d >> 5 == kBad) return false;
         }
-        bits.skip((e & 31) + (length ? d & 31 : 0));
+        bits.skip((e & 31) + (d & 31 & (0u - length)));
     }
 }
 
@@ -246,6 +264,7 @@ struct FixedCodes {
         std::fill(lengths + 256, lengths + 280, 7);
         std::fill(lengths + 280, lengths + 288, 8);
         literals.build(lengths, 288, literal_entry, false);
+        literals.merge_literals();
         std::fill(lengths, lengths + 32, 5);
         distances.build(lengths, 32, distance_entry, false);
     }

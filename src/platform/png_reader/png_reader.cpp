@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
@@ -157,6 +159,8 @@ class RowBuffer {
 
 enum class PlainPng { decoded, refused, not_plain };
 
+constexpr size_t kWalkAsideBytes = 64 << 10;
+
 // Most pictures are 8-bit RGB or RGBA PNGs, not interlaced, with no chunk that changes
 // their colours: those are decoded here, with libdeflate, at about twice libpng's speed,
 // to the pixels libpng gives. Anything else, or anything this reader doubts (a bad check
@@ -232,15 +236,27 @@ PlainPng decode_plain_png(const std::vector<uint8_t>& bytes, Target& target, boo
     const size_t raw_size = (size_t{width} * bpp + 1) * height;
     const RowBuffer raw_rows(raw_size + 4);  // room for reading 4 bytes at a time
     uint8_t* raw = raw_rows.data();
+    // libdeflate takes some streams zlib refuses; those are zlib's to judge. The walk that
+    // finds them takes about as long as inflating, so a large stream's runs beside it.
+    bool strict = false;
+    auto walk = [&] { strict = deflate_stream_is_strict(code + 2, code_size - 2); };
+    std::jthread walker;
+    if (code_size >= kWalkAsideBytes) {
+        try {
+            walker = std::jthread(walk);
+        } catch (const std::system_error&) {
+        }
+    }
+    if (!walker.joinable()) walk();
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
     if (inflater == nullptr) return PlainPng::not_plain;
     size_t code_used = 0;
     const libdeflate_result result = libdeflate_zlib_decompress_ex(inflater, code, code_size, raw,
                                                                    raw_size, &code_used, nullptr);
     libdeflate_free_decompressor(inflater);
-    if (result != LIBDEFLATE_SUCCESS || code_used != code_size) return PlainPng::not_plain;
-    // libdeflate takes some streams zlib refuses; those are zlib's to judge.
-    if (!deflate_stream_is_strict(code + 2, code_size - 2)) return PlainPng::not_plain;
+    if (walker.joinable()) walker.join();
+    if (result != LIBDEFLATE_SUCCESS || code_used != code_size || !strict)
+        return PlainPng::not_plain;
     const size_t row_size = size_t{width} * bpp + 1;
     for (size_t y = 0; y < height; ++y)
         if (raw[row_size * y] > 4) return PlainPng::not_plain;
