@@ -47,16 +47,17 @@ Decoded libpng_decode(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // A header claiming more than 16 MiB of pixels is left out: a fuzzer's few kilobytes
-    // cannot hold such a picture, and each would cost both decoders a zero-filled buffer of
-    // up to 256 MiB. The reader's size limit has tests of its own.
-    if (size >= 24) {
-        auto be32 = [&](size_t at) {
-            return uint32_t{data[at]} << 24 | uint32_t{data[at + 1]} << 16 |
-                   uint32_t{data[at + 2]} << 8 | data[at + 3];
-        };
-        if (uint64_t{be32(16)} * be32(20) * 4 > (uint64_t{16} << 20)) return -1;
-    }
+    // Headers claiming more than 16 MiB, of pixels or of a chunk, are left out: a fuzzer's
+    // few kilobytes cannot hold so much, and libpng, the oracle, would set aside and clear
+    // what they claim for each. The reader's own limits have tests.
+    auto be32 = [&](size_t at) {
+        return uint32_t{data[at]} << 24 | uint32_t{data[at + 1]} << 16 |
+               uint32_t{data[at + 2]} << 8 | data[at + 3];
+    };
+    constexpr uint64_t kLargest = uint64_t{16} << 20;
+    if (size >= 24 && uint64_t{be32(16)} * be32(20) * 4 > kLargest) return -1;
+    for (size_t pos = 8; pos + 8 <= size; pos += 12 + size_t{be32(pos)})
+        if (be32(pos) > kLargest) return -1;
     static const std::string path = [] {
         const std::string work = vesk::fuzz::make_work_folder("fuzz-png");
         return work.empty() ? work : work + "/picture.png";

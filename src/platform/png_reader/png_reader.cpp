@@ -268,6 +268,20 @@ PlainPng decode_plain_png(const std::vector<uint8_t>& bytes, Target& target, boo
     return PlainPng::decoded;
 }
 
+// Whether a chunk before the first IDAT runs past the end of the file. libpng allocates and
+// clears what a text or unknown chunk's header claims before it finds the file too short,
+// so a file of a hundred bytes could cost it gigabytes before it refuses the file, as it
+// refuses every file cut short before its pixel data.
+bool cut_before_data(const std::vector<uint8_t>& bytes) {
+    for (size_t pos = 8; bytes.size() >= pos + 8;) {
+        if (std::memcmp(&bytes[pos + 4], "IDAT", 4) == 0) return false;
+        const uint64_t end = pos + 12 + uint64_t{be32(&bytes[pos])};
+        if (end > bytes.size()) return true;
+        pos = end;
+    }
+    return false;
+}
+
 // Decodes the PNG file at `path` into the buffer `target(width, height)` gives (null: refused).
 template <typename Target>
 bool read_png(std::string_view path, Target target, bool* too_large) {
@@ -282,6 +296,7 @@ bool read_png(std::string_view path, Target target, bool* too_large) {
         case PlainPng::not_plain:
             break;
     }
+    if (cut_before_data(bytes)) return false;
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -176,6 +177,37 @@ TEST(PngImage, DamagedPicturesAreTakenAsLibpngTakesThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(loaded_pixels(dir, c.file), test::libpng_pixels(c.file));
+    }
+}
+
+// A chunk whose header claims far more than the file holds is taken as libpng takes it (before
+// the pixel data refused, after it ignored), without what libpng sets aside (and clears) for
+// such a chunk before the data.
+TEST(PngImage, ChunksClaimingMoreThanTheFileHoldsCostNothing) {
+    const std::vector<uint8_t> good = test::write_png({"RGBA"}, 37, 23);
+    constexpr uint32_t kClaim = 300u << 20;
+    auto claiming = [&](size_t at) {  // the file up to `at`, then a note claiming kClaim bytes
+        std::vector<uint8_t> file(good.begin(), good.begin() + at);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            file.push_back(static_cast<uint8_t>(kClaim >> shift));
+        file.insert(file.end(), {'t', 'E', 'X', 't', 'a', 'b', 'c'});
+        return file;
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+    } cases[] = {{"before the data", claiming(33)},                // after IHDR
+                 {"after the data", claiming(good.size() - 12)}};  // in IEND's place
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        const std::vector<uint8_t> loaded = loaded_pixels(dir, c.file);
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 << 10);  // KiB
+        EXPECT_EQ(loaded, test::libpng_pixels(c.file));
     }
 }
 
