@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 
 #include "platform/graphs.h"
 #include "platform/kit.h"
+#include "png_fixture.h"
 
 namespace vesk::test {
 
@@ -136,26 +136,12 @@ void put_bytes(std::vector<uint8_t>& b, const std::string& s) {
     b.insert(b.end(), s.begin(), s.end());
 }
 
-namespace {
-void put_be32(std::vector<uint8_t>& to, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        to.push_back(static_cast<uint8_t>(v >> shift));
-}
-}  // namespace
-
-void put_png_chunk(std::vector<uint8_t>& b, const char* type, const std::vector<uint8_t>& data) {
-    put_be32(b, static_cast<uint32_t>(data.size()));
-    const size_t start = b.size();
-    b.insert(b.end(), type, type + 4);
-    b.insert(b.end(), data.begin(), data.end());
-    put_be32(b, static_cast<uint32_t>(crc32(0, &b[start], static_cast<uInt>(b.size() - start))));
-}
-
 std::vector<uint8_t> png_claiming(uint32_t width, uint32_t height) {
     std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
-    put_be32(header, width);
-    put_be32(header, height);
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(static_cast<uint8_t>(v >> shift));
     header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, not interlaced
     put_png_chunk(b, "IHDR", header);
     put_png_chunk(b, "IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});

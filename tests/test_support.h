@@ -61,9 +61,6 @@ void put_u16(std::vector<uint8_t>& b, uint32_t v);
 void put_u32(std::vector<uint8_t>& b, uint32_t v);
 void put_bytes(std::vector<uint8_t>& b, const std::string& s);
 
-// Appends a PNG chunk: its length, type, data and check sum.
-void put_png_chunk(std::vector<uint8_t>& b, const char* type, const std::vector<uint8_t>& data);
-
 // A PNG file whose header gives width x height, with a few bytes of pixel data after it:
 // enough for a reader to learn the size, never to decode the picture.
 std::vector<uint8_t> png_claiming(uint32_t width, uint32_t height);

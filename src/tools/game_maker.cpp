@@ -11,7 +11,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/jpeg.h"
-#include "platform/png_image.h"
+#include "platform/png_reader/png_reader.h"
 #include "platform/sjis.h"
 #include "platform/soft_image.h"
 #include "platform/workers.h"

@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/png_image.h"
+#include "platform/png_reader/png_reader.h"
 #include "platform/soft_image.h"
 #include "test_support.h"
 

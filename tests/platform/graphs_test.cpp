@@ -9,7 +9,7 @@
 
 #include "platform/graphs.h"
 #include "platform/kit.h"
-#include "platform/png_image.h"
+#include "platform/png_reader/png_reader.h"
 #include "platform/soft_image.h"
 #include "test_support.h"
 

@@ -17,6 +17,7 @@
 #include "platform/jpeg.h"
 #include "platform/kit.h"
 #include "platform/png_image.h"
+#include "platform/png_reader/png_reader.h"
 #include "platform/soft_image.h"
 #include "scene/layers.h"
 #include "scene/message_text.h"

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/jpeg.h"
 #include "platform/png_image.h"
+#include "platform/png_reader/png_reader.h"
 #include "platform/soft_image.h"
 #include "shell/config.h"
 #include "shell/engine_state.h"

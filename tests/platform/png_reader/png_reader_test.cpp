@@ -1,7 +1,8 @@
-#include "platform/png_image.h"
+#include "platform/png_reader/png_reader.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -10,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/png_image.h"
 #include "platform/soft_image.h"
+#include "png_fixture.h"
 #include "test_support.h"
 
 namespace vesk {
@@ -48,90 +51,6 @@ TEST(PngImage, PicturesLargerThanTheEngineTakesAreRefusedFromTheirHeader) {
     EXPECT_FALSE(too_large);
 }
 
-// How a test picture is written with libpng's own writer.
-struct PngForm {
-    const char* name;
-    int color_type = PNG_COLOR_TYPE_RGB_ALPHA;
-    int bit_depth = 8;
-    int filters = PNG_ALL_FILTERS;
-    int interlace = PNG_INTERLACE_NONE;
-    size_t idat_size = 8192;  // a new IDAT chunk every this many bytes of code
-    bool notes = false;       // tEXt, tIME, pHYs, bKGD
-    int srgb = 0;             // 1: an sRGB chunk, 2: gAMA of 1/2.2, 3: gAMA of 1/1.8
-    bool transparency = false;
-};
-
-std::vector<uint8_t> write_png(const PngForm& f, int width, int height) {
-    std::vector<uint8_t> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t n) {
-            auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-            o->insert(o->end(), data, data + n);
-        },
-        nullptr);
-    png_set_IHDR(png, info, width, height, f.bit_depth, f.color_type, f.interlace,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, f.filters);
-    png_set_compression_buffer_size(png, f.idat_size);
-    png_color palette[4] = {{10, 20, 30}, {200, 100, 50}, {0, 255, 128}, {255, 255, 255}};
-    if (f.color_type == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette, 4);
-    if (f.transparency) {
-        png_byte alphas[2] = {0, 128};
-        png_color_16 key{};
-        key.red = key.gray = 7;
-        png_set_tRNS(png, info, alphas, 2, &key);
-    }
-    if (f.srgb == 1) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    if (f.srgb == 2) png_set_gAMA_fixed(png, info, 45455);
-    if (f.srgb == 3) png_set_gAMA_fixed(png, info, 55556);
-    if (f.notes) {
-        png_text text{};
-        text.compression = PNG_TEXT_COMPRESSION_NONE;
-        text.key = const_cast<char*>("Comment");
-        text.text = const_cast<char*>("a note");
-        png_set_text(png, info, &text, 1);
-        png_time when{2026, 12, 13, 7, 0, 0};
-        png_set_tIME(png, info, &when);
-        png_set_pHYs(png, info, 2835, 2835, PNG_RESOLUTION_METER);
-        png_color_16 back{};
-        back.red = back.green = back.blue = back.gray = 1;
-        png_set_bKGD(png, info, &back);
-    }
-    png_write_info(png, info);
-    if (f.bit_depth == 16) png_set_swap(png);
-    const int channels = png_get_channels(png, info);
-    const int bytes = f.bit_depth / 8;
-    std::vector<uint8_t> row(static_cast<size_t>(width) * channels * bytes);
-    const int passes = png_set_interlace_handling(png);
-    for (int pass = 0; pass < passes; ++pass)
-        for (int y = 0; y < height; ++y) {
-            // Gradients under a little noise, so that every filter wins somewhere.
-            for (size_t i = 0; i < row.size(); ++i)
-                row[i] = static_cast<uint8_t>(f.color_type == PNG_COLOR_TYPE_PALETTE
-                                                  ? (i + y) % 4
-                                                  : i * 3 + y * 5 + ((i * 7919 + y * 31) % 11));
-            png_write_row(png, row.data());
-        }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
-
-// What libpng itself makes of a file: B, G, R, A pixels, or nothing when it refuses it.
-std::vector<uint8_t> libpng_pixels(const std::vector<uint8_t>& file) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, file.data(), file.size())) return {};
-    png.format = PNG_FORMAT_BGRA;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) return {};
-    return pixels;
-}
-
 std::vector<uint8_t> loaded_pixels(const test::TempDir& dir, const std::vector<uint8_t>& file) {
     dir.write("p.png", file);
     std::vector<uint8_t> pixels;
@@ -142,6 +61,7 @@ std::vector<uint8_t> loaded_pixels(const test::TempDir& dir, const std::vector<u
 
 // Every kind of PNG gives the pixels libpng gives, whichever way the file was written.
 TEST(PngImage, PicturesDecodeAsLibpngDecodesThem) {
+    using test::PngForm;
     const PngForm forms[] = {
         {"RGBA, all filters"},
         {"RGB, all filters", PNG_COLOR_TYPE_RGB},
@@ -178,8 +98,8 @@ TEST(PngImage, PicturesDecodeAsLibpngDecodesThem) {
                                    large ? std::pair{1000, 700} : std::pair{2, 2}}) {
             SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(w) + " x " +
                          std::to_string(h));
-            const std::vector<uint8_t> file = write_png(f, w, h);
-            const std::vector<uint8_t> expected = libpng_pixels(file);
+            const std::vector<uint8_t> file = test::write_png(f, w, h);
+            const std::vector<uint8_t> expected = test::libpng_pixels(file);
             ASSERT_EQ(expected.size(), static_cast<size_t>(w) * h * 4);
             EXPECT_EQ(loaded_pixels(dir, file), expected);
         }
@@ -188,7 +108,7 @@ TEST(PngImage, PicturesDecodeAsLibpngDecodesThem) {
 
 // A damaged file is refused, or read, exactly as libpng refuses or reads it.
 TEST(PngImage, DamagedPicturesAreTakenAsLibpngTakesThem) {
-    const std::vector<uint8_t> good = write_png({"RGBA"}, 37, 23);
+    const std::vector<uint8_t> good = test::write_png({"RGBA"}, 37, 23);
     auto chunk_at = [&](const char* type) {
         for (size_t pos = 8; pos + 8 <= good.size();) {
             if (std::memcmp(&good[pos + 4], type, 4) == 0) return pos;
@@ -256,7 +176,51 @@ TEST(PngImage, DamagedPicturesAreTakenAsLibpngTakesThem) {
     test::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(loaded_pixels(dir, c.file), libpng_pixels(c.file));
+        EXPECT_EQ(loaded_pixels(dir, c.file), test::libpng_pixels(c.file));
+    }
+}
+
+// A chunk whose header claims far more than the file holds is taken as libpng takes it (before
+// the pixel data refused, after it ignored), without what libpng sets aside (and clears) for
+// such a chunk before the data.
+TEST(PngImage, ChunksClaimingMoreThanTheFileHoldsCostNothing) {
+    const std::vector<uint8_t> good = test::write_png({"RGBA"}, 37, 23);
+    constexpr uint32_t kClaim = 300u << 20;
+    auto claiming = [&](size_t at) {  // the file up to `at`, then a note claiming kClaim bytes
+        std::vector<uint8_t> file(good.begin(), good.begin() + at);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            file.push_back(static_cast<uint8_t>(kClaim >> shift));
+        file.insert(file.end(), {'t', 'E', 'X', 't', 'a', 'b', 'c'});
+        return file;
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> file;
+    } cases[] = {{"before the data", claiming(33)},                // after IHDR
+                 {"after the data", claiming(good.size() - 12)}};  // in IEND's place
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        const std::vector<uint8_t> loaded = loaded_pixels(dir, c.file);
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 << 10);  // KiB
+        EXPECT_EQ(loaded, test::libpng_pixels(c.file));
+    }
+}
+
+// DEFLATE streams libdeflate inflates but zlib refuses are refused as libpng refuses them;
+// the same picture with nothing odd in its stream is read.
+TEST(PngImage, StreamsZlibRefusesAreRefusedAsLibpngRefusesThem) {
+    test::TempDir dir;
+    for (const test::CraftedStream& c : test::kCraftedStreams) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> file = test::png_around(test::crafted_zlib_stream(c.form));
+        const std::vector<uint8_t> expected = test::libpng_pixels(file);
+        ASSERT_EQ(expected.empty(), !c.zlib_takes);
+        EXPECT_EQ(loaded_pixels(dir, file), expected);
     }
 }
 
