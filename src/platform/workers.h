@@ -1,7 +1,8 @@
 // Background work. Every thread the program starts that reads its state belongs to a
 // TaskGroup, whose owner finishes or cancels it before freeing what it reads: the glyph
-// atlas's render workers and cache write, the tools' packing workers. Not so the audio
-// device's thread, which is SDL's: close_sound_output in platform/sound.h stops it.
+// atlas's render workers and cache write, the tools' packing workers and the PNG reader's
+// stream check. Not so the audio device's thread, which is SDL's: close_sound_output in
+// platform/sound.h stops it.
 #pragma once
 
 #include <atomic>

@@ -8,13 +8,12 @@
 
 #include <cstring>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/png_reader/deflate_check.h"
 #include "platform/soft_image.h"
+#include "platform/workers.h"
 
 namespace vesk {
 
@@ -239,21 +238,15 @@ PlainPng decode_plain_png(const std::vector<uint8_t>& bytes, Target& target, boo
     // finds them takes about as long as inflating, so a large stream's runs beside it.
     bool strict = false;
     auto walk = [&] { strict = deflate_stream_is_strict(code + 2, code_size - 2); };
-    std::jthread walker;
-    if (code_size >= kWalkAsideBytes) {
-        try {
-            walker = std::jthread(walk);
-        } catch (const std::system_error&) {
-        }
-    }
-    if (!walker.joinable()) walk();
+    TaskGroup walker;  // joined on every way out
+    if (code_size < kWalkAsideBytes || !walker.start(walk)) walk();
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
     if (inflater == nullptr) return PlainPng::not_plain;
     size_t code_used = 0;
     const libdeflate_result result = libdeflate_zlib_decompress_ex(inflater, code, code_size, raw,
                                                                    raw_size, &code_used, nullptr);
     libdeflate_free_decompressor(inflater);
-    if (walker.joinable()) walker.join();
+    walker.wait();
     if (result != LIBDEFLATE_SUCCESS || code_used != code_size || !strict)
         return PlainPng::not_plain;
     const size_t row_size = size_t{width} * bpp + 1;
