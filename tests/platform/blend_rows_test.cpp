@@ -11,6 +11,7 @@
 #include "platform/graphs.h"
 #include "platform/kit.h"
 #include "platform/soft_image.h"
+#include "test_support.h"
 
 namespace vesk {
 namespace {
@@ -152,12 +153,7 @@ TEST_P(BlendForms, LargePicturesBlendAsTheirRowsDo) {
 // vector rows' reach included), rounds as the rows do. Rows of 259 pixels end in a tail.
 TEST_P(BlendForms, CompositorDrawsRoundEveryPairOfLevelsAsTheRowsDo) {
     constexpr int kW = 256 + 3, kH = 256;
-    dxlib_end();
-    kit_state = KitState{};
-    draw_state = DrawState{};
-    dxlib_set_headless(true);
-    dxlib_set_graph_mode(kW, kH, 32, 60);
-    ASSERT_EQ(dxlib_init(), 0);
+    ASSERT_EQ(test::start_headless_kit(kW, kH), 0);
     auto picture = [&](auto argb) {
         const int si = dxlib_make_soft_image(kW, kH);
         for (int y = 0; y < kH; ++y)
