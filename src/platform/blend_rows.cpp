@@ -61,10 +61,15 @@ inline void read_ahead(const void* p) {
 
 // Each width's operations on one vector of pixels, and the loops of blend_rows_loop.h
 // compiled for them: the byte shuffles, unpacks and packs work within each 128-bit lane at
-// every width, so the loops are the same steps on more pixels at once.
+// every width, so the loops are the same steps on more pixels at once. Everything between a
+// width's push and pop is compiled for its instructions (clang spells it another way).
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 
 struct Vec {
@@ -111,10 +116,18 @@ struct Vec {
 #include "platform/blend_rows_loop.h"
 
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw")
+#endif
 namespace avx512 {
 
 struct Vec {
@@ -156,7 +169,11 @@ struct Vec {
 #include "platform/blend_rows_loop.h"
 
 }  // namespace avx512
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 const bool has_avx2 = __builtin_cpu_supports("avx2");
 const bool has_avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
