@@ -6,6 +6,7 @@
 #include "data/archives.h"
 #include "data/media.h"
 #include "data/saves.h"
+#include "platform/files.h"
 #include "platform/graphs.h"
 #include "platform/sound.h"
 #include "scene/choices.h"
@@ -252,6 +253,7 @@ void reset_engine_state() {
 
     restart(choice_menu);
     restart(glyph_atlas);
+    font_cache_writer = write_os_file_atomic;
     restart(layers);
     restart(message_pages);
     restart(message_text);

@@ -4,8 +4,8 @@
 // (default-constructed, nothing loaded, no screen open). The soft images, graphs, sounds and
 // stream buffers those states own are freed first, so a reset leaks nothing into the
 // platform's stores; handles a state only borrows go with their owner. The report observer
-// and the maintenance-build hook are removed too. Background work that reads the states (the
-// glyph atlas's cache write) is finished first.
+// and the maintenance-build hook are removed and the atlas cache's writer put back too.
+// Background work that reads the states (the glyph atlas's cache write) is finished first.
 //
 // The platform layer is the environment the engine runs in and is left as the program (or
 // a test) set it up: the kit and its window or headless clock, the back buffer, draw

@@ -168,10 +168,14 @@ TEST(EngineState, ResetForgetsTheHooks) {
     int reports = 0;
     set_report_observer([&reports](int, std::string_view) { ++reports; });
     maintenance_build = [](int32_t) {};
+    font_cache_writer = [](const std::string&, std::span<const std::span<const uint8_t>>,
+                           const std::atomic<bool>&) { return false; };
     reset_engine_state();
     report_script_error(report_runtime, "after the reset");
     EXPECT_EQ(reports, 0);
     EXPECT_EQ(maintenance_build, nullptr);
+    const decltype(font_cache_writer) writer = write_os_file_atomic;
+    EXPECT_EQ(font_cache_writer, writer);
 }
 
 // The atlas's cache write, held open long enough for the reset to meet it.
