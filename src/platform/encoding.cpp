@@ -22,38 +22,35 @@ std::optional<std::string> convert(const char* to, const char* from, std::string
     size_t src_left = in.size();
     char* dst = out.data();
     size_t dst_left = out.size();
+    const auto grow = [&] {
+        const size_t used = out.size() - dst_left;
+        out.resize(out.size() * 2);
+        dst = out.data() + used;
+        dst_left = out.size() - used;
+    };
     bool ok = true;
     while (src_left > 0) {
         size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
         if (r != static_cast<size_t>(-1)) break;
         if (errno == E2BIG) {
-            size_t used = out.size() - dst_left;
-            out.resize(out.size() * 2);
-            dst = out.data() + used;
-            dst_left = out.size() - used;
-        } else if (undecodable != Undecodable::fail && dst_left >= 4) {
-            // EILSEQ or EINVAL: skip one byte and mark it.
-            if (undecodable == Undecodable::escape) {
-                constexpr char kHex[] = "0123456789ABCDEF";
-                const auto byte = static_cast<unsigned char>(*src);
-                const char escaped[4] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
-                dst = std::copy(escaped, escaped + 4, dst);
-                dst_left -= 4;
-            } else {
-                *dst++ = '?';
-                --dst_left;
-            }
-            ++src;
-            --src_left;
-        } else if (undecodable != Undecodable::fail) {
-            const size_t used = out.size() - dst_left;
-            out.resize(out.size() * 2);
-            dst = out.data() + used;
-            dst_left = out.size() - used;
-        } else {
+            grow();
+            continue;
+        }
+        if (undecodable == Undecodable::fail) {
             ok = false;
             break;
         }
+        // EILSEQ or EINVAL: skip one byte and mark it.
+        constexpr char kHex[] = "0123456789ABCDEF";
+        const auto byte = static_cast<unsigned char>(*src);
+        const char escaped[4] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+        const std::string_view mark =
+            undecodable == Undecodable::escape ? std::string_view(escaped, 4) : "?";
+        if (dst_left < mark.size()) grow();
+        dst = std::copy(mark.begin(), mark.end(), dst);
+        dst_left -= mark.size();
+        ++src;
+        --src_left;
     }
     iconv_close(cd);
     if (!ok) return std::nullopt;
