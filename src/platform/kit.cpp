@@ -2,9 +2,12 @@
 
 #include <SDL.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -460,6 +463,33 @@ void limit_frame_rate() {
     win.last_flip = now - target < frame ? target : now;
 }
 
+// Closing the terminal that started the game sends a hang-up: it ends the game as a close
+// request does, through the normal exit, so the system save is written and the temporary
+// folder removed. A game started with the hang-up ignored (nohup) keeps it ignored.
+volatile std::sig_atomic_t hangup_seen = 0;
+
+void note_hangup(int) {
+    hangup_seen = 1;
+}
+
+void catch_hangup() {
+    struct sigaction now {};
+    if (sigaction(SIGHUP, nullptr, &now) != 0 || now.sa_handler == SIG_IGN ||
+        now.sa_handler == note_hangup)
+        return;
+    struct sigaction on_hangup {};
+    on_hangup.sa_handler = note_hangup;
+    sigemptyset(&on_hangup.sa_mask);
+    on_hangup.sa_flags = SA_RESTART;
+    sigaction(SIGHUP, &on_hangup, nullptr);
+}
+
+void take_hangup() {
+    if (hangup_seen == 0) return;
+    hangup_seen = 0;
+    kit_state.closed = true;
+}
+
 }  // namespace
 
 // --- preparation and start ---
@@ -479,6 +509,7 @@ int dxlib_init() {
     if (!resize_draw_screen(kit_state.screen_width, kit_state.screen_height)) return -1;
     kit_state.closed = false;
     kit_state.active = true;
+    catch_hangup();
     if (!kit_state.headless && !open_window()) {
         close_window();
         release_draw_screen();
@@ -714,6 +745,7 @@ int dxlib_get_dpi() {
 // --- frame ---
 
 int dxlib_process_messages() {
+    take_hangup();
     refresh_window_menu();
     if (has_window()) {
         SDL_Event e;
@@ -722,6 +754,7 @@ int dxlib_process_messages() {
         // A kit that does not run in the background waits here until the window is active.
         while (!kit_state.always_run && !kit_state.active && !kit_state.closed) {
             if (SDL_WaitEventTimeout(&e, 100)) handle_event(e);
+            take_hangup();
         }
     }
     return kit_state.closed ? -1 : 0;

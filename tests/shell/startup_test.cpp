@@ -352,7 +352,7 @@ class ScopedEnvironment {
 // again. Windowed runs on SDL's dummy drivers with music (Ogg or streamed WADY), a loop
 // sound, an effect and a voice playing when the way out is taken.
 TEST_F(StartUp, NoWayOutLeavesTheAudioDeviceMixing) {
-    enum class Way { quit, window_closed, terminated, fatal_error };
+    enum class Way { quit, window_closed, terminated, hung_up, fatal_error };
     struct Case {
         const char* what;
         Way way;
@@ -363,6 +363,7 @@ TEST_F(StartUp, NoWayOutLeavesTheAudioDeviceMixing) {
         {"quit asked, streamed WADY music", Way::quit, true},
         {"window closed", Way::window_closed, false},
         {"SIGTERM", Way::terminated, true},
+        {"SIGHUP: the terminal that started the game closed", Way::hung_up, false},
         {"an exception at start-up", Way::fatal_error, false},
     };
     // No X11 message box may wait for a click in the exception's case.
@@ -404,9 +405,15 @@ TEST_F(StartUp, NoWayOutLeavesTheAudioDeviceMixing) {
         ASSERT_TRUE(set_current_folder(make_small_game(dir_, scripts, config_text)));
 
         bool taken = false, all_playing = false;
+        std::string temp_folder;
+        std::string system_save;
         set_report_observer([&](int, std::string_view message) {
             if (message.find("NOWHERE") == message.npos || taken) return;
             taken = true;
+            // What the exit must leave: the system save written again, no temporary folder.
+            temp_folder = process_state.temp_os_path;
+            system_save = to_os_path(path_in_folder(shell.save_folder, "save00.sav"));
+            fs::remove(system_save);
             // The device has mixed what plays.
             const uint64_t seen = sound_output_mixes();
             for (int i = 0; i < 200 && sound_output_mixes() < seen + 2; ++i)
@@ -422,6 +429,7 @@ TEST_F(StartUp, NoWayOutLeavesTheAudioDeviceMixing) {
             if (c.way == Way::quit) shell.quit_requested = 1;
             if (c.way == Way::window_closed) kit_state.closed = true;
             if (c.way == Way::terminated) std::raise(SIGTERM);  // SDL makes it a quit event
+            if (c.way == Way::hung_up) std::raise(SIGHUP);
         });
         EXPECT_EQ(win_main(""), 0);
         set_report_observer(nullptr);
@@ -432,6 +440,9 @@ TEST_F(StartUp, NoWayOutLeavesTheAudioDeviceMixing) {
         if (c.way != Way::fatal_error) {
             EXPECT_TRUE(taken && all_playing);
             EXPECT_FALSE(kit_state.started);  // through the exit sequence
+            EXPECT_TRUE(fs::exists(system_save));
+            EXPECT_FALSE(temp_folder.empty());
+            EXPECT_FALSE(fs::exists(temp_folder));
         }
         reset_sound_mixer();
     }
