@@ -95,7 +95,7 @@ void build_names(const StringList& rules, std::string_view header, std::string_v
     names.clear();
     for (const std::string& line : rules.items) {
         if (line.empty() || line[0] != '#') continue;
-        if (line == "#END") break;
+        if (line == kRuleSetEnd) break;
         if (line == header || line == header2) continue;
         names.add(line);
     }
@@ -138,8 +138,17 @@ void expand_sprite_sets(const StringList& lines, int32_t which) {
 }
 
 void build_rule_set_names() {
-    build_names(rule_sets.sprite_rules, "#RULE_SPR", "#RULE_SPR2", rule_sets.sprite_names);
-    build_names(rule_sets.background_rules, "#RULE_BG", "#RULE_BG2", rule_sets.background_names);
+    build_names(rule_sets.sprite_rules, kSpriteHeaders[0], kSpriteHeaders[1],
+                rule_sets.sprite_names);
+    build_names(rule_sets.background_rules, kBackgroundHeaders[0], kBackgroundHeaders[1],
+                rule_sets.background_names);
+}
+
+bool is_rule_set_header(std::string_view line) {
+    for (const std::string_view header :
+         {kSpriteHeaders[0], kSpriteHeaders[1], kBackgroundHeaders[0], kBackgroundHeaders[1]})
+        if (line == header) return true;
+    return false;
 }
 
 bool find_rule_definition(const StringList& rules, std::string_view name, int32_t max_lines,

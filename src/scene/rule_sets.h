@@ -20,6 +20,11 @@ constexpr int32_t RULE_BLOCK_ENTRIES = 100;
 // copied as they stand always are).
 constexpr int32_t RULE_SET_MAX_LINES = 1000000;
 
+// The line that closes a rule set by custom, and each set's section headers.
+constexpr std::string_view kRuleSetEnd = "#END";
+constexpr std::string_view kSpriteHeaders[] = {"#RULE_SPR", "#RULE_SPR2"};
+constexpr std::string_view kBackgroundHeaders[] = {"#RULE_BG", "#RULE_BG2"};
+
 struct RuleSets {
     StringList sprite_rules;      // from "_sprset"
     StringList background_rules;  // from "_bgset"
@@ -37,6 +42,10 @@ void expand_sprite_sets(const StringList& lines, int32_t which);
 
 // Rebuilds sprite_names and background_names from the two rule sets.
 void build_rule_set_names();
+
+// A "#RULE_SPR", "#RULE_SPR2", "#RULE_BG" or "#RULE_BG2" line: a rule set's header, which
+// names no definition.
+bool is_rule_set_header(std::string_view line);
 
 // The lines that follow the first line of `rules` equal to `name` (any case): at most
 // `max_lines`, up to the end of the list or the next line that begins with '#'. Empty lines

@@ -192,14 +192,15 @@ int32_t compose_background_definition(std::string_view name) {
     return image;
 }
 
+// The definitions are the names of the rule set: "#END" closes the list and the "#RULE_"
+// headers name no picture.
 void export_background_pictures() {
     // A copy: composing may report, and nothing may change the list under the loop.
-    const std::vector<std::string> lines = rule_sets.background_rules.items;
-    for (const std::string& line : lines) {
-        if (line.empty() || line[0] != '#') continue;
-        const int32_t image = compose_background_definition(line);
+    const std::vector<std::string> names = rule_sets.background_names.items;
+    for (const std::string& name : names) {
+        const int32_t image = compose_background_definition(name);
         if (image == -1) continue;
-        write_export(line, image);
+        write_export(name, image);
         dxlib_delete_soft_image(image);
     }
 }
@@ -217,8 +218,11 @@ void export_sprite_sheets() {
         for (const std::string& line : lines) {
             if (!line.empty() && line[0] == '#') {
                 if (current != nullptr) write_export(*current, sheet);
+                current = nullptr;
+                if (line == kRuleSetEnd) break;
                 dxlib_fill_soft_image(sheet, 255, 255, 255, 0);
-                current = &line;
+                // A header's layers, if any, make no sheet.
+                if (!is_rule_set_header(line)) current = &line;
                 placed = false;
                 continue;
             }
@@ -327,6 +331,7 @@ bool export_game_pictures(std::string_view game_folder, int32_t mode,
     (sprites ? rule_sets.sprite_rules : rule_sets.background_rules).clear();
     if (load_script_slot(sprites ? "_sprset" : "_bgset", 1) == 0)
         expand_sprite_sets(slot_state.script_slots[1].string_pool, sprites ? 0 : 1);
+    build_rule_set_names();
     load_graphic("", nullptr, nullptr);  // nothing cached from another folder
     build_state.exported_count = 0;
     build_state.active = true;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,14 @@ uint32_t over(uint32_t dst, uint32_t src) {
     return out;
 }
 
+// The BMP files an export left in the game's BMP folder.
+std::set<std::string> exported(const std::string& game) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(game + "/BMP"))
+        if (entry.is_regular_file()) names.insert(entry.path().filename().string());
+    return names;
+}
+
 constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu;
 constexpr uint32_t kSheet = 0x00FFFFFFu;  // white, alpha 0
 
@@ -76,10 +85,10 @@ TEST(PictureExport, BackgroundsAndSpriteSheetsThroughTheBuildTool) {
     const std::string game = test::make_small_game(
         dir,
         {{"_start", "@END\n"},
-         {"_sprset", "#RULE_SPR2\n{\nBODY:01,BODY\nFACE:X,FACE,5,6\n}\n#END\n"},
+         {"_sprset", "#RULE_SPR2\n{\nBODY:01,BODY\nFACE:X,FACE,5,6\n}\n#END\n#AFTER\nBODY\n"},
          {"_bgset",
           "#RULE_BG2\n#ROOM\nBG\nPART,10,20\n#MANY\nBG\nPART,0,0\nPART,10,0\nPART,20,0\n"
-          "PART,30,0\nPART,40,0\n#BAD\nNOPE\n#/../../ESCAPE\nBG\n#END\n"}},
+          "PART,30,0\nPART,40,0\n#BAD\nNOPE\n#/../../ESCAPE\nBG\n#END\n#AFTER\nBG\n"}},
         config);
     const std::string errors = dir.file("errors.txt");
 
@@ -95,8 +104,9 @@ TEST(PictureExport, BackgroundsAndSpriteSheetsThroughTheBuildTool) {
         EXPECT_EQ(sheet.at(50, 59), kSheet);
         EXPECT_EQ(sheet.at(35, 36), over(over(kSheet, kRed), kGreen));
         EXPECT_EQ(sheet.at(39, 36), over(kSheet, kRed));
-        EXPECT_EQ(Bmp(game + "/BMP/#END.BMP").at(40, 50), kSheet);
     }
+    // The headers and "#END" name no picture, and nothing after "#END" is a definition.
+    EXPECT_EQ(exported(game), std::set<std::string>{"#01X.BMP"});
 
     fs::create_directories(game + "/BMP/#");
     ASSERT_EQ(build_tool("export-backgrounds '" + game + "'", errors), 1);
@@ -118,6 +128,8 @@ TEST(PictureExport, BackgroundsAndSpriteSheetsThroughTheBuildTool) {
     EXPECT_EQ(many.at(35, 5), over(blue, kGreen));
     EXPECT_EQ(many.at(45, 5), blue);
     EXPECT_EQ(Bmp(game + "/BMP/#BAD.BMP").at(0, 0), 0u);
+    EXPECT_EQ(exported(game),
+              (std::set<std::string>{"#01X.BMP", "#ROOM.BMP", "#MANY.BMP", "#BAD.BMP"}));
 }
 
 }  // namespace
