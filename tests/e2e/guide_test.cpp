@@ -20,6 +20,7 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "screens/dictionary.h"
+#include "screens/screen_openers.h"
 #include "script/compiler/commands.h"
 #include "script/compiler/compiler.h"
 #include "script/records.h"
@@ -434,6 +435,47 @@ TEST(Guide, DictionaryButtonsFollowTheScreen) {
             EXPECT_NE(hovered_at(ox, oy), button) << ox << ", " << oy;
     }
     EXPECT_EQ(button, DICTIONARY_BUTTONS);
+    reset_engine_state();
+}
+
+// The E flags set now, as a list such as "E501 E998 ".
+std::string set_global_flags() {
+    std::string text;
+    for (int e = 0; e < 1000; ++e)
+        if (test_global_flag(e)) text += "E" + std::to_string(e) + " ";
+    return text;
+}
+
+// The dictionary's flags as both pages give them are the ones `@DICT` sets: its first entry
+// sets the first flag, its last entry the last, and a number past the last sets none, so the
+// game-cleared flag the variables page names is never one of them.
+TEST(Guide, DictionaryFlagsFollowTheScreen) {
+    const std::string variables = read_text(docs() + "/variables.md");
+    const std::string definitions = read_text(docs() + "/definition-scripts.md");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        variables, m,
+        std::regex(R"(\| E(\d+)-E(\d+) \| the dictionary's marks: entry `n` \(1-(\d+)\))")));
+    const int first_flag = std::stoi(m[1]), last_flag = std::stoi(m[2]);
+    const int last_entry = std::stoi(m[3]);
+    ASSERT_TRUE(
+        std::regex_search(variables, m, std::regex(R"(\| E(\d+) \| the game has been cleared)")));
+    EXPECT_EQ(std::stoi(m[1]), E_GAME_CLEARED);
+    ASSERT_TRUE(std::regex_search(
+        definitions, m,
+        std::regex(R"(entries run from 1 to (\d+), whose\s+flags are E(\d+)-E(\d+))")));
+    EXPECT_EQ(std::stoi(m[1]), last_entry);
+    EXPECT_EQ(std::stoi(m[2]), first_flag);
+    EXPECT_EQ(std::stoi(m[3]), last_flag);
+
+    const auto flags_after_dict = [](int n) {
+        reset_engine_state();
+        dictionary_command(n);
+        return set_global_flags();
+    };
+    EXPECT_EQ(flags_after_dict(1), "E" + std::to_string(first_flag) + " ");
+    EXPECT_EQ(flags_after_dict(last_entry), "E" + std::to_string(last_flag) + " ");
+    EXPECT_EQ(flags_after_dict(last_entry + 1), "");
     reset_engine_state();
 }
 
