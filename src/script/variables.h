@@ -170,7 +170,7 @@ enum SettingWord : int {
 constexpr int V_SCREEN_RESULT = 100;    // results of screens for the script
 constexpr int V_COURSE_WORDS = 200;     // V200-V204: course select and map
 constexpr int V_MARK_SEEN_NAMES = 900;  // a trailing '_' marks pictures seen
-constexpr int E_DICTIONARY_SEEN = 500;  // E500-E998: dictionary entries seen
+constexpr int E_DICTIONARY_SEEN = 500;  // entry n is E(500 + n), E501-E998
 constexpr int E_GAME_CLEARED = 999;
 
 // Shorthands for the engine's own words.
