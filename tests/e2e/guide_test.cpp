@@ -19,10 +19,17 @@
 
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/soft_image.h"
+#include "scene/objects.h"
+#include "scene/sound.h"
+#include "scene/sprites.h"
+#include "scene/wady_stream.h"
 #include "screens/dictionary.h"
 #include "screens/screen_openers.h"
+#include "script/calls.h"
 #include "script/compiler/commands.h"
 #include "script/compiler/compiler.h"
+#include "script/interpreter.h"
 #include "script/records.h"
 #include "script/variables.h"
 #include "shell/config.h"
@@ -406,6 +413,76 @@ TEST(Guide, ArrayFieldElementsFollowTheFieldTable) {
         EXPECT_EQ(named, held) << line;
     }
     EXPECT_GE(rows, 2);  // text_colour, backlog_geometry
+}
+
+// The limits and counts the script pages give are the engine's: each phrase, built from the
+// engine's constant, stands in its page word for word.
+TEST(Guide, ScriptPageNumbersFollowTheEngine) {
+    const auto n = [](int64_t v) { return std::to_string(v); };
+    const struct {
+        std::string page, phrase;
+    } cases[] = {
+        {"script-commands.md", "fades Ogg music out over " + n(MUSIC_FADE_START) + " / `n` frames"},
+        {"script-commands.md", "it stops after " + n(WADY_FADE_END) + " / `n` frames"},
+        {"script-commands.md", "entry `n` (1-" + n(DICTIONARY_MAX_ENTRY) + ", flag E(" +
+                                   n(E_DICTIONARY_SEEN) + " + `n`))"},
+        {"script-commands.md", "more than " + n(kMaxImageSide) + " pixels a side"},
+        {"script-commands.md", "calls nest up to " + n(MAX_CALL_DEPTH) + " deep"},
+        {"script-commands.md", "character sprite `n` (0-" + n(SPRITE_SLOT_COUNT - 1) + ")"},
+        {"script-commands.md", "scene object `n` (0-" + n(SCENE_OBJECT_COUNT - 1) + ")"},
+        {"script-language.md", "(n 1-" + n(CODE_RANDOM_END - CODE_RANDOM - 1) + ")"},
+        {"script-language.md", "A script may hold " + n(MAX_LABELS) + " labels"},
+        {"script-language.md", "Up to " + n(MAX_CHOICE_ITEMS) + " items a block"},
+    };
+    for (const auto& c : cases) {
+        // A phrase may break across the page's lines.
+        std::string text = read_text(docs() + "/" + c.page);
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        EXPECT_NE(text.find(c.phrase), std::string::npos) << c.page << ": " << c.phrase;
+    }
+}
+
+// The commands that the page says run the next line at once, so that an @SLEEP right after
+// them does not hold the script, are those that do; a transition, a timed zoom and a
+// statement hold it. Each case is played for a few frames: V1 is set only when the sleep did
+// not hold.
+TEST(Guide, TransitionZeroParagraphFollowsTheInterpreter) {
+    std::string paragraph;
+    for (const std::string& line : lines_of(read_text(docs() + "/script-commands.md"))) {
+        if (line.rfind("**Transition 0 and the line after it.**", 0) == 0) paragraph = " ";
+        if (paragraph.empty()) continue;
+        if (line.empty()) break;
+        paragraph += line + " ";
+    }
+    ASSERT_FALSE(paragraph.empty());
+    const struct {
+        const char* keyword;  // named in the paragraph when the sleep does not hold
+        const char* lines;
+        bool holds;
+    } cases[] = {
+        {"@BG NAME,0", "@BG S800,0\n", false},      {"BGZOOM", "@BGZOOM 1500,0,0,0\n", false},
+        {"FACE", "@FACE S000,0\n", false},          {"OBJ_SET", "@OBJ_SET 0,S000,0,0,0\n", false},
+        {"OBJ_DEL", "@OBJ_DEL 0\n", false},         {"CHAR", "@CHAR 0,S000,320,0\n", false},
+        {"DEL_CHAR", "@DEL_CHAR 0\n", false},       {"POS_SPR", "@POS_SPR 0,320,0,0\n", false},
+        {"TRANS_SPR", "@TRANS_SPR 0,128\n", false}, {"ZOOM_SPR", "@ZOOM_SPR 0,100,0\n", false},
+        {nullptr, "@BG S800,0\n; a note\n", false}, {nullptr, "@BG S800\n", true},
+        {nullptr, "@BGZOOM 1500,1000,0,0\n", true}, {nullptr, "@BG S800,0\n!V9=1\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        if (c.keyword != nullptr) {
+            EXPECT_NE(paragraph.find(std::string("`") + c.keyword + "`"), std::string::npos);
+        }
+        test::TempDir dir;
+        const std::string game = test::make_small_game(
+            dir, {{"_start", std::string(c.lines) + "@SLEEP 3000\n!V1=1\n@SLEEP 3000\n"}});
+        ASSERT_EQ(test::run_tool("vesk-replay", "--frames 4 --saves '" + dir.file("saves") +
+                                                    "' --vars '" + dir.file("vars.txt") + "' '" +
+                                                    game + "' 2> /dev/null"),
+                  0);
+        const std::string vars = read_text(dir.file("vars.txt"));
+        EXPECT_EQ(vars.find("V1=1\n") == std::string::npos, c.holds) << vars;
+    }
 }
 
 // Each button of the dictionary's table answers the mouse in the box the page gives it, from
