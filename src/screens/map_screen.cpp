@@ -34,11 +34,8 @@ constexpr int V_LAST_COURSE = 204;
 constexpr int32_t FADE_STEP = 8;
 constexpr int32_t FADE_END = 384;
 constexpr int32_t MARK_BLINK = 32;
-constexpr int32_t MARK_GAP = 32;
-constexpr int MARKS_PER_COURSE = 10;
 
 // Picture roles.
-constexpr int COURSE_MARK_D = 3, COURSE_MARK_D_NEXT = 4, COURSE_MARK_E = 5, COURSE_MARK_E_NEXT = 6;
 constexpr int MAP_LIT = 0;
 
 enum MapButtonIndex {
@@ -49,19 +46,12 @@ enum MapButtonIndex {
     BUTTON_NEXT2 = 5
 };
 
-const char* const kCoursePictures[7] = {"sys_cs_a2", "sys_cs_b2", "sys_cs_c2", "sys_cs_d1",
-                                        "sys_cs_d2", "sys_cs_e1", "sys_cs_e2"};
 const char* const kMapPictures[7] = {"map_base2",    "SYS_MP_BACK1", "SYS_MP_EXIT1", "SYS_MP_NEXT1",
                                      "SYS_MP_BACK2", "SYS_MP_EXIT2", "SYS_MP_NEXT2"};
 constexpr char kMapDefinition[] = "mapctrl";
 constexpr char kMapBase[] = "map_base1";
 
-struct Point {
-    int32_t x, y;
-};
-constexpr Point kPanelAt[3] = {{212, 100}, {644, 100}, {428, 388}};
-constexpr Point kMarkAt[3] = {{267, 343}, {700, 343}, {483, 631}};
-constexpr int32_t kPanelW = 423, kPanelH = 231;  // hover box, right and bottom excluded
+using Point = CoursePoint;
 
 int16_t& v(int n) {
     return vars.v_vars[n];
@@ -97,25 +87,20 @@ void blend_and_free(int32_t dst, Point at, std::string_view name) {
     free_image(image);
 }
 
-// Mark i of course k (1-3) uses the "d" pictures at the 6th and 9th place of courses 1, 2.
-bool is_d_mark(int32_t k, int32_t i) {
-    return (i == 5 || i == 8) && (k == 1 || k == 2);
-}
-
 void open_course_select() {
     MapScreenState& m = map_screen;
     if (v(201) >= 6 && v(202) >= 6) v(V_THIRD_COURSE_OPEN) = 1;
     set_base("sys_cs_base");
-    blend_and_free(m.base_image, kPanelAt[0], "sys_cs_a1");
-    blend_and_free(m.base_image, kPanelAt[1], "sys_cs_b1");
-    blend_and_free(m.base_image, kPanelAt[2],
+    blend_and_free(m.base_image, COURSE_PANEL_AT[0], "sys_cs_a1");
+    blend_and_free(m.base_image, COURSE_PANEL_AT[1], "sys_cs_b1");
+    blend_and_free(m.base_image, COURSE_PANEL_AT[2],
                    v(V_THIRD_COURSE_OPEN) != 0 ? "sys_cs_c1" : "sys_cs_c3");
-    load_pictures(kCoursePictures);
+    load_pictures(COURSE_PICTURES);
     for (int32_t k = 1; k <= 3; ++k)
-        for (int32_t i = 0; i < MARKS_PER_COURSE && i < v(V_COURSE_COUNT + k); ++i) {
-            const int picture = is_d_mark(k, i) ? COURSE_MARK_D : COURSE_MARK_E;
-            alpha_blend_image_clipped(m.base_image, kMarkAt[k - 1].x + MARK_GAP * i,
-                                      kMarkAt[k - 1].y, m.pictures[picture]);
+        for (int32_t i = 0; i < COURSE_MARKS && i < v(V_COURSE_COUNT + k); ++i) {
+            const int picture = course_mark_uses_d(k, i) ? COURSE_MARK_D : COURSE_MARK_E;
+            alpha_blend_image_clipped(m.base_image, COURSE_MARK_AT[k - 1].x + COURSE_MARK_GAP * i,
+                                      COURSE_MARK_AT[k - 1].y, m.pictures[picture]);
         }
     create_map_graphs();
     frame_loop.game_mode = GAME_MODE_MAP;
@@ -295,11 +280,12 @@ void draw_course_select() {
     draw_graph_at(0, 0, m.base_graph, 0);
     const int32_t k = m.hover;
     if (k >= 1 && k <= 3) {
-        draw_graph_at(kPanelAt[k - 1].x, kPanelAt[k - 1].y, m.picture_graphs[k - 1], 1);
+        draw_graph_at(COURSE_PANEL_AT[k - 1].x, COURSE_PANEL_AT[k - 1].y, m.picture_graphs[k - 1],
+                      1);
         if (m.fade & MARK_BLINK) {
             const int32_t i = v(V_COURSE_COUNT + k);
-            const int picture = is_d_mark(k, i) ? COURSE_MARK_D_NEXT : COURSE_MARK_E_NEXT;
-            draw_graph_at(kMarkAt[k - 1].x + MARK_GAP * i, kMarkAt[k - 1].y,
+            const int picture = course_mark_uses_d(k, i) ? COURSE_MARK_D_NEXT : COURSE_MARK_E_NEXT;
+            draw_graph_at(COURSE_MARK_AT[k - 1].x + COURSE_MARK_GAP * i, COURSE_MARK_AT[k - 1].y,
                           m.picture_graphs[picture], 1);
         }
     }
@@ -328,8 +314,8 @@ void hover_map_screen() {
         m.hover = 0;
         for (int32_t k = 1; k <= 3; ++k) {
             if (k == 3 && v(V_THIRD_COURSE_OPEN) == 0) continue;
-            const Point p = kPanelAt[k - 1];
-            if (holds(x, y, p.x, p.y, p.x + kPanelW, p.y + kPanelH)) m.hover = k;
+            const Point p = COURSE_PANEL_AT[k - 1];
+            if (holds(x, y, p.x, p.y, p.x + COURSE_PANEL_W, p.y + COURSE_PANEL_H)) m.hover = k;
         }
         return;
     }

@@ -1,7 +1,8 @@
 // The game maker's guide in docs/ against the code: the command and configuration references
 // name exactly what the compiler and the record decoder know, each command's operands and
 // blank are what the compiler reads, each field's type and named elements are the record's,
-// the dictionary's button boxes are the screen's, the system words listed are the engine's,
+// the dictionary's button boxes and the course select's panels and marks are the screens',
+// the system words listed are the engine's,
 // every script and configuration excerpt in a page stands in a game that is built and
 // played, and the example games run.
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include "scene/sprites.h"
 #include "scene/wady_stream.h"
 #include "screens/dictionary.h"
+#include "screens/map_screen.h"
 #include "screens/screen_openers.h"
 #include "script/calls.h"
 #include "script/compiler/commands.h"
@@ -553,6 +555,83 @@ TEST(Guide, DictionaryFlagsFollowTheScreen) {
     EXPECT_EQ(flags_after_dict(1), "E" + std::to_string(first_flag) + " ");
     EXPECT_EQ(flags_after_dict(last_entry), "E" + std::to_string(last_flag) + " ");
     EXPECT_EQ(flags_after_dict(last_entry + 1), "");
+    reset_engine_state();
+}
+
+// The course select's tables: each course answers the mouse in the box the page gives it (the
+// third only while it is unlocked), its panel, lit picture and first mark stand where the
+// screen puts them, and the "d" marks are the ones the page names.
+TEST(Guide, CourseSelectFollowsTheScreen) {
+    reset_engine_state();
+    static const std::regex panel_row(
+        R"(^\| `sys_cs_([abc])1` \| (\d+), (\d+) \| (\d+) × (\d+) \| (.*) \|$)");
+    static const std::regex mark_row(R"(^\| course (\d) \| (\d+), (\d+) \| (.*) \|$)");
+    static const std::regex number(R"(\d+)");
+    int16_t& third_open = vars.v_vars[200];
+    const auto hovered_at = [](int x, int y) {
+        map_screen.hover = 0;
+        frame_state.mouse_x = x;
+        frame_state.mouse_y = y;
+        hover_map_screen();
+        return map_screen.hover;
+    };
+    const std::string page = read_text(docs() + "/system-screens.md");
+    int courses = 0, rows = 0;
+    for (const std::string& line : lines_of(page)) {
+        std::smatch m;
+        SCOPED_TRACE(line);
+        if (std::regex_search(line, m, panel_row)) {
+            const int course = ++courses;
+            ASSERT_LE(course, 3);
+            EXPECT_EQ(m[1].str()[0] - 'a' + 1, course);
+            const CoursePoint at = COURSE_PANEL_AT[course - 1];
+            const int x = std::stoi(m[2]), y = std::stoi(m[3]);
+            EXPECT_EQ(x, at.x);
+            EXPECT_EQ(y, at.y);
+            EXPECT_EQ(std::stoi(m[4]), COURSE_PANEL_W);
+            EXPECT_EQ(std::stoi(m[5]), COURSE_PANEL_H);
+            EXPECT_NE(m[6].str().find(std::string("`") + COURSE_PICTURES[course - 1] + "` lit"),
+                      std::string::npos);
+            const int right = x + std::stoi(m[4]) - 1, bottom = y + std::stoi(m[5]) - 1;
+            third_open = 1;
+            EXPECT_EQ(hovered_at(x, y), course);
+            EXPECT_EQ(hovered_at(right, bottom), course);
+            for (const auto& [ox, oy] : {std::pair{x - 1, y},
+                                         {x, y - 1},
+                                         {right + 1, bottom},
+                                         std::pair{right, bottom + 1}})
+                EXPECT_NE(hovered_at(ox, oy), course) << ox << ", " << oy;
+            third_open = 0;
+            EXPECT_EQ(hovered_at(x, y) == course, course != 3);
+        } else if (std::regex_search(line, m, mark_row)) {
+            const int course = ++rows;
+            ASSERT_LE(course, 3);
+            EXPECT_EQ(std::stoi(m[1]), course);
+            EXPECT_EQ(std::stoi(m[2]), COURSE_MARK_AT[course - 1].x);
+            EXPECT_EQ(std::stoi(m[3]), COURSE_MARK_AT[course - 1].y);
+            std::set<int> named, drawn;
+            const std::string cell = m[4];
+            for (std::sregex_iterator i(cell.begin(), cell.end(), number), end; i != end; ++i)
+                named.insert(std::stoi(i->str()));
+            for (int mark = 0; mark < COURSE_MARKS; ++mark)
+                if (course_mark_uses_d(course, mark)) drawn.insert(mark + 1);
+            EXPECT_EQ(named, drawn);
+        }
+    }
+    EXPECT_EQ(courses, 3);
+    EXPECT_EQ(rows, 3);
+    // The row's spacing and length, and which picture is which mark, wherever the lines break.
+    std::string flat = page;
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    const auto names = [&](const std::string& text) {
+        EXPECT_NE(flat.find(text), std::string::npos) << text;
+    };
+    names("at most " + std::to_string(COURSE_MARKS) + " marks");
+    names("stands " + std::to_string(COURSE_MARK_GAP) + " pixels to its right");
+    names(std::string("A mark is `") + COURSE_PICTURES[COURSE_MARK_E] +
+          "`, except where the table names `" + COURSE_PICTURES[COURSE_MARK_D] + "`");
+    names(std::string("as `") + COURSE_PICTURES[COURSE_MARK_E_NEXT] + "` (`" +
+          COURSE_PICTURES[COURSE_MARK_D_NEXT] + "` where");
     reset_engine_state();
 }
 
