@@ -97,6 +97,14 @@ std::string from_os_path(std::string_view os_path) {
     return r ? *r : std::string();
 }
 
+std::string from_os_text_for_message(std::string_view os_text) {
+    if (auto r = utf8_to_cp932(os_text)) return *r;
+    std::string shown(os_text);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+    return shown;
+}
+
 File::~File() {
     close();
 }

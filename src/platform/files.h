@@ -22,6 +22,9 @@ std::string to_os_path(std::string_view path);
 // An operating-system (UTF-8) path turned back into engine text (Shift-JIS; '/' kept).
 // Empty when it cannot be converted.
 std::string from_os_path(std::string_view os_path);
+// System text (a path, a loader's error) as engine text for a diagnostic line: converted to
+// Shift-JIS, or, when it cannot be, with '?' for each byte outside ASCII.
+std::string from_os_text_for_message(std::string_view os_text);
 
 enum class FileMode { read, write, read_write };
 

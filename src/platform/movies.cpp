@@ -12,12 +12,12 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <vector>
 
+#include "platform/error_box.h"
 #include "platform/files.h"
 #include "platform/graphs.h"
 #include "platform/kit.h"
@@ -120,7 +120,8 @@ bool load_libav() {
 #undef VESK_LIBAV_SYMBOL
     if (!ok) {
         const char* why = dlerror();
-        std::fprintf(stderr, "vesk: movies cannot be played: %s\n", why ? why : "libav is missing");
+        print_diagnostic("vesk: movies cannot be played: " +
+                         (why ? from_os_text_for_message(why) : std::string("libav is missing")));
         return false;
     }
     libav.loaded = true;

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/error_box.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 
@@ -228,8 +228,8 @@ void keep_unwritten(const std::string& path, const std::string& section, std::st
     it->value = std::string(value);
     if (rs.write_failure_reported != 0) return;
     rs.write_failure_reported = 1;
-    std::fprintf(stderr, "vesk: cannot write %s; changed settings hold only until the game ends\n",
-                 path.c_str());
+    print_diagnostic("vesk: cannot write " + from_os_text_for_message(path) +
+                     "; changed settings hold only until the game ends");
 }
 
 }  // namespace

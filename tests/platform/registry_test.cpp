@@ -74,11 +74,12 @@ TEST_F(RegistryTest, HandEditedFile) {
     EXPECT_EQ(slurp(other.file("registry.ini")), "; kept\n[Software\\G]\nFS_X= 800\nFS_Y=600\n");
 }
 
-// A value that cannot be written is said once on stderr and holds for the run; the first
-// write that goes through stores it with its own.
+// A value that cannot be written is said once on stderr, the path in UTF-8 as the system
+// spells it, and holds for the run; the first write that goes through stores it with its own.
 TEST_F(RegistryTest, AValueThatCannotBeWrittenHoldsForTheRun) {
-    dir.write("config", "");  // a file where the folder should be: not even root can write
-    set_registry_file(dir.file("config/registry.ini"));
+    const std::string folder = "\xe8\xa8\xad\xe5\xae\x9a";  // 設定, in UTF-8 as on disk
+    dir.write(folder, "");  // a file where the folder should be: not even root can write
+    set_registry_file(dir.file(folder + "/registry.ini"));
     const RegistryKey g = open_registry_key("Software\\G");
     testing::internal::CaptureStderr();
     write_registry_int(g, "S", "CFG_SCR", 1);
@@ -88,12 +89,12 @@ TEST_F(RegistryTest, AValueThatCannotBeWrittenHoldsForTheRun) {
     EXPECT_EQ(read_registry_int(g, "S", "CFG_SCR", 0), 2);
     EXPECT_EQ(read_registry_string(g, "S", "NAME1", ""), "Amy");
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_NE(said.find(dir.file("config/registry.ini")), std::string::npos) << said;
+    EXPECT_NE(said.find(dir.file(folder + "/registry.ini")), std::string::npos) << said;
 
-    std::filesystem::remove(dir.file("config"));
-    std::filesystem::create_directory(dir.file("config"));
+    std::filesystem::remove(dir.file(folder));
+    std::filesystem::create_directory(dir.file(folder));
     write_registry_int(g, "S", "FS_X", 3);
-    EXPECT_EQ(slurp(dir.file("config/registry.ini")),
+    EXPECT_EQ(slurp(dir.file(folder + "/registry.ini")),
               "[Software\\G\\S]\nCFG_SCR=2\nNAME1=Amy\nFS_X=3\n");
 }
 

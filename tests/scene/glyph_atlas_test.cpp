@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "script/variables.h"
 #include "shell/config.h"
+#include "shell/engine_state.h"
 #include "shell/font_setup.h"
 #include "test_support.h"
 
@@ -67,17 +68,12 @@ struct AtlasFixture : ::testing::Test {
     test::TempDir dir{true};  // the cache file is written here
 
     void SetUp() override {
+        reset_engine_state();
         create_glyph_work_buffers();
         config.font_face_name = kIpaGothic;
-        config.font_primitive = 0;
-        vars.user_settings.g[SETTING_FONT_BOLD] = 0;
     }
-    void TearDown() override {
-        finish_font_cache_write();  // it reads the atlas, into the folder
-        config.font_primitive = 0;
-        vars.user_settings.g[SETTING_FONT_BOLD] = 0;
-        glyph_atlas.atlas.clear();
-    }
+    // The reset finishes the cache write, which reads the atlas, while the folder is there.
+    void TearDown() override { reset_engine_state(); }
     static std::vector<uint8_t> cache_file() {
         finish_font_cache_write();
         std::vector<uint8_t> bytes;

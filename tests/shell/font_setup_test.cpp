@@ -5,6 +5,7 @@
 
 #include "scene/glyph_atlas.h"
 #include "shell/config.h"
+#include "shell/engine_state.h"
 #include "shell/font_setup.h"
 #include "test_support.h"
 
@@ -17,7 +18,13 @@ const std::string kMeiryo = "\x83\x81\x83\x43\x83\x8a\x83\x49";
 const std::string kIpaMincho = "IPA\x96\xbe\x92\xa9";
 const std::string kIpaGothic = "IPA\x83\x53\x83\x56\x83\x62\x83\x4e";
 
-TEST(FontSetup, FontListHoldsJapaneseFacesByJapaneseName) {
+// Each test starts from the engine's start and leaves no face, list or atlas to the next.
+struct FontSetup : ::testing::Test {
+    void SetUp() override { reset_engine_state(); }
+    void TearDown() override { reset_engine_state(); }
+};
+
+TEST_F(FontSetup, FontListHoldsJapaneseFacesByJapaneseName) {
     build_font_list();
     const StringList& list = font_setup.font_list;
     EXPECT_GE(list.index_of(kIpaGothic), 0);
@@ -28,7 +35,7 @@ TEST(FontSetup, FontListHoldsJapaneseFacesByJapaneseName) {
         EXPECT_NE(name[0], '@');
 }
 
-TEST(FontSetup, FaceChoice) {
+TEST_F(FontSetup, FaceChoice) {
     struct Case {
         int font_face, prefer_meiryo;
         std::string registry_face;
@@ -62,7 +69,7 @@ TEST(FontSetup, FaceChoice) {
     EXPECT_EQ(font_setup.glyph_cell_bytes, 3168);
 }
 
-TEST(FontSetup, AtlasCacheIsReusedOnlyWhenItMatches) {
+TEST_F(FontSetup, AtlasCacheIsReusedOnlyWhenItMatches) {
     test::TempDir dir(true);
     config.glyph_size = 0;  // 12 x 20 cells keep the files small
     config.font_face_name = kIpaGothic;
@@ -131,7 +138,7 @@ TEST(FontSetup, AtlasCacheIsReusedOnlyWhenItMatches) {
 
 // The atlas read at start-up is the game's own: a program that truncates or rewrites the
 // file afterwards changes no glyph, and reading the atlas through faults nowhere.
-TEST(FontSetup, AtlasReadAtStartUpOutlivesChangesToItsFile) {
+TEST_F(FontSetup, AtlasReadAtStartUpOutlivesChangesToItsFile) {
     test::TempDir dir(true);
     config.glyph_size = 0;
     config.font_face_name = kIpaGothic;
@@ -162,7 +169,6 @@ TEST(FontSetup, AtlasReadAtStartUpOutlivesChangesToItsFile) {
         c.change(dir.file("_FONTSET.VSK"), file.size());
         EXPECT_TRUE(glyph_atlas.atlas == atlas) << c.what;
     }
-    glyph_atlas.atlas.clear();
 }
 
 }  // namespace
