@@ -16,6 +16,7 @@
 #include "scene/wady_stream.h"
 #include "test_support.h"
 #include "tools/build_tool.h"
+#include "wav_fixture.h"
 
 namespace vesk {
 namespace {
@@ -135,63 +136,10 @@ TEST_F(WadyWriterTest, RefusesWhatTheStreamCannotPlay) {
 // --- WAV files made into WADY music by the build tool ---
 
 using Bytes = std::vector<uint8_t>;
-using test::put_bytes;
-using test::put_u16;
-using test::put_u32;
-
-// A RIFF chunk, padded to an even size unless `pad` is false.
-Bytes chunk(const std::string& id, const Bytes& body, bool pad = true) {
-    Bytes b;
-    put_bytes(b, id);
-    put_u32(b, static_cast<uint32_t>(body.size()));
-    b.insert(b.end(), body.begin(), body.end());
-    if (pad && body.size() % 2 != 0) b.push_back(0);
-    return b;
-}
-
-Bytes fmt_body(uint32_t tag, uint32_t channels, uint32_t rate, uint32_t bits = 16, int block = -1) {
-    Bytes b;
-    put_u16(b, tag);
-    put_u16(b, channels);
-    put_u32(b, rate);
-    put_u32(b, rate * channels * bits / 8);
-    put_u16(b, block >= 0 ? static_cast<uint32_t>(block) : channels * bits / 8);
-    put_u16(b, bits);
-    return b;
-}
-
-// The extensible form of 16-bit PCM, or of `sub_tag` with the same GUID tail.
-Bytes extensible_fmt_body(uint32_t channels, uint32_t rate, uint32_t sub_tag = 1) {
-    Bytes b = fmt_body(0xFFFE, channels, rate);
-    put_u16(b, 22);
-    put_u16(b, 16);
-    put_u32(b, channels == 1 ? 4 : 3);
-    put_u16(b, sub_tag);
-    for (const uint8_t x :
-         {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71})
-        b.push_back(x);
-    return b;
-}
-
-Bytes pcm_body(const std::vector<int16_t>& samples) {
-    Bytes b;
-    for (const int16_t s : samples)
-        put_u16(b, static_cast<uint16_t>(s));
-    return b;
-}
-
-// RIFF WAVE around `chunks`; `riff_size` -1 states the true size.
-Bytes wav_file(const std::vector<Bytes>& chunks, int64_t riff_size = -1) {
-    Bytes body;
-    put_bytes(body, "WAVE");
-    for (const Bytes& c : chunks)
-        body.insert(body.end(), c.begin(), c.end());
-    Bytes b;
-    put_bytes(b, "RIFF");
-    put_u32(b, static_cast<uint32_t>(riff_size >= 0 ? riff_size : int64_t(body.size())));
-    b.insert(b.end(), body.begin(), body.end());
-    return b;
-}
+using test::riff_chunk;
+using test::wav_file;
+using test::wav_fmt_body;
+using test::wav_pcm_body;
 
 class WavToWadyTest : public WadyWriterTest {
   protected:
@@ -234,22 +182,24 @@ TEST_F(WavToWadyTest, StreamsBackCloseToTheWavSamples) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<int16_t> source = tone(c.channels, c.rate, c.frames, 440, c.amplitude);
-        const Bytes fmt = chunk("fmt ", fmt_body(1, c.channels, c.rate));
-        const Bytes data = chunk("data", pcm_body(source));
+        const Bytes fmt = riff_chunk("fmt ", wav_fmt_body(1, c.channels, c.rate));
+        const Bytes data = riff_chunk("data", wav_pcm_body(source));
         Bytes wav;
         switch (c.layout) {
             case 0:
                 wav = wav_file({fmt, data});
                 break;
             case 1:
-                wav = wav_file({chunk("LIST", {'I', 'N', 'F', 'O', 'x'}), data,
-                                chunk("fact", {1, 2, 3, 4}), fmt});
+                wav = wav_file({riff_chunk("LIST", {'I', 'N', 'F', 'O', 'x'}), data,
+                                riff_chunk("fact", {1, 2, 3, 4}), fmt});
                 break;
             case 2:
-                wav = wav_file({chunk("fmt ", extensible_fmt_body(c.channels, c.rate)), data}, 0);
+                wav = wav_file(
+                    {riff_chunk("fmt ", test::wav_extensible_fmt_body(c.channels, c.rate)), data},
+                    0);
                 break;
             default: {
-                wav = wav_file({fmt, data, chunk("note", {'a', 'b', 'c'}, false)});
+                wav = wav_file({fmt, data, riff_chunk("note", {'a', 'b', 'c'}, false)});
                 const Bytes after = {'j', 'u', 'n', 'k', 0xFF, 0xFF, 0xFF, 0xFF};
                 wav.insert(wav.end(), after.begin(), after.end());
                 break;
@@ -282,14 +232,16 @@ TEST_F(WavToWadyTest, StreamsBackCloseToTheWavSamples) {
 // A WAV the writer cannot take is named with what is wrong, and nothing is written.
 TEST_F(WavToWadyTest, RefusesOtherWavFilesSayingWhy) {
     const std::vector<int16_t> some = {100, -100, 200, -200};
-    const Bytes fmt = chunk("fmt ", fmt_body(1, 2, 22050));
-    const Bytes data = chunk("data", pcm_body(some));
+    const Bytes fmt = riff_chunk("fmt ", wav_fmt_body(1, 2, 22050));
+    const Bytes data = riff_chunk("data", wav_pcm_body(some));
     Bytes cut = wav_file({fmt, data});
     cut.resize(cut.size() - 3);
-    Bytes huge_list = chunk("LIST", {});
+    Bytes huge_list = riff_chunk("LIST", {});
     huge_list[4] = huge_list[5] = huge_list[6] = huge_list[7] = 0xFF;
-    Bytes short_extensible = extensible_fmt_body(2, 22050);
+    Bytes short_extensible = test::wav_extensible_fmt_body(2, 22050);
     short_extensible.resize(18);
+    Bytes odd_guid = test::wav_extensible_fmt_body(2, 22050);
+    odd_guid.back() ^= 1;
     const std::string kWant = "WADY music is made from 16-bit PCM";
     struct Case {
         Bytes wav;
@@ -305,54 +257,53 @@ TEST_F(WavToWadyTest, RefusesOtherWavFilesSayingWhy) {
         {cut, "the 'data' chunk states 8 bytes but only 5 follow: the file is cut short"},
         {wav_file({huge_list, fmt, data}),
          "the 'LIST' chunk states 4294967295 bytes but only 40 follow: the file is cut short"},
-        {wav_file({chunk("fmt ", Bytes(14, 1)), data}), "the 'fmt ' chunk is 14 bytes, under 16"},
-        {wav_file({chunk("fmt ", fmt_body(3, 2, 22050, 32)), data}),
+        {wav_file({riff_chunk("fmt ", Bytes(14, 1)), data}),
+         "the 'fmt ' chunk is 14 bytes, under 16"},
+        {wav_file({riff_chunk("fmt ", wav_fmt_body(3, 2, 22050, 32)), data}),
          "sample format 3 (floating point), not PCM: " + kWant},
-        {wav_file({chunk("fmt ", fmt_body(0x55, 2, 22050)), data}),
+        {wav_file({riff_chunk("fmt ", wav_fmt_body(0x55, 2, 22050)), data}),
          "sample format 85 (MP3), not PCM: " + kWant},
-        {wav_file({chunk("fmt ", fmt_body(1, 2, 22050, 24)), data}), "24-bit samples: " + kWant},
-        {wav_file({chunk("fmt ", fmt_body(1, 2, 22050, 8)), data}), "8-bit samples: " + kWant},
-        {wav_file({chunk("fmt ", fmt_body(1, 6, 22050)), data}),
+        {wav_file({riff_chunk("fmt ", wav_fmt_body(1, 2, 22050, 24)), data}),
+         "24-bit samples: " + kWant},
+        {wav_file({riff_chunk("fmt ", wav_fmt_body(1, 2, 22050, 8)), data}),
+         "8-bit samples: " + kWant},
+        {wav_file({riff_chunk("fmt ", wav_fmt_body(1, 6, 22050)), data}),
          "6 channels: WADY music is mono or stereo"},
-        {wav_file({chunk("fmt ", fmt_body(1, 0, 22050)), data}),
+        {wav_file({riff_chunk("fmt ", wav_fmt_body(1, 0, 22050)), data}),
          "0 channels: WADY music is mono or stereo"},
-        {wav_file({chunk("fmt ", fmt_body(1, 2, 48000)), data}),
+        {wav_file({riff_chunk("fmt ", wav_fmt_body(1, 2, 48000)), data}),
          "sample rate 48000 Hz: WADY music plays at 1 to 44100 Hz"},
-        {wav_file({chunk("fmt ", fmt_body(1, 2, 0)), data}),
+        {wav_file({riff_chunk("fmt ", wav_fmt_body(1, 2, 0)), data}),
          "sample rate 0 Hz: WADY music plays at 1 to 44100 Hz"},
-        {wav_file({chunk("fmt ", fmt_body(1, 1, 0xFFFFFFFF)), data}),
+        {wav_file({riff_chunk("fmt ", wav_fmt_body(1, 1, 0xFFFFFFFF)), data}),
          "sample rate 4294967295 Hz: WADY music plays at 1 to 44100 Hz"},
-        {wav_file({chunk("fmt ", fmt_body(1, 2, 22050, 16, 2)), data}),
+        {wav_file({riff_chunk("fmt ", wav_fmt_body(1, 2, 22050, 16, 2)), data}),
          "block align 2, where 16-bit stereo takes 4"},
-        {wav_file({chunk("fmt ", fmt_body(1, 1, 22050, 16, 3)), data}),
+        {wav_file({riff_chunk("fmt ", wav_fmt_body(1, 1, 22050, 16, 3)), data}),
          "block align 3, where 16-bit mono takes 2"},
-        {wav_file({fmt, chunk("data", {})}), "the 'data' chunk holds no samples"},
-        {wav_file({fmt, chunk("data", pcm_body({1, 2, 3}))}),
+        {wav_file({fmt, riff_chunk("data", {})}), "the 'data' chunk holds no samples"},
+        {wav_file({fmt, riff_chunk("data", wav_pcm_body({1, 2, 3}))}),
          "the 'data' chunk's 6 bytes end inside a frame of 4"},
-        {wav_file({chunk("fmt ", extensible_fmt_body(2, 22050, 3)), data}),
+        {wav_file({riff_chunk("fmt ", test::wav_extensible_fmt_body(2, 22050, 3)), data}),
          "sample format 3 (floating point), not PCM: " + kWant},
-        {wav_file({chunk("fmt ", short_extensible), data}),
+        {wav_file({riff_chunk("fmt ", short_extensible), data}),
          "the extensible 'fmt ' chunk is 18 bytes, under 40"},
+        {wav_file({riff_chunk("fmt ", odd_guid), data}),
+         "an extensible format of unknown kind: " + kWant},
     };
-    Bytes odd_guid = extensible_fmt_body(2, 22050);
-    odd_guid.back() ^= 1;
     const std::string in = dir.file("in.wav");
     const std::string out = dir.file("out.wady");
-    auto refused = [&](const Bytes& wav, const std::string& message) {
-        SCOPED_TRACE(message);
-        dir.write("in.wav", wav);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        dir.write("in.wav", c.wav);
         dir.write("out.wady", "old");
         std::string error;
         EXPECT_FALSE(make_wady_file(in, out, error));
-        EXPECT_EQ(error, in + ": " + message);
+        EXPECT_EQ(error, in + ": " + c.message);
         std::string kept;
         ASSERT_TRUE(read_whole_file(out, kept));
         EXPECT_EQ(kept, "old");
-    };
-    for (const Case& c : cases)
-        refused(c.wav, c.message);
-    refused(wav_file({chunk("fmt ", odd_guid), data}),
-            "an extensible format of unknown kind: " + kWant);
+    }
 
     std::string error;
     EXPECT_FALSE(make_wady_file(dir.file("none.wav"), out, error));
@@ -361,8 +312,8 @@ TEST_F(WavToWadyTest, RefusesOtherWavFilesSayingWhy) {
 
 TEST_F(WavToWadyTest, TheBuildToolCommand) {
     const std::vector<int16_t> source = tone(1, 11025, 11025, 300, 10000);
-    dir.write("in.wav",
-              wav_file({chunk("fmt ", fmt_body(1, 1, 11025)), chunk("data", pcm_body(source))}));
+    dir.write("in.wav", wav_file({riff_chunk("fmt ", wav_fmt_body(1, 1, 11025)),
+                                  riff_chunk("data", wav_pcm_body(source))}));
     const std::string err = dir.file("err.txt");
     ASSERT_EQ(test::run_tool("vesk-build", "wady '" + dir.file("in.wav") + "' '" +
                                                dir.file("out.wady") + "' 2>'" + err + "'"),
@@ -371,8 +322,8 @@ TEST_F(WavToWadyTest, TheBuildToolCommand) {
     ASSERT_TRUE(read_whole_file(dir.file("out.wady"), written));
     EXPECT_EQ(written, encode_wady(source, 1, 11025));
 
-    dir.write("in.wav",
-              wav_file({chunk("fmt ", fmt_body(1, 1, 48000)), chunk("data", pcm_body(source))}));
+    dir.write("in.wav", wav_file({riff_chunk("fmt ", wav_fmt_body(1, 1, 48000)),
+                                  riff_chunk("data", wav_pcm_body(source))}));
     EXPECT_EQ(test::run_tool("vesk-build", "wady '" + dir.file("in.wav") + "' '" +
                                                dir.file("b.wady") + "' 2>'" + err + "'"),
               1);
