@@ -1,7 +1,7 @@
 // Writes the seed corpora of the media fuzz targets under argv[1] with our own writers: WADY
-// pieces from the WADY encoder, JPEGs through the JPEG wrapper and a small libjpeg writer
-// (grey and colour, baseline and progressive), Ogg sounds from libvorbisenc, and MPEG movies
-// from the movie tests' writer. Each kept small: short, low-rate, tiny pictures.
+// pieces from the WADY encoder, WAV files for it, JPEGs through the JPEG wrapper and a small
+// libjpeg writer (grey and colour, baseline and progressive), Ogg sounds from libvorbisenc, and
+// MPEG movies from the movie tests' writer. Each kept small: short, low-rate, tiny pictures.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +18,7 @@
 #include "ogg_fixture.h"
 #include "platform/jpeg.h"
 #include "tools/wady_writer.h"
+#include "wav_fixture.h"
 
 namespace {
 
@@ -67,6 +68,26 @@ void write_wady_seeds() {
                with_options(0x11, vesk::encode_wady(wave(500, 1, 0.01), 1, 1000)));
     write_seed("wady_stream", "stereo_pause",
                with_options(0x74, vesk::encode_wady(wave(750, 2, 0.02), 2, 150, 700, 3)));
+}
+
+// --- WAV ---
+
+// A 16-bit PCM WAV file of `samples`; `extensible` writes its format in the extensible form,
+// `list_first` puts an odd-sized LIST chunk and the data before the format.
+Bytes wav_seed(const std::vector<int16_t>& samples, uint32_t channels, uint32_t rate,
+               bool extensible, bool list_first) {
+    using namespace vesk::test;
+    const Bytes fmt = riff_chunk("fmt ", extensible ? wav_extensible_fmt_body(channels, rate)
+                                                    : wav_fmt_body(1, channels, rate));
+    const Bytes data = riff_chunk("data", wav_pcm_body(samples));
+    if (list_first) return wav_file({riff_chunk("LIST", {'I', 'N', 'F', 'O', 'x'}), data, fmt});
+    return wav_file({fmt, data});
+}
+
+void write_wav_seeds() {
+    write_seed("wav", "mono", wav_seed(wave(300, 1, 0.03), 1, 22050, false, false));
+    write_seed("wav", "stereo_list_first", wav_seed(wave(200, 2, 0.05), 2, 44100, false, true));
+    write_seed("wav", "extensible", wav_seed(wave(150, 2, 0.02), 2, 8000, true, false));
 }
 
 // --- JPEG ---
@@ -173,6 +194,7 @@ int main(int argc, char** argv) {
     }
     root = argv[1];
     write_wady_seeds();
+    write_wav_seeds();
     write_jpeg_seeds();
     write_ogg_seeds();
     write_movie_seeds();

@@ -14,9 +14,6 @@ WadyStream wady_stream;
 
 namespace {
 
-// The buffers hold four seconds of 44.1 kHz stereo; a header asking for more is refused.
-constexpr int kMaxRate = 44100;
-
 void build_delta_table() {
     WadyStream& w = wady_stream;
     for (int i = 0; i < 64; ++i)
@@ -158,7 +155,7 @@ int open_wady_stream(std::string_view archive_path, uint32_t offset) {
     const int channels = le16(h + 6);
     const uint32_t rate = le32(h + 8);
     if (std::memcmp(h, "WADY", 4) != 0 || channels < 1 || channels > 2 || rate < 1 ||
-        rate > kMaxRate)
+        rate > WADY_MAX_RATE)
         return 1;
 
     // A stream being replaced goes first (its file and buffer).

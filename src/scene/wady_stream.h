@@ -14,6 +14,8 @@ constexpr int WADY_HEADER_SIZE = 48;
 constexpr int WADY_RAW_BUFFER_BYTES = 352800;      // four seconds of 44.1 kHz stereo bytes
 constexpr int WADY_DECODED_BUFFER_BYTES = 705600;  // the same decoded to 16 bits
 constexpr int WADY_FADE_END = 1000;
+// The buffers hold four seconds of 44.1 kHz stereo; a header asking for more is refused.
+constexpr int WADY_MAX_RATE = 44100;
 
 // The delta table's first half: entry i (0-63); entry 64 is 0 and 64 + i is -entry i.
 inline constexpr int16_t WADY_DELTA_STEPS[64] = {

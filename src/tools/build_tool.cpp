@@ -24,6 +24,8 @@
 #include "shell/diagnostics.h"
 #include "shell/frame_state.h"
 #include "tools/archive_writer.h"
+#include "tools/wady_writer.h"
+#include "tools/wav_reader.h"
 
 namespace vesk {
 
@@ -349,6 +351,28 @@ bool export_game_pictures(std::string_view game_folder, int32_t mode,
     return errors.size() == before;
 }
 
+bool make_wady_file(std::string_view wav_path, std::string_view wady_path, std::string& error) {
+    const std::string in = cp932_to_utf8(std::string(wav_path));
+    std::vector<uint8_t> wav;
+    if (!read_whole_file(wav_path, wav)) {
+        error = in + ": cannot read";
+        return false;
+    }
+    std::vector<uint8_t> wady;
+    try {
+        const WavSound sound = read_wav(wav);
+        wady = encode_wady(sound.samples, sound.channels, sound.rate);
+    } catch (const std::exception& e) {
+        error = in + ": " + e.what();
+        return false;
+    }
+    if (!write_file_atomic(wady_path, wady.data(), wady.size())) {
+        error = cp932_to_utf8(std::string(wady_path)) + ": cannot write";
+        return false;
+    }
+    return true;
+}
+
 int run_build_tool(int argc, char** argv) {
     auto usage = [](FILE* to) {
         std::fprintf(
@@ -356,6 +380,7 @@ int run_build_tool(int argc, char** argv) {
             "usage: vesk-build compile [--all] DIR\n"
             "       vesk-build export-backgrounds DIR\n"
             "       vesk-build sprite-sheets DIR\n"
+            "       vesk-build wady IN.wav OUT.wady\n"
             "\n"
             "compile: compiles the NAME.S script sources of DIR whose NAME.CMP is missing or\n"
             "  older than the source (every source with --all), writes each NAME.CMP beside\n"
@@ -375,7 +400,10 @@ int run_build_tool(int argc, char** argv) {
             "  sheet, white and transparent, its first layer standing bottom-centred, and\n"
             "  writes it to DIR/BMP/#NAME.BMP.\n"
             "  Both list missing pictures and definitions; the exit status is 1 when there\n"
-            "  was any.\n");
+            "  was any.\n"
+            "wady: encodes the WAV file IN.wav (16-bit PCM, mono or stereo, 1 to 44100 Hz)\n"
+            "  as the WADY music file OUT.wady, whose loop starts at its beginning. Any other\n"
+            "  WAV is refused with what is wrong, and the exit status is 1.\n");
     };
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         usage(stdout);
@@ -428,6 +456,14 @@ int run_build_tool(int argc, char** argv) {
             std::fprintf(stderr, "vesk-build: %s\n", e.c_str());
         std::printf("vesk-build: %d pictures written\n", build_state.exported_count);
         return ok ? 0 : 1;
+    }
+    if (command == "wady" && argc == 4) {
+        std::string error;
+        if (!make_wady_file(from_os_path(argv[2]), from_os_path(argv[3]), error)) {
+            std::fprintf(stderr, "vesk-build: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
     }
     usage(stderr);
     return 2;

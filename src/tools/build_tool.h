@@ -1,9 +1,9 @@
 // The build tool: compiles every script source of a game into its NAME.CMP and packs the
 // compiled files into the script archive vk_scr.vsk; exports composed backgrounds and
-// sprite sheets as BMP files for checking. The game does not link this code: a MAINTENANCE
-// record reaches run_maintenance_build only through the hook (script/interpreter.h) that
-// the build tools set while they build, and it does nothing unless a build tool switched
-// it on.
+// sprite sheets as BMP files for checking; encodes WAV music as WADY files. The game does
+// not link this code: a MAINTENANCE record reaches run_maintenance_build only through the
+// hook (script/interpreter.h) that the build tools set while they build, and it does
+// nothing unless a build tool switched it on.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +77,11 @@ bool build_script_folder(std::string_view source_folder, std::string_view game_f
                          bool compile_all, std::span<const uint8_t> config_record,
                          std::vector<std::string>& errors,
                          std::vector<std::string>* warnings = nullptr);
+
+// Encodes the WAV file `wav_path` (16-bit PCM, mono or stereo, at a rate WADY music plays)
+// as the WADY music file `wady_path`, which loops from its beginning. False, with a UTF-8
+// message naming the file that failed in `error`, when it cannot; nothing is written then.
+bool make_wady_file(std::string_view wav_path, std::string_view wady_path, std::string& error);
 
 // vesk-build's command line. Exit status.
 int run_build_tool(int argc, char** argv);

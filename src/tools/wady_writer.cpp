@@ -39,7 +39,7 @@ int smallest_multiplier(const std::vector<int16_t>& samples, int channels) {
 
 std::vector<uint8_t> encode_wady(const std::vector<int16_t>& samples, int channels, int rate,
                                  uint32_t loop_frame, int multiplier) {
-    if (channels < 1 || channels > 2 || rate < 1 || rate > 44100)
+    if (channels < 1 || channels > 2 || rate < 1 || rate > WADY_MAX_RATE)
         throw std::invalid_argument("WADY sounds are mono or stereo at up to 44100 Hz");
     if (samples.size() % static_cast<size_t>(channels) != 0)
         throw std::invalid_argument("WADY samples must be whole frames");
