@@ -343,6 +343,7 @@ TEST_F(ConfigTest, OutOfRangeRecordAndRegistryValuesAreBoundedWhenRead) {
         SCOPED_TRACE(testing::Message() << c.thumb_w << " x " << c.thumb_h);
         Record r(CONFIG_RECORD_SIZE, 0);
         put_text(r, 0x000, "Game");
+        put_text(r, 0x040, "Game");
         put16(r, 0x5e0, c.thumb_w);
         put16(r, 0x5e2, c.thumb_h);
         put8(r, 0x620, c.default_mode);
