@@ -222,6 +222,7 @@ bool take_system_tables(const Bytes& file) {
     or_into(vars.e_flags, file.data() + SYSTEM_E_FLAGS_AT, sizeof vars.e_flags);
     std::memcpy(vars.user_settings.g, file.data() + SYSTEM_SETTINGS_AT,
                 sizeof vars.user_settings.g);
+    clamp_settings(vars.user_settings);
     std::memcpy(vars.b_vars + FIRST_GLOBAL_B, file.data() + SYSTEM_GLOBAL_B_AT, GLOBAL_B_BYTES);
     return true;
 }

@@ -54,6 +54,9 @@ constexpr int64_t kMaxThumbnailBytes = int64_t{64} << 20;
 
 const char kSystemFileBadSuffix[] = ".bad";
 
+// The largest column or line of a saved text position.
+constexpr int32_t kMaxTextPosition = INT16_MAX;
+
 // Files a save cut short leaves in the save folder. "STEMNN.tmp" belongs in slot NN,
 // "STEM.tmp" (an earlier build's) does not say where, "STEM-K.tmp" is one kept for the
 // player. A spare of a move holds the save of the slot it names; the new save of an auto or
@@ -147,6 +150,7 @@ void read_system_file() {
         clear_system_values();
         for (const SettingDefault& d : setting_defaults())
             setting(d.setting) = slots()[d.slot];
+        clamp_settings(vars.user_settings);
         return;
     }
     Bytes file;
@@ -427,8 +431,10 @@ void load_slot(int32_t n) {
     } else {
         stop_loop_se(0);
     }
-    message_text.text_column = system_word(S_SAVED_TEXT_COLUMN);
-    message_text.text_line = system_word(S_SAVED_TEXT_LINE);
+    // A page's text position lies within a window laid out in 16-bit sizes; anything else is
+    // a damaged file, and typing on from it would count past the end of int.
+    message_text.text_column = std::clamp(system_word(S_SAVED_TEXT_COLUMN), 0, kMaxTextPosition);
+    message_text.text_line = std::clamp(system_word(S_SAVED_TEXT_LINE), 0, kMaxTextPosition);
     save_state.skip_next_auto_save = 1;
     update_window_menu(MENU_GREY_NONE);
     start_transition(TRANSITION_INTERLACED_ROWS);

@@ -194,7 +194,8 @@ void compute_auto_wait(int32_t n) {
 
 void place_message_char(int32_t code, std::string_view text, size_t next) {
     MessageTextState& m = message_text;
-    const int32_t line_width = 2 * system_word(S_LINE_CHARS);
+    // The layout words come from saves and scripts: the products are taken in 64 bits.
+    const int64_t line_width = 2 * int64_t{system_word(S_LINE_CHARS)};
     const bool forbidden = is_line_start_forbidden(code);
     const int32_t hang = next >= text.size() && forbidden ? 2 : 0;
     // A character that would end a line goes to the next one with the forbidden
@@ -216,7 +217,7 @@ void place_message_char(int32_t code, std::string_view text, size_t next) {
     }
     const int32_t x = static_cast<int32_t>(int64_t{m.text_column} * system_word(S_CHAR_WIDTH) / 2) +
                       face_text_shift();
-    const int32_t y = m.text_line * system_word(S_LINE_HEIGHT) + 12;
+    const auto y = static_cast<int32_t>(int64_t{m.text_line} * system_word(S_LINE_HEIGHT) + 12);
     add_glyph_sprite(code, m.text_colour, x, y);
     m.text_column += 2;
 }
@@ -293,7 +294,8 @@ void advance_message_text() {
             m.text_column = indent_mode() ? 2 : 0;
             m.text_line += 1;
             system_word(S_CLICK_MARK_X) = 0;
-            system_word(S_CLICK_MARK_Y) = m.text_line * system_word(S_LINE_HEIGHT) + 12;
+            system_word(S_CLICK_MARK_Y) =
+                static_cast<int32_t>(int64_t{m.text_line} * system_word(S_LINE_HEIGHT) + 12);
             m.output_state = OUTPUT_IDLE;
             return;
         }
@@ -436,7 +438,7 @@ void draw_ruby_text(std::string_view ruby) {
     const int32_t column = m.text_column == 0 ? 2 : m.text_column;
     const int32_t base =
         static_cast<int32_t>(int64_t{column} * system_word(S_CHAR_WIDTH) / 2) + face_text_shift();
-    const int32_t y = m.text_line * system_word(S_LINE_HEIGHT) + 5;
+    const auto y = static_cast<int32_t>(int64_t{m.text_line} * system_word(S_LINE_HEIGHT) + 5);
     for (size_t at = 0; at < ruby.size();) {
         const size_t n = char_length(ruby, at);
         const int32_t code =

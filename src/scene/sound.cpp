@@ -98,6 +98,11 @@ void fade_and_free(int& handle, int volume) {
     free_sound(handle);
 }
 
+// A voice's volume: the voice setting scaled by its character's.
+int64_t voice_volume(std::string_view name) {
+    return int64_t{setting(SETTING_VOICE_VOLUME)} * character_voice_volume(name) / 256;
+}
+
 int loop_volume() {
     return sound_volume_curve(setting(SETTING_LOOP_SE_VOLUME));
 }
@@ -151,7 +156,8 @@ bool start_loop_sound(std::string_view name, int32_t slot_number, bool fade_in, 
     } else {
         slot.factor = LOOP_FACTOR_FULL;
         slot.step = 0;
-        const int v = setting(SETTING_LOOP_SE_VOLUME) * character_voice_volume(name) / 256;
+        const int64_t v =
+            int64_t{setting(SETTING_LOOP_SE_VOLUME)} * character_voice_volume(name) / 256;
         dxlib_set_sound_volume(sound_volume_curve(v), slot.handle);
     }
     dxlib_play_sound(slot.handle, SOUND_PLAY_LOOP);
@@ -188,9 +194,11 @@ bool sound_silenced() {
     return !sound_channels.audible || screen_state.overlay_screen == OVERLAY_PANIC_PICTURE;
 }
 
-int sound_volume_curve(int v) {
+int sound_volume_curve(int64_t v) {
     if (sound_silenced()) return 0;
-    const int64_t i = static_cast<int64_t>(v) * setting(SETTING_MASTER_VOLUME) / 256 / 8;
+    // Scripts may set the volume words to anything: the product is taken in 64 bits.
+    const int64_t i =
+        std::clamp<int64_t>(v, INT32_MIN, INT32_MAX) * setting(SETTING_MASTER_VOLUME) / 256 / 8;
     return VOLUME_CURVE[std::clamp<int64_t>(i, 0, 31)];
 }
 
@@ -309,8 +317,8 @@ void apply_sound_volumes() {
         dxlib_set_sound_volume(sound_volume_curve(setting(SETTING_BGM_VOLUME)), c.music);
     if (config.loop_se_follows_se != 0)
         setting(SETTING_LOOP_SE_VOLUME) = setting(SETTING_SE_VOLUME);
-    int32_t v = setting(SETTING_LOOP_SE_VOLUME);
-    const int32_t ducking = system_word(S_LOOP_SE_DUCKING);
+    int64_t v = setting(SETTING_LOOP_SE_VOLUME);
+    const int64_t ducking = system_word(S_LOOP_SE_DUCKING);
     if (ducking != 0 && is_voice_playing()) v = (10 - ducking) * v / 10;
     const int volume = sound_volume_curve(v);
     for (const LoopSoundSlot& slot : c.loop_slots)
@@ -333,8 +341,7 @@ void play_voice(std::string_view name) {
         report_missing("CV: ", name);
         return;
     }
-    const int v = setting(SETTING_VOICE_VOLUME) * character_voice_volume(name) / 256;
-    dxlib_set_sound_volume(sound_volume_curve(v), c.voice);
+    dxlib_set_sound_volume(sound_volume_curve(voice_volume(name)), c.voice);
     dxlib_play_sound(c.voice, SOUND_PLAY_ONCE);
 }
 
@@ -396,8 +403,7 @@ void play_extra_voice(std::string_view name) {
     free_sound(slot->handle);
     slot->handle = handle;
     slot->name = to_upper_sjis(name);
-    const int v = voice ? setting(SETTING_VOICE_VOLUME) * character_voice_volume(name) / 256
-                        : setting(SETTING_SE_VOLUME);
+    const int64_t v = voice ? voice_volume(name) : setting(SETTING_SE_VOLUME);
     dxlib_set_sound_volume(sound_volume_curve(v), handle);
     dxlib_play_sound(handle, SOUND_PLAY_ONCE);
 }

@@ -85,7 +85,7 @@ bool is_se_playing();
 void apply_sound_volumes();
 
 // 0-255 through the player's master volume and VOLUME_CURVE; 0 while silenced.
-int sound_volume_curve(int v);
+int sound_volume_curve(int64_t v);
 // Nothing may be heard: the window is inactive (without sound while inactive) or the panic
 // picture is open.
 bool sound_silenced();

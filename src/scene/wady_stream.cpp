@@ -235,8 +235,10 @@ void set_wady_volume() {
     WadyStream& w = wady_stream;
     const int master = setting(SETTING_MASTER_VOLUME);
     const int music = setting(SETTING_BGM_VOLUME);
-    int a = 5420 - master * music / 12;
-    int f = w.fade_counter != 0 ? a * w.fade_counter / WADY_FADE_END : 0;
+    // Scripts may set the volume words to anything: the product is taken in 64 bits and the
+    // attenuation held to what the buffer takes.
+    int a = static_cast<int>(std::clamp<int64_t>(5420 - int64_t{master} * music / 12, 0, 9999));
+    int f = w.fade_counter != 0 ? static_cast<int>(int64_t{a} * w.fade_counter / WADY_FADE_END) : 0;
     if (sound_silenced()) f = 9999 - a;
     if (master == 0 || music == 0) {
         a = 9999;

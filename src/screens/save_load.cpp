@@ -509,7 +509,7 @@ int32_t load_slot_thumbnail(int32_t n) {
     uint8_t* pixels = dxlib_get_soft_image_pixels(ss.preview);
     const int64_t stored =
         int64_t{slot(SLOT_SAVE_THUMBNAIL_WIDTH)} * slot(SLOT_SAVE_THUMBNAIL_HEIGHT);
-    const size_t size = pixels ? std::min<int64_t>(stored, int64_t{w} * h) * 4 : 0;
+    const size_t size = pixels ? std::clamp<int64_t>(stored, 0, int64_t{w} * h) * 4 : 0;
     if (!read_slot_thumbnail(n, pixels, size)) {
         dxlib_fill_soft_image(ss.preview, 0, 0, 0, 0);
         remake_graph(ss.preview_graph, ss.preview);

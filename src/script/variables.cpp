@@ -1,5 +1,7 @@
 #include "script/variables.h"
 
+#include <algorithm>
+
 #include "platform/random.h"
 #include "scene/message_text.h"
 #include "scene/message_window.h"
@@ -59,7 +61,30 @@ bool read_family(int32_t code, int32_t& value) {
     return true;
 }
 
+struct SettingRange {
+    int first, last;
+    int32_t low, high;
+};
+constexpr SettingRange kSettingRanges[] = {
+    {SETTING_CHARACTER_VOLUME, SETTING_CHARACTER_VOLUME + 31, 0, 255},
+    {SETTING_TINT_BLUE, SETTING_TINT_RED, 0, 255},
+    {SETTING_FONT_SIZE_STEP, SETTING_FONT_SIZE_STEP, 0, 2},
+    {SETTING_TEXT_SPEED, SETTING_TEXT_SPEED, 0, 255},
+    {SETTING_SKIP_MODE, SETTING_SKIP_MODE, 0, 2},
+    {SETTING_RIGHT_CLICK_ACTION, SETTING_RIGHT_CLICK_ACTION, 0, 4},
+    {SETTING_WINDOW_OPACITY, SETTING_WINDOW_OPACITY, 0, 255},
+    {SETTING_AUTO_SPEED, SETTING_AUTO_SPEED, 0, 255},
+    {SETTING_SCRIPT_OPTION, SETTING_SCRIPT_OPTION + 3, 0, 3},
+    {SETTING_MASTER_VOLUME, SETTING_LOOP_SE_VOLUME, 0, 255},
+};
+
 }  // namespace
+
+void clamp_settings(SettingsBlock& settings) {
+    for (const SettingRange& r : kSettingRanges)
+        for (int n = r.first; n <= r.last; ++n)
+            settings.g[n] = std::clamp(settings.g[n], r.low, r.high);
+}
 
 int32_t read_variable(int32_t code) {
     int32_t value = 0;

@@ -166,6 +166,12 @@ enum SettingWord : int {
     SETTING_LOOP_SE_OFF = 98,
 };
 
+// Holds every setting the engine computes with (volumes, colours, opacity, speeds, choice
+// indexes) to the range the settings screen gives it. A value beyond it only comes from a
+// damaged or edited file; switches, read as zero or not, and the words the engine leaves to
+// the scripts keep any value.
+void clamp_settings(SettingsBlock& settings);
+
 // Game words the engine itself reads or writes.
 constexpr int V_SCREEN_RESULT = 100;    // results of screens for the script
 constexpr int V_COURSE_WORDS = 200;     // V200-V204: course select and map

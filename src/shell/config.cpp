@@ -10,6 +10,7 @@
 #include "script/variables.h"
 #include "shell/diagnostics.h"
 #include "shell/frame_state.h"
+#include "shell/screen_modes.h"
 
 namespace vesk {
 
@@ -231,6 +232,10 @@ int32_t read_number(const uint8_t* p, ConfigFieldType type) {
 std::string read_text(const uint8_t* p, size_t width) {
     const auto* begin = reinterpret_cast<const char*>(p);
     return std::string(begin, strnlen(begin, width));
+}
+
+bool valid_screen_mode(int32_t mode) {
+    return mode >= SCREEN_MODE_WINDOW && mode <= SCREEN_MODE_MAXIMIZED;
 }
 
 // Every coordinate above 0.
@@ -481,6 +486,20 @@ void decode_config_record(std::span<const uint8_t> input) {
                                                 std::to_string(MAX_MESSAGE_GLYPH_SIZE));
         s[SLOT_MESSAGE_GLYPH_SIZE] = MAX_MESSAGE_GLYPH_SIZE;
     }
+    // A thumbnail is stored and shown at its own size: a side below 1 or beyond the largest
+    // game side is no size, and the game saves and lists its slots without one.
+    int32_t& thumb_width = s[SLOT_SAVE_THUMBNAIL_WIDTH];
+    int32_t& thumb_height = s[SLOT_SAVE_THUMBNAIL_HEIGHT];
+    if ((thumb_width != 0 || thumb_height != 0) &&
+        (thumb_width < 1 || thumb_height < 1 || thumb_width > MAX_GAME_SIDE ||
+         thumb_height > MAX_GAME_SIDE)) {
+        report_script_error(report_runtime, "_CONFIG.VSK: save thumbnail size " +
+                                                std::to_string(thumb_width) + " x " +
+                                                std::to_string(thumb_height) +
+                                                " is no picture's; saves have no thumbnail");
+        thumb_width = thumb_height = 0;
+    }
+    if (!valid_screen_mode(s[SLOT_DEFAULT_SCREEN_MODE])) s[SLOT_DEFAULT_SCREEN_MODE] = 0;
     if (s[SLOT_SAVE_COLUMNS] == 0) s[SLOT_SAVE_COLUMNS] = 2;
     if (s[SLOT_SAVE_ROWS] == 0) s[SLOT_SAVE_ROWS] = 5;
     s[SLOT_ALWAYS_ZERO] = 0;
@@ -523,11 +542,15 @@ int load_configuration() {
     int32_t* g = vars.user_settings.g;
     const RegistryKey game = open_game_registry();
     const std::string& section = c.settings_registry_section;
+    // Values another program may have written: one out of its range reads as its default.
     c.screen_mode = read_registry_int(game, section, "CFG_SCR", s[SLOT_DEFAULT_SCREEN_MODE]);
+    if (!valid_screen_mode(c.screen_mode)) c.screen_mode = s[SLOT_DEFAULT_SCREEN_MODE];
     const int32_t sound_global =
         read_registry_int(game, section, "SOUND_GLOBAL", s[SLOT_DEFAULT_SOUND_GLOBAL]);
     c.fullscreen_width = read_registry_int(game, section, "FS_X", 0);
     c.fullscreen_height = read_registry_int(game, section, "FS_Y", 0);
+    for (int32_t* side : {&c.fullscreen_width, &c.fullscreen_height})
+        if (*side < 0 || *side > MAX_DISPLAY_SIDE) *side = 0;
     c.font_primitive = read_registry_int(game, section, "FONT_PRIMITIVE", 0);
     c.names_changed = 0;
     vars.system_vars[6] = 0;
@@ -542,9 +565,12 @@ int load_configuration() {
         }
     }
     c.font_face_name = read_registry_string(game, section, "FONT_NAME", "");
-    g[53] = read_registry_int(game, section, "FONT_ADJ", 0);
+    g[SETTING_FONT_SIZE_STEP] = read_registry_int(game, section, "FONT_ADJ", 0);
+    if (g[SETTING_FONT_SIZE_STEP] < 0 || g[SETTING_FONT_SIZE_STEP] > 2)
+        g[SETTING_FONT_SIZE_STEP] = 0;
 
-    c.glyph_size = s[SLOT_MESSAGE_GLYPH_SIZE] + (g[53] == 1 ? 2 : 0) - (g[53] == 2 ? 2 : 0);
+    const int32_t step = g[SETTING_FONT_SIZE_STEP];
+    c.glyph_size = s[SLOT_MESSAGE_GLYPH_SIZE] + (step == 1 ? 2 : 0) - (step == 2 ? 2 : 0);
 
     // Stand only until the system save file replaces G0-G99.
     if (s[SLOT_DEFAULT_AUTO_SPEED] == 0) s[SLOT_DEFAULT_AUTO_SPEED] = 127;

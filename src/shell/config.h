@@ -30,6 +30,10 @@ constexpr int32_t MAX_MESSAGE_GLYPH_SIZE = 96;
 // alone take over 2 GB) and counts as absent, as a side below 1 does: 640 x 480.
 constexpr int32_t MAX_GAME_SIDE = 4096;
 
+// The largest side of a full-screen display mode the registry may ask for; a side beyond
+// it, or below 0, reads as 0 (chosen automatically).
+constexpr int32_t MAX_DISPLAY_SIDE = 16384;
+
 // A button rectangle in game coordinates, right and bottom exclusive. kind: 0 none,
 // 1 button, 2 slider.
 struct UiRect {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -219,6 +220,108 @@ TEST_F(SavesTest, MissingSystemFileTakesConfiguredSettings) {
     EXPECT_EQ(setting(67), 12);
     EXPECT_EQ(setting(69), 13);
     EXPECT_EQ(setting(10), 0);
+}
+
+// A system file whose CRC matches but whose settings lie beyond what the settings screen
+// gives them: each word the engine computes with is held to its range when read (then the
+// voice and loop sound play at the loudest volume), the scripts' words and switches are kept.
+TEST_F(SavesTest, OutOfRangeSettingsInTheSystemFileAreHeldToTheirRange) {
+    constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+    const struct {
+        int g;
+        int32_t stored, read;
+    } cases[] = {
+        {SETTING_VOICE_VOLUME, kMax, 255},
+        {SETTING_LOOP_SE_VOLUME, kMax - 1, 255},
+        {SETTING_MASTER_VOLUME, 256, 255},
+        {SETTING_BGM_VOLUME, kMin, 0},
+        {SETTING_SE_VOLUME, 200, 200},
+        {SETTING_CHARACTER_VOLUME, 1 << 30, 255},
+        {SETTING_CHARACTER_VOLUME + 31, -5, 0},
+        {SETTING_TINT_BLUE, 300, 255},
+        {SETTING_TINT_RED, -300, 0},
+        {SETTING_FONT_SIZE_STEP, 3, 2},
+        {SETTING_TEXT_SPEED, 100000, 255},
+        {SETTING_SKIP_MODE, -1, 0},
+        {SETTING_RIGHT_CLICK_ACTION, 5, 4},
+        {SETTING_WINDOW_OPACITY, 1000, 255},
+        {SETTING_AUTO_SPEED, kMin, 0},
+        {SETTING_SCRIPT_OPTION, 4, 3},
+        {SETTING_SCRIPT_OPTION + 3, -4, 0},
+        // Words the scripts own, the voice-off bits and the switches keep what they hold.
+        {0, kMax, kMax},
+        {99, kMin, kMin},
+        {SETTING_CHARACTER_VOICE_OFF_MASK, -1, -1},
+        {SETTING_INSTANT_TEXT, 7, 7},
+        {SETTING_TINT_ON, kMin, kMin},
+    };
+    Bytes f(SYSTEM_SAVE_SIZE, 0);
+    for (const auto& c : cases)
+        std::memcpy(f.data() + SYSTEM_SETTINGS_AT + 4 * c.g, &c.stored, 4);
+    const uint32_t crc = crc32_update(f.data(), SYSTEM_CRC_AT, 0);
+    std::memcpy(f.data() + SYSTEM_CRC_AT, &crc, 4);
+    dir.write("save00.sav", f);
+    load_game(0);
+    for (const auto& c : cases)
+        EXPECT_EQ(setting(c.g), c.read) << "G" << c.g;
+
+    kit_state.headless = true;
+    reset_sound_mixer();
+    sound_channels = SoundChannels();
+    init_sound();
+    ASSERT_TRUE(sound_channels.sound_ready);
+    sound_channels.audible = true;
+    archive_state.voice_folder_prefixes[0] = dir.path() + "/";
+    archive_state.se_folder_prefixes[0] = dir.path() + "/";
+    dir.write("CV1.ogg", test::tone_ogg(300));
+    dir.write("LP1.ogg", test::tone_ogg(300));
+    play_voice("CV1");
+    play_loop_se("LP1", 0);
+    const int loudest = sound_volume_to_attenuation(sound_volume_curve(255));
+    ASSERT_GE(sound_channels.voice, 0);
+    ASSERT_GE(sound_channels.loop_slots[0].handle, 0);
+    EXPECT_EQ(dxlib_get_sound_volume(sound_channels.voice), loudest);
+    EXPECT_EQ(dxlib_get_sound_volume(sound_channels.loop_slots[0].handle), loudest);
+    // A slot's loop-sound ducking word as far out as it goes, while the voice plays.
+    system_word(S_LOOP_SE_DUCKING) = INT32_MIN;
+    apply_sound_volumes();
+    EXPECT_EQ(dxlib_get_sound_volume(sound_channels.loop_slots[0].handle), loudest);
+    stop_voice();
+    stop_loop_se(0);
+    archive_state = ArchiveState();
+    reset_sound_mixer();
+}
+
+// A slot file's S words beyond any window's layout: the saved text position is held to a
+// 16-bit page when read, and typing and ruby on from it with huge layout words stay within
+// int.
+TEST_F(SavesTest, OutOfRangeTextPositionAndLayoutWordsInASlotFile) {
+    const struct {
+        int32_t column, line, column_read, line_read;
+    } cases[] = {
+        {INT32_MAX, INT32_MAX, 32767, 32767},
+        {INT32_MIN, -1, 0, 0},
+        {40, 3, 40, 3},
+    };
+    load_story_code();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.column << " " << c.line);
+        ASSERT_TRUE(save_game(1));
+        Bytes file = read_file(slot(1));
+        const size_t s_words = file.size() - sizeof vars.system_vars;
+        const std::pair<int, int32_t> words[] = {
+            {S_SAVED_TEXT_COLUMN, c.column}, {S_SAVED_TEXT_LINE, c.line}, {S_LINE_CHARS, INT32_MAX},
+            {S_LINE_HEIGHT, INT32_MAX},      {S_CHAR_WIDTH, INT32_MAX},
+        };
+        for (const auto& [word, value] : words)
+            std::memcpy(file.data() + s_words + 4 * word, &value, 4);
+        dir.write("save01.sav", file);
+        load_game(1);
+        EXPECT_EQ(message_text.text_column, c.column_read);
+        EXPECT_EQ(message_text.text_line, c.line_read);
+        place_message_char(0x8250, "\x82\x50", 2);
+        draw_ruby_text("a");
+    }
 }
 
 TEST_F(SavesTest, SlotSaveNeedsStoryMode) {

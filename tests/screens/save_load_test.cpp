@@ -592,6 +592,43 @@ TEST_F(SaveScreenTest, PreviewAndCaptionLines) {
     dxlib_delete_soft_image(expected);
 }
 
+// A damaged record's thumbnail size (a flipped high byte makes a side negative, another
+// makes it huge) reads as no thumbnail: the load screen lists a used slot and shows its
+// empty preview, in every panel or beside them, and the game goes on.
+TEST_F(SaveScreenTest, ADamagedThumbnailSizeInTheRecordMeansNoThumbnail) {
+    const struct {
+        int width, height;
+    } cases[] = {{-1, -1}, {-256, 3}, {4, -3}, {32767, 32767}, {4, 0}};
+    const ConfigSlots kept = config.config_slots;
+    for (const auto& c : cases) {
+        for (const int every_panel : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " " << every_panel);
+            std::vector<uint8_t> record(CONFIG_RECORD_SIZE, 0);
+            store_config_value(record, *find_config_field("save_thumbnail_width"), 0, c.width);
+            store_config_value(record, *find_config_field("save_thumbnail_height"), 0, c.height);
+            decode_config_record(record);
+            const int32_t width = config.config_slots[SLOT_SAVE_THUMBNAIL_WIDTH];
+            const int32_t height = config.config_slots[SLOT_SAVE_THUMBNAIL_HEIGHT];
+            EXPECT_EQ(width, 0);
+            EXPECT_EQ(height, 0);
+            config.config_slots = kept;  // the fixture's screen, with the size as read
+            config.config_slots[SLOT_SAVE_THUMBNAIL_WIDTH] = width;
+            config.config_slots[SLOT_SAVE_THUMBNAIL_HEIGHT] = height;
+            config.config_slots[SLOT_SAVE_THUMBNAILS_IN_EVERY_PANEL] = every_panel;
+            frame_state.game_width = 160;
+            frame_state.game_height = 120;
+            put_slot(1, "A", 0x33);
+            open_save_load_screen(0, 1);
+            EXPECT_EQ(save_screen.slot_used[0], 1);
+            hover(slot_xy(0));
+            frame();
+            EXPECT_EQ(dxlib_get_soft_image_pixels(save_screen.preview)[0], 0);
+            close_save_load_screen();
+        }
+    }
+    config.config_slots = kept;
+}
+
 TEST_F(SaveScreenTest, WindowMenuGreying) {
     dxlib_reset_menu();
     const std::string_view items[] = {MENU_SAVE, MENU_LOAD, MENU_SETTINGS, MENU_EXIT,

@@ -320,6 +320,48 @@ TEST_F(ConfigTest, RegistryValuesAndDefaults) {
     EXPECT_EQ(config.glyph_size, 22);
 }
 
+// Numbers another program or a damaged download may hold, each bounded where it is read;
+// every value a game can mean is kept.
+TEST_F(ConfigTest, OutOfRangeRecordAndRegistryValuesAreBoundedWhenRead) {
+    test::TempDir game(true);
+    const RegistryKey key = open_registry_key("Software\\Game");
+    struct Case {
+        int thumb_w, thumb_h, default_mode;         // record
+        const char *mode, *fs_x, *fs_y, *font_adj;  // registry; nullptr: not set
+        int read_w, read_h, read_mode, read_fs_x, read_fs_y, read_adj;
+    } cases[] = {
+        {160, 120, 2, nullptr, "1024", "768", "2", 160, 120, 2, 1024, 768, 2},
+        {0, 0, 1, "0", "0", "0", "0", 0, 0, 0, 0, 0, 0},
+        {4096, 1, 0, "2", "16384", "1", "1", 4096, 1, 2, 16384, 1, 1},
+        {-1, -1, 3, nullptr, "-1", "-2147483648", "3", 0, 0, 0, 0, 0, 0},
+        {-32768, 120, 255, "7", "16385", "2147483647", "-1", 0, 0, 0, 0, 0, 0},
+        {160, -3, 1, "-1", "99999", "1080", "2147483647", 0, 0, 1, 0, 1080, 0},
+        {4097, 32767, 1, "3", "1920", "0", "-2147483648", 0, 0, 1, 1920, 0, 0},
+        {160, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.thumb_w << " x " << c.thumb_h);
+        Record r(CONFIG_RECORD_SIZE, 0);
+        put_text(r, 0x000, "Game");
+        put_text(r, 0x040, "Game");
+        put16(r, 0x5e0, c.thumb_w);
+        put16(r, 0x5e2, c.thumb_h);
+        put8(r, 0x620, c.default_mode);
+        game.write("_CONFIG.VSK", r);
+        const std::pair<const char*, const char*> values[] = {
+            {"CFG_SCR", c.mode}, {"FS_X", c.fs_x}, {"FS_Y", c.fs_y}, {"FONT_ADJ", c.font_adj}};
+        for (const auto& [name, value] : values)
+            write_registry_string(key, "Game", name, value != nullptr ? value : "");
+        ASSERT_EQ(load_configuration(), 0);
+        EXPECT_EQ(config.config_slots[SLOT_SAVE_THUMBNAIL_WIDTH], c.read_w);
+        EXPECT_EQ(config.config_slots[SLOT_SAVE_THUMBNAIL_HEIGHT], c.read_h);
+        EXPECT_EQ(config.screen_mode, c.read_mode);
+        EXPECT_EQ(config.fullscreen_width, c.read_fs_x);
+        EXPECT_EQ(config.fullscreen_height, c.read_fs_y);
+        EXPECT_EQ(vars.user_settings.g[SETTING_FONT_SIZE_STEP], c.read_adj);
+    }
+}
+
 TEST_F(ConfigTest, WorkFolderFromTheDeveloperSection) {
     test::TempDir start(true);
     ASSERT_TRUE(std::filesystem::create_directory(start.file("TAK7UV")));
