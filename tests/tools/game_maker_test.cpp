@@ -15,6 +15,7 @@
 #include "platform/png_image.h"
 #include "platform/png_reader/png_reader.h"
 #include "platform/soft_image.h"
+#include "png_fixture.h"
 #include "shell/config.h"
 #include "shell/engine_state.h"
 #include "test_support.h"
@@ -272,6 +273,97 @@ TEST(MakeGame, PicturesLargerThanTheEngineTakesAreRefused) {
     EXPECT_EQ(errors, (std::vector<std::string>{
                           src.file("pictures/huge.png") +
                           ": larger than the engine takes (16384 a side, 256 MiB of pixels)"}));
+}
+
+// A picture is its samples scaled to 8 bits: the same picture written at 8 and at 16 bits (its
+// 16-bit samples off the exact multiples of 257 by up to half a step), or through a palette,
+// packs to the same pixels, with no gamma the file does not ask for.
+TEST(MakeGame, PicturesAtEveryDepthPackToTheirSamples) {
+    // 4 x 2 pixels: each an entry of the fixture's palette (alpha from its transparency).
+    constexpr int kW = 4, kH = 2;
+    const uint8_t index[kW * kH] = {1, 0, 2, 3, 3, 2, 1, 1};
+    const uint8_t palette[4][3] = {{10, 20, 30}, {200, 100, 50}, {0, 255, 128}, {255, 255, 255}};
+    const uint8_t alpha[4] = {0, 128, 255, 255};
+    const uint8_t grey[4] = {64, 100, 200, 255};
+    enum Kind { colour, colour_alpha, grey_only, grey_alpha };
+    struct Case {
+        const char* name;
+        int type;
+        int depth;
+        Kind kind;
+        int srgb = 0;  // as test::PngForm
+    };
+    const Case cases[] = {
+        {"rgb8", PNG_COLOR_TYPE_RGB, 8, colour},
+        {"rgb16", PNG_COLOR_TYPE_RGB, 16, colour},
+        {"rgb16_srgb", PNG_COLOR_TYPE_RGB, 16, colour, 1},
+        {"rgb16_gamma", PNG_COLOR_TYPE_RGB, 16, colour, 2},
+        {"palette", PNG_COLOR_TYPE_PALETTE, 8, colour},
+        {"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8, colour_alpha},
+        {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, colour_alpha},
+        {"palette_alpha", PNG_COLOR_TYPE_PALETTE, 8, colour_alpha},
+        {"grey8", PNG_COLOR_TYPE_GRAY, 8, grey_only},
+        {"grey16", PNG_COLOR_TYPE_GRAY, 16, grey_only},
+        {"grey_alpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, grey_alpha},
+        {"grey_alpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, grey_alpha},
+    };
+    // A pixel's samples in the file's order, at 8 bits.
+    auto samples_of = [&](Kind kind, int p) -> std::vector<uint16_t> {
+        const uint8_t i = index[p];
+        switch (kind) {
+            case colour:
+                return {palette[i][0], palette[i][1], palette[i][2]};
+            case colour_alpha:
+                return {palette[i][0], palette[i][1], palette[i][2], alpha[i]};
+            case grey_only:
+                return {grey[i]};
+            case grey_alpha:
+                return {grey[i], alpha[i]};
+        }
+        return {};
+    };
+    test::TempDir src;
+    test::TempDir game{true};
+    ASSERT_TRUE(make_folder(src.file("pictures")));
+    for (const Case& c : cases) {
+        std::vector<uint16_t> samples;
+        for (int p = 0; p < kW * kH; ++p) {
+            if (c.type == PNG_COLOR_TYPE_PALETTE) {
+                samples.push_back(index[p]);
+                continue;
+            }
+            for (uint16_t v : samples_of(c.kind, p)) {
+                const int off = static_cast<int>(samples.size() * 37 % 257) - 128;
+                samples.push_back(
+                    static_cast<uint16_t>(c.depth == 8 ? v : std::clamp(v * 257 + off, 0, 65535)));
+            }
+        }
+        test::PngForm form{c.name, c.type, c.depth};
+        form.srgb = c.srgb;
+        form.transparency = c.type == PNG_COLOR_TYPE_PALETTE && c.kind == colour_alpha;
+        form.samples = &samples;
+        src.write(std::string("pictures/") + c.name + ".png", test::write_png(form, kW, kH));
+    }
+    std::vector<std::string> errors;
+    ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors)) << errors.front();
+    ASSERT_EQ(open_made_game(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes expected;
+        for (int p = 0; p < kW * kH; ++p) {
+            const std::vector<uint16_t> v = samples_of(c.kind, p);
+            const bool is_grey = c.kind == grey_only || c.kind == grey_alpha;
+            const uint16_t r = v[0], g = is_grey ? v[0] : v[1], b = is_grey ? v[0] : v[2];
+            const uint16_t a = c.kind == colour_alpha ? v[3] : c.kind == grey_alpha ? v[1] : 255;
+            for (uint16_t byte : {b, g, r, a})
+                expected.push_back(static_cast<uint8_t>(byte));
+        }
+        const int image = load_archive_image(c.name);
+        ASSERT_GE(image, 0);
+        const uint8_t* pixels = dxlib_get_soft_image_pixels(image);
+        EXPECT_EQ(Bytes(pixels, pixels + expected.size()), expected);
+        dxlib_delete_soft_image(image);
+    }
 }
 
 // When the game folder cannot be made nothing is built: the one error stands alone, without
