@@ -6,8 +6,10 @@
 
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "screens/cg_registry.h"
 #include "screens/dictionary.h"
 #include "screens/gallery_viewer.h"
+#include "screens/map_screen.h"
 #include "script/compiler/commands.h"
 #include "script/fields.h"
 #include "shell/config.h"
@@ -272,13 +274,22 @@ void check_view_pictures(const std::vector<std::string>& lines, Checker& k) {
     constexpr std::string_view gallery = "gallery";
     int32_t type = 0;
     bool characters = false;
+    bool in_header = false;
+    bool header_pictures = false;  // the header's GRA: only then are thumbnails drawn
     for (const std::string& line : lines) {
-        if (line.rfind(":VIEW_", 0) == 0) type = 0;
+        if (line.rfind(":VIEW_", 0) == 0) {
+            type = 0;
+            in_header = true;
+            header_pictures = false;
+        } else if (line == "}") {
+            in_header = false;
+        }
         const std::string key = get_list_field(line, 0);
         if (key == "TYPE") {
             type = get_list_field_int(line, 1);
             characters = characters || type == 4;
         } else if (key == "GRA" && type != 4) {  // the character viewer names backgrounds
+            header_pictures = header_pictures || in_header;
             k.picture(gallery, get_list_field(line, 1), "a page of a view is not drawn");
             k.picture(gallery, get_list_field(line, 2), "nothing lights up under the mouse");
         } else if (key == "PLATE") {
@@ -289,6 +300,11 @@ void check_view_pictures(const std::vector<std::string>& lines, Checker& k) {
             k.picture(gallery, get_list_field(line, 1), "the completion figure is not drawn");
         } else if (key == "SABUN_FONT") {
             k.picture(gallery, get_list_field(line, 1), "the counts under the CGs are not drawn");
+        } else if (type == 1 && !in_header && header_pictures && !key.empty() && key[0] >= '0' &&
+                   key[0] <= '9') {
+            // A scene: flag, script.label, caption, thumbnail.
+            k.picture(gallery, get_list_field(view_line_value(line), 3),
+                      "an unlocked scene shows an empty box");
         }
     }
     if (characters)

@@ -597,6 +597,15 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
         "locked\r\n}\r\n"
         ":VIEW_2\r\n{\r\nTYPE:4\r\nGRA:LABEL,BG_X\r\n}\r\n";
     constexpr const char* kViewWithoutTabs = "#RULE_VIEWER\r\n:VIEW_1\r\n{\r\nTYPE:2\r\n}\r\n";
+    // Scenes: the header's GRA has the thumbnails drawn; a page's GRA alone does not.
+    constexpr const char* kScenes =
+        "#RULE_VIEWER\r\n:VIEW_0\r\n{\r\n}\r\n"
+        ":VIEW_1\r\n{\r\nTYPE:1\r\nGRA:SC_A,SC_B\r\n1:10,20\r\nSET:1\r\n}\r\n"
+        "{\r\n1:5,START.L1,The first scene,SC_THUMB1\r\n}\r\n";
+    constexpr const char* kScenesWithoutHeaderPictures =
+        "#RULE_VIEWER\r\n:VIEW_0\r\n{\r\n}\r\n"
+        ":VIEW_1\r\n{\r\nTYPE:1\r\n1:10,20\r\nSET:1\r\n}\r\n"
+        "{\r\nGRA:SC_A,SC_B\r\n1:5,START.L1,The first scene,SC_THUMB1\r\n}\r\n";
     constexpr const char* kMap = "#RULE_MAP_OLD\r\n:Hill\t;; the first map\r\n*,1,2,3,4\r\n";
     constexpr const char* kClickMap = "@CLICKMAP hill\r\n{\r\n<One\r\n}\r\n";
     constexpr const char* kSmallPages =
@@ -618,6 +627,10 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
          "_VIEW.S", kView},
         {"@VIEWER 1\r\n", "", "character viewer: no picture charview_panel:", "LABEL", "_VIEW.S",
          kView},
+        {"@VIEWER 1\r\n", "", "gallery: no picture SC_THUMB1: an unlocked scene shows an empty box",
+         nullptr, "_VIEW.S", kScenes},
+        {"@VIEWER 1\r\n", "", "gallery: no picture SC_A:", "SC_THUMB1", "_VIEW.S",
+         kScenesWithoutHeaderPictures},
         {"!V1=1\r\n", "", "settings screen: no picture sys_pv1:", nullptr, "_SYSTEM.S",
          "#RULE_ETC\r\nFILTER_PAGE,1,2,3,4\r\n"},
         {"!V1=1\r\n", "", nullptr, "sys_pv1", "_SYSTEM.S", "#RULE_ETC\r\nVOLUME_KNOB,4\r\n"},
