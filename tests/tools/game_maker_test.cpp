@@ -581,6 +581,71 @@ TEST(MakeGame, WarnsWhatTheDictionaryLacks) {
     EXPECT_EQ(dictionary_warnings(), "");
 }
 
+// A game that opens the map screen is told of each picture it lacks among those its mapctrl
+// lets the player see: the base map, the lit map, the buttons mapctrl places and every page
+// a player can reach (the previous-page button leads down to page 1 through pages no place
+// opens). One that opens the course select is told of each of its pictures.
+TEST(MakeGame, WarnsWhatTheMapAndTheCourseSelectLack) {
+    test::TempDir src;
+    test::TempDir game;
+    ASSERT_TRUE(make_folder(src.file("scripts")));
+    ASSERT_TRUE(make_folder(src.file("pictures")));
+    src.write("scripts/_DEF.S", std::string("; macros\r\n"));
+    src.write("scripts/_start.S", std::string("@MAP CAPE\r\n@MAP\r\n"));
+    src.write("scripts/MAPCTRL.S",
+              std::string("#RULE_ETC\r\nSIZE,40,40\r\nBACK,10,10,50,50\r\nEXIT,60,10,90,50\r\n"
+                          "EXIT2,60,10,90,50\r\n2,100,100\r\n4,200,200\r\n120,1,1\r\n"));
+    src.write("config.txt", std::string());
+    const char* const pictures[] = {
+        "map screen: no picture map_base1: the map screen is black",
+        "map screen: no picture map_base2: no place lights up under the mouse",
+        "map screen: no picture SYS_MP_BACK1: a page's previous-page button is invisible",
+        "map screen: no picture SYS_MP_BACK2: a page's previous-page button vanishes",
+        "map screen: no picture SYS_MP_EXIT1: a page's back-to-the-map button is invisible",
+        "map screen: no picture SYS_MP_EXIT2: ",
+        "map screen: no picture page01: page 1 is black",
+        "map screen: no picture page02: ",
+        "map screen: no picture page03: ",
+        "map screen: no picture page04: ",
+        "course select: no picture sys_cs_base: ",
+        "course select: no picture sys_cs_a1: ",
+        "course select: no picture sys_cs_b1: ",
+        "course select: no picture sys_cs_c1: ",
+        "course select: no picture sys_cs_c3: the third course's panel is not drawn while it is "
+        "locked",
+        "course select: no picture sys_cs_a2: ",
+        "course select: no picture sys_cs_b2: ",
+        "course select: no picture sys_cs_c2: ",
+        "course select: no picture sys_cs_d1: ",
+        "course select: no picture sys_cs_d2: ",
+        "course select: no picture sys_cs_e1: ",
+        "course select: no picture sys_cs_e2: ",
+    };
+    auto screen_warnings = [&] {
+        std::vector<std::string> errors, warnings;
+        EXPECT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings));
+        std::string all;
+        for (const std::string& w : warnings)
+            if (w.starts_with("map screen: ") || w.starts_with("course select: ")) all += w + "\n";
+        return all;
+    };
+
+    const std::string before = screen_warnings();
+    for (const char* warning : pictures)
+        EXPECT_NE(before.find(warning), std::string::npos) << warning << "\n" << before;
+    // No NEXT or NEXT2 button, no page past the last place's, no place 120.
+    for (const char* absent : {"SYS_MP_NEXT", "page05", "page120"})
+        EXPECT_EQ(before.find(absent), std::string::npos) << absent << "\n" << before;
+
+    for (const char* warning : pictures) {
+        const std::string_view w = warning;
+        const size_t name = w.find("no picture ") + 11;
+        const std::string file(w.substr(name, w.find(':', name) - name));
+        write_png(src.file("pictures/" + file + ".png"), picture_pixels(4, 4), 4, 4);
+    }
+    EXPECT_EQ(screen_warnings(), "");
+}
+
 // Each screen is asked for only when a script reaches it.
 TEST(MakeGame, WarnsByWhatTheScriptsReach) {
     struct Case {
@@ -619,6 +684,9 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
         {"@IF V1=0 !S1 = 1 ;; saving\r\n", "", "backlog: no picture sys_bl_base:", nullptr},
         {"@MAP CAPE\r\n", "", "map screen: no definition script mapctrl:", nullptr},
         {"@MAP\r\n", "", nullptr, "mapctrl"},
+        {"@MAP\r\n", "", "course select: no picture sys_cs_base:", "map screen"},
+        {"@MAP CAPE\r\n", "", "map screen: no definition script mapctrl:", "course select"},
+        {"@MAP CAPE\r\n", "", nullptr, "map screen: no picture"},  // without mapctrl
         {"@LOAD 0\r\n", "", "save and load screen: no picture sys_ld1:", "backlog"},
         {"!V1=1\r\n", "", nullptr, "save and load"},
         {"!V1=1\r\n", "game_width = 800\n", "game screen: screen_size_selector is 0:", nullptr},
