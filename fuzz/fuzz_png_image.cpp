@@ -23,7 +23,8 @@ struct Decoded {
     std::vector<uint8_t> pixels;
 };
 
-// libpng's decode to B, G, R, A, refusing what the engine refuses by size before decoding.
+// libpng's decode to B, G, R, A, 16-bit samples without a gamma chunk taken as they stand,
+// refusing what the engine refuses by size before decoding.
 Decoded libpng_decode(const uint8_t* data, size_t size) {
     Decoded out;
     png_image png;
@@ -36,6 +37,7 @@ Decoded libpng_decode(const uint8_t* data, size_t size) {
         png_image_free(&png);
         return out;
     }
+    png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;  // as the reader asks: no gamma the file lacks
     png.format = PNG_FORMAT_BGRA;
     out.pixels.resize(PNG_IMAGE_SIZE(png));
     out.taken = png_image_finish_read(&png, nullptr, out.pixels.data(), 0, nullptr) != 0;

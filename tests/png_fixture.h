@@ -37,6 +37,8 @@ struct PngForm {
     int srgb = 0;             // 1: an sRGB chunk, 2: gAMA of 1/2.2, 3: gAMA of 1/1.8
     bool transparency = false;
     int window_bits = 15;  // zlib's window, 8 (256 bytes) to 15 (32 KiB)
+    // The rows' samples (palette indices in a palette picture), in place of the gradient.
+    const std::vector<uint16_t>* samples = nullptr;
 };
 
 inline std::vector<uint8_t> write_png(const PngForm& f, int width, int height) {
@@ -87,11 +89,20 @@ inline std::vector<uint8_t> write_png(const PngForm& f, int width, int height) {
     const int passes = png_set_interlace_handling(png);
     for (int pass = 0; pass < passes; ++pass)
         for (int y = 0; y < height; ++y) {
-            // Gradients under a little noise, so that every filter wins somewhere.
-            for (size_t i = 0; i < row.size(); ++i)
-                row[i] = static_cast<uint8_t>(f.color_type == PNG_COLOR_TYPE_PALETTE
-                                                  ? (i + y) % 4
-                                                  : i * 3 + y * 5 + ((i * 7919 + y * 31) % 11));
+            if (f.samples != nullptr) {  // 8 or 16 bits a sample
+                const size_t per_row = row.size() / bytes;
+                for (size_t i = 0; i < per_row; ++i) {
+                    const uint16_t v = (*f.samples)[per_row * y + i];
+                    row[i * bytes] = static_cast<uint8_t>(v);  // 16 bits: low byte first
+                    if (bytes == 2) row[i * 2 + 1] = static_cast<uint8_t>(v >> 8);
+                }
+            } else {
+                // Gradients under a little noise, so that every filter wins somewhere.
+                for (size_t i = 0; i < row.size(); ++i)
+                    row[i] = static_cast<uint8_t>(f.color_type == PNG_COLOR_TYPE_PALETTE
+                                                      ? (i + y) % 4
+                                                      : i * 3 + y * 5 + ((i * 7919 + y * 31) % 11));
+            }
             png_write_row(png, row.data());
         }
     png_write_end(png, info);
@@ -99,12 +110,14 @@ inline std::vector<uint8_t> write_png(const PngForm& f, int width, int height) {
     return out;
 }
 
-// What libpng itself makes of a file: B, G, R, A pixels, or nothing when it refuses it.
+// What libpng itself makes of a file: B, G, R, A pixels, or nothing when it refuses it; 16-bit
+// samples without a gamma chunk taken as they stand, as the reader takes them.
 inline std::vector<uint8_t> libpng_pixels(const uint8_t* file, size_t size) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, file, size)) return {};
+    png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;  // as the reader asks: no gamma the file lacks
     png.format = PNG_FORMAT_BGRA;
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(png));
     if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) return {};

@@ -38,18 +38,7 @@ constexpr int32_t MARK_BLINK = 32;
 // Picture roles.
 constexpr int MAP_LIT = 0;
 
-enum MapButtonIndex {
-    BUTTON_BACK = 0,
-    BUTTON_EXIT = 1,
-    BUTTON_NEXT = 2,
-    BUTTON_EXIT2 = 4,
-    BUTTON_NEXT2 = 5
-};
-
-const char* const kMapPictures[7] = {"map_base2",    "SYS_MP_BACK1", "SYS_MP_EXIT1", "SYS_MP_NEXT1",
-                                     "SYS_MP_BACK2", "SYS_MP_EXIT2", "SYS_MP_NEXT2"};
 constexpr char kMapDefinition[] = "mapctrl";
-constexpr char kMapBase[] = "map_base1";
 
 using Point = CoursePoint;
 
@@ -64,18 +53,12 @@ void set_base(std::string_view name) {
     remake_graph(m.base_graph, m.base_image);
 }
 
-std::string page_name(int32_t page) {
-    char name[32];
-    std::snprintf(name, sizeof name, "page%02d", page);
-    return name;
-}
-
 bool region_exists(int32_t n) {
     return n >= 1 && n < MAP_REGION_COUNT && map_screen.region_present[n] != 0;
 }
 
-void load_pictures(const char* const (&names)[7]) {
-    for (int i = 0; i < 7; ++i) {
+void load_pictures(const char* const (&names)[MAP_LOADED_PICTURES]) {
+    for (int i = 0; i < MAP_LOADED_PICTURES; ++i) {
         free_image(map_screen.pictures[i]);
         map_screen.pictures[i] = load_archive_image(names[i]);
     }
@@ -90,11 +73,11 @@ void blend_and_free(int32_t dst, Point at, std::string_view name) {
 void open_course_select() {
     MapScreenState& m = map_screen;
     if (v(201) >= 6 && v(202) >= 6) v(V_THIRD_COURSE_OPEN) = 1;
-    set_base("sys_cs_base");
-    blend_and_free(m.base_image, COURSE_PANEL_AT[0], "sys_cs_a1");
-    blend_and_free(m.base_image, COURSE_PANEL_AT[1], "sys_cs_b1");
+    set_base(COURSE_BASE_PICTURE);
+    blend_and_free(m.base_image, COURSE_PANEL_AT[0], COURSE_PANEL_PICTURES[0]);
+    blend_and_free(m.base_image, COURSE_PANEL_AT[1], COURSE_PANEL_PICTURES[1]);
     blend_and_free(m.base_image, COURSE_PANEL_AT[2],
-                   v(V_THIRD_COURSE_OPEN) != 0 ? "sys_cs_c1" : "sys_cs_c3");
+                   COURSE_PANEL_PICTURES[v(V_THIRD_COURSE_OPEN) != 0 ? 2 : 3]);
     load_pictures(COURSE_PICTURES);
     for (int32_t k = 1; k <= 3; ++k)
         for (int32_t i = 0; i < COURSE_MARKS && i < v(V_COURSE_COUNT + k); ++i) {
@@ -111,35 +94,24 @@ void open_course_select() {
 void read_map_definition(const std::vector<std::string>& lines) {
     MapScreenState& m = map_screen;
     for (const std::string& raw : lines) {
-        if (raw.empty()) continue;
-        const std::string key = to_upper_sjis(get_list_field(raw, 0));
-        const auto field = [&](int n) { return parse_script_int(get_list_field(raw, n)); };
-        if (key == "SIZE") {
-            m.region_w = field(1);
-            m.region_h = field(2);
-            continue;
+        const MapLine line = read_map_line(raw);
+        const int32_t* f = line.values;
+        switch (line.kind) {
+            case MapLine::size:
+                m.region_w = f[0];
+                m.region_h = f[1];
+                break;
+            case MapLine::button:
+                m.buttons[line.index] = MapButton{1, f[0], f[1], f[2], f[3]};
+                break;
+            case MapLine::region:
+                m.region_present[line.index] = 1;
+                m.region_x[line.index] = f[0];
+                m.region_y[line.index] = f[1];
+                break;
+            case MapLine::other:
+                break;
         }
-        int button = -1;
-        if (key == "BACK")
-            button = BUTTON_BACK;
-        else if (key == "EXIT")
-            button = BUTTON_EXIT;
-        else if (key == "NEXT")
-            button = BUTTON_NEXT;
-        else if (key == "EXIT2")
-            button = BUTTON_EXIT2;
-        else if (key == "NEXT2")
-            button = BUTTON_NEXT2;
-        if (button != -1) {
-            m.buttons[button] = MapButton{1, field(1), field(2), field(3), field(4)};
-            continue;
-        }
-        const int32_t n = parse_script_int(key);
-        // Numbers outside 1-99 name no region.
-        if (n < 1 || n >= MAP_REGION_COUNT) continue;
-        m.region_present[n] = 1;
-        m.region_x[n] = field(1);
-        m.region_y[n] = field(2);
     }
 }
 
@@ -150,8 +122,8 @@ void open_map(std::string_view) {
     if (load_script_slot(kMapDefinition, DEFINITION_SLOT) != 0) return;
     m.map_flag = 1;
     read_map_definition(script_slot(DEFINITION_SLOT)->string_pool.items);
-    set_base(kMapBase);
-    load_pictures(kMapPictures);
+    set_base(MAP_BASE_PICTURE);
+    load_pictures(MAP_PICTURES);
     create_map_graphs();
     frame_loop.game_mode = GAME_MODE_MAP;
 }
@@ -174,7 +146,7 @@ void show_base_map() {
     MapScreenState& m = map_screen;
     m.page_flag = 0;
     m.busy = 1;
-    set_base(kMapBase);
+    set_base(MAP_BASE_PICTURE);
     m.busy = 0;
     m.hover = 0;
 }
@@ -182,7 +154,7 @@ void show_base_map() {
 void show_page(int32_t page) {
     map_screen.page = page;
     map_screen.page_flag = 1;
-    set_base(page_name(page));
+    set_base(map_page_picture(page));
 }
 
 void click_course_select() {
@@ -196,7 +168,7 @@ void click_map(int32_t flags) {
     MapScreenState& m = map_screen;
     if (flags & kMouseRight) {
         if (m.page_flag) {
-            set_base(kMapBase);
+            set_base(MAP_BASE_PICTURE);
             m.page_flag = 0;
         } else {
             close_map_screen();
@@ -205,9 +177,9 @@ void click_map(int32_t flags) {
     }
     if (!(flags & kMouseLeft)) return;
     if (!m.page_flag) {
-        if (m.hover == MAP_BUTTON_ID + BUTTON_EXIT2) {
+        if (m.hover == MAP_BUTTON_ID + MAP_BUTTON_EXIT2) {
             close_map_screen();
-        } else if (m.hover == MAP_BUTTON_ID + BUTTON_NEXT2) {
+        } else if (m.hover == MAP_BUTTON_ID + MAP_BUTTON_NEXT2) {
             show_page(1);
         } else if (region_exists(m.hover)) {
             show_page(m.hover);
@@ -215,17 +187,17 @@ void click_map(int32_t flags) {
         return;
     }
     switch (m.hover - MAP_BUTTON_ID) {
-        case BUTTON_EXIT:
+        case MAP_BUTTON_EXIT:
             show_base_map();
             break;
-        case BUTTON_NEXT:
+        case MAP_BUTTON_NEXT:
             ++m.page;
             if (region_exists(m.page))
                 show_page(m.page);
             else
                 show_base_map();
             break;
-        case BUTTON_BACK:
+        case MAP_BUTTON_BACK:
             --m.page;
             if (m.page == 0)
                 show_base_map();
@@ -247,10 +219,11 @@ void draw_map() {
     const int32_t lx = frame_state.letterbox_x, ly = frame_state.letterbox_y;
     draw_graph_at(0, 0, m.base_graph, 0);
     if (m.page_flag) {
-        for (int i = BUTTON_BACK; i <= BUTTON_NEXT; ++i) {
+        for (int i = MAP_BUTTON_BACK; i <= MAP_BUTTON_NEXT; ++i) {
             const MapButton& b = m.buttons[i];
             if (!b.present) continue;
-            const int picture = m.hover == MAP_BUTTON_ID + i ? 4 + i : 1 + i;
+            const int picture =
+                m.hover == MAP_BUTTON_ID + i ? MAP_BUTTON_LIT_PICTURE[i] : MAP_BUTTON_PICTURE[i];
             draw_graph_at(b.left, b.top, m.picture_graphs[picture], 1);
         }
         return;
@@ -261,10 +234,11 @@ void draw_map() {
                               m.picture_graphs[MAP_LIT], 0);
     }
     // Index 3 has no key of its own; it would show the back pictures.
-    for (int i = 3; i <= BUTTON_NEXT2; ++i) {
+    for (int i = 3; i <= MAP_BUTTON_NEXT2; ++i) {
         const MapButton& b = m.buttons[i];
         if (!b.present) continue;
-        const int picture = m.hover == MAP_BUTTON_ID + i ? i + 1 : i - 2;
+        const int picture =
+            m.hover == MAP_BUTTON_ID + i ? MAP_BUTTON_LIT_PICTURE[i] : MAP_BUTTON_PICTURE[i];
         draw_graph_at(b.left, b.top, m.picture_graphs[picture], 1);
     }
 }
@@ -295,6 +269,41 @@ void draw_course_select() {
 
 }  // namespace
 
+std::string map_page_picture(int32_t page) {
+    char name[32];
+    std::snprintf(name, sizeof name, "page%02d", page);
+    return name;
+}
+
+MapLine read_map_line(std::string_view raw) {
+    MapLine line;
+    if (raw.empty()) return line;
+    const std::string key = to_upper_sjis(get_list_field(raw, 0));
+    const auto read_values = [&](int count) {
+        for (int n = 0; n < count; ++n)
+            line.values[n] = parse_script_int(get_list_field(raw, n + 1));
+    };
+    if (key == "SIZE") {
+        line.kind = MapLine::size;
+        read_values(2);
+        return line;
+    }
+    for (int i = 0; i < MAP_BUTTON_COUNT; ++i) {
+        if (*MAP_BUTTON_KEYS[i] == '\0' || key != MAP_BUTTON_KEYS[i]) continue;
+        line.kind = MapLine::button;
+        line.index = i;
+        read_values(4);
+        return line;
+    }
+    const int32_t n = parse_script_int(key);
+    // Numbers outside 1-99 name no region.
+    if (n < 1 || n >= MAP_REGION_COUNT) return line;
+    line.kind = MapLine::region;
+    line.index = n;
+    read_values(2);
+    return line;
+}
+
 void open_map_screen(std::string_view name) {
     flush_picture_cache(0);
     start_transition(TRANSITION_FADE);
@@ -320,10 +329,10 @@ void hover_map_screen() {
         return;
     }
     if (m.page_flag) {
-        m.hover = button_under(x, y, BUTTON_BACK, BUTTON_NEXT);
+        m.hover = button_under(x, y, MAP_BUTTON_BACK, MAP_BUTTON_NEXT);
         return;
     }
-    m.hover = button_under(x, y, 3, BUTTON_NEXT2);
+    m.hover = button_under(x, y, 3, MAP_BUTTON_NEXT2);
     for (int32_t n = 1; n < MAP_REGION_COUNT; ++n)
         if (m.region_present[n] && holds(x, y, m.region_x[n], m.region_y[n],
                                          m.region_x[n] + m.region_w, m.region_y[n] + m.region_h))

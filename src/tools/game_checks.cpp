@@ -6,8 +6,10 @@
 
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "screens/cg_registry.h"
 #include "screens/dictionary.h"
 #include "screens/gallery_viewer.h"
+#include "screens/map_screen.h"
 #include "script/compiler/commands.h"
 #include "script/fields.h"
 #include "shell/config.h"
@@ -272,13 +274,22 @@ void check_view_pictures(const std::vector<std::string>& lines, Checker& k) {
     constexpr std::string_view gallery = "gallery";
     int32_t type = 0;
     bool characters = false;
+    bool in_header = false;
+    bool header_pictures = false;  // the header's GRA: only then are thumbnails drawn
     for (const std::string& line : lines) {
-        if (line.rfind(":VIEW_", 0) == 0) type = 0;
+        if (line.rfind(":VIEW_", 0) == 0) {
+            type = 0;
+            in_header = true;
+            header_pictures = false;
+        } else if (line == "}") {
+            in_header = false;
+        }
         const std::string key = get_list_field(line, 0);
         if (key == "TYPE") {
             type = get_list_field_int(line, 1);
             characters = characters || type == 4;
         } else if (key == "GRA" && type != 4) {  // the character viewer names backgrounds
+            header_pictures = header_pictures || in_header;
             k.picture(gallery, get_list_field(line, 1), "a page of a view is not drawn");
             k.picture(gallery, get_list_field(line, 2), "nothing lights up under the mouse");
         } else if (key == "PLATE") {
@@ -289,11 +300,81 @@ void check_view_pictures(const std::vector<std::string>& lines, Checker& k) {
             k.picture(gallery, get_list_field(line, 1), "the completion figure is not drawn");
         } else if (key == "SABUN_FONT") {
             k.picture(gallery, get_list_field(line, 1), "the counts under the CGs are not drawn");
+        } else if (type == 1 && !in_header && header_pictures && !key.empty() && key[0] >= '0' &&
+                   key[0] <= '9') {
+            // A scene: flag, script.label, caption, thumbnail.
+            k.picture(gallery, get_list_field(view_line_value(line), 3),
+                      "an unlocked scene shows an empty box");
         }
     }
     if (characters)
         for (const char* name : CHARVIEW_PICTURE_NAMES)
             k.picture("character viewer", name, "a button or panel of the viewer is invisible");
+}
+
+// The map screen's pictures: its base map, and those of the places, pages and buttons that
+// mapctrl sets (all of them when only its compiled form is at hand).
+void check_map_pictures(const std::string& script_folder, Checker& k) {
+    constexpr std::string_view map = "map screen";
+    k.picture(map, MAP_BASE_PICTURE, "the map screen is black");
+    const std::optional<std::string> text = definition_source(script_folder, "mapctrl");
+    bool buttons[MAP_BUTTON_COUNT] = {};
+    std::set<int32_t> pages;  // the pages a player can reach
+    for (const std::string& raw : stored_lines(text.value_or(""))) {
+        const MapLine line = read_map_line(raw);
+        if (line.kind == MapLine::button) buttons[line.index] = true;
+        if (line.kind == MapLine::region) pages.insert(line.index);
+    }
+    if (!text)
+        for (int i = 0; i < MAP_BUTTON_COUNT; ++i)
+            buttons[i] = *MAP_BUTTON_KEYS[i] != '\0';
+    if (!pages.empty() || !text)
+        k.picture(map, MAP_PICTURES[0], "no place lights up under the mouse");
+    // In the order of the buttons: BACK, EXIT, NEXT, (none), EXIT2, NEXT2.
+    constexpr const char* button_names[MAP_BUTTON_COUNT] = {
+        "a page's previous-page button",  "a page's back-to-the-map button",
+        "a page's next-page button",      "",
+        "the button that leaves the map", "the button that opens the first page",
+    };
+    for (int i = 0; i < MAP_BUTTON_COUNT; ++i) {
+        if (!buttons[i]) continue;
+        k.picture(map, MAP_PICTURES[MAP_BUTTON_PICTURE[i]],
+                  std::string(button_names[i]) + " is invisible");
+        k.picture(map, MAP_PICTURES[MAP_BUTTON_LIT_PICTURE[i]],
+                  std::string(button_names[i]) + " vanishes under the mouse");
+    }
+    if (buttons[MAP_BUTTON_NEXT2]) pages.insert(1);
+    // The previous-page button leads from any page down to page 1, places or not.
+    if (buttons[MAP_BUTTON_BACK] && !pages.empty())
+        for (int32_t n = 1; n < *pages.rbegin(); ++n)
+            pages.insert(n);
+    for (int32_t n : pages)
+        k.picture(map, map_page_picture(n), "page " + std::to_string(n) + " is black");
+}
+
+void check_course_pictures(Checker& k) {
+    constexpr std::string_view course = "course select";
+    k.picture(course, COURSE_BASE_PICTURE, "the course select is black behind its panels");
+    constexpr const char* panel_effects[4] = {
+        "the first course's panel is not drawn",
+        "the second course's panel is not drawn",
+        "the third course's panel is not drawn once it is open",
+        "the third course's panel is not drawn while it is locked",
+    };
+    for (int i = 0; i < 4; ++i)
+        k.picture(course, COURSE_PANEL_PICTURES[i], panel_effects[i]);
+    // In the order of the screen's pictures: the lit panels, then the marks.
+    constexpr const char* effects[MAP_LOADED_PICTURES] = {
+        "the first course does not light up under the mouse",
+        "the second course does not light up under the mouse",
+        "the third course does not light up under the mouse",
+        "the 6th and 9th marks of the first two courses are not drawn",
+        "the 6th or 9th mark does not blink when its course is chosen",
+        "the courses' marks are not drawn",
+        "the next mark does not blink when a course is chosen",
+    };
+    for (int i = 0; i < MAP_LOADED_PICTURES; ++i)
+        k.picture(course, COURSE_PICTURES[i], effects[i]);
 }
 
 }  // namespace
@@ -468,9 +549,12 @@ std::vector<std::string> check_game_source(std::string_view src_view,
                 k.warnings.push_back("click map: _map has no :" + name + " section: CLICKMAP " +
                                      name + " is passed over: none of its items can be chosen");
     }
-    if (reach.uses("MAP NAME"))
+    if (reach.uses("MAP NAME")) {
         k.script("map screen", "mapctrl",
                  "MAP with a name opens nothing and leaves the window hidden");
+        if (k.scripts.count("MAPCTRL") != 0) check_map_pictures(script_folder, k);
+    }
+    if (reach.uses("MAP")) check_course_pictures(k);
     if (reach.uses("DICT")) {
         constexpr std::string_view dictionary = "dictionary";
         k.script(dictionary, "mon_dic", "the dictionary has no entries");

@@ -15,6 +15,7 @@
 #include "platform/png_image.h"
 #include "platform/png_reader/png_reader.h"
 #include "platform/soft_image.h"
+#include "png_fixture.h"
 #include "shell/config.h"
 #include "shell/engine_state.h"
 #include "test_support.h"
@@ -274,6 +275,97 @@ TEST(MakeGame, PicturesLargerThanTheEngineTakesAreRefused) {
                           ": larger than the engine takes (16384 a side, 256 MiB of pixels)"}));
 }
 
+// A picture is its samples scaled to 8 bits: the same picture written at 8 and at 16 bits (its
+// 16-bit samples off the exact multiples of 257 by up to half a step), or through a palette,
+// packs to the same pixels, with no gamma the file does not ask for.
+TEST(MakeGame, PicturesAtEveryDepthPackToTheirSamples) {
+    // 4 x 2 pixels: each an entry of the fixture's palette (alpha from its transparency).
+    constexpr int kW = 4, kH = 2;
+    const uint8_t index[kW * kH] = {1, 0, 2, 3, 3, 2, 1, 1};
+    const uint8_t palette[4][3] = {{10, 20, 30}, {200, 100, 50}, {0, 255, 128}, {255, 255, 255}};
+    const uint8_t alpha[4] = {0, 128, 255, 255};
+    const uint8_t grey[4] = {64, 100, 200, 255};
+    enum Kind { colour, colour_alpha, grey_only, grey_alpha };
+    struct Case {
+        const char* name;
+        int type;
+        int depth;
+        Kind kind;
+        int srgb = 0;  // as test::PngForm
+    };
+    const Case cases[] = {
+        {"rgb8", PNG_COLOR_TYPE_RGB, 8, colour},
+        {"rgb16", PNG_COLOR_TYPE_RGB, 16, colour},
+        {"rgb16_srgb", PNG_COLOR_TYPE_RGB, 16, colour, 1},
+        {"rgb16_gamma", PNG_COLOR_TYPE_RGB, 16, colour, 2},
+        {"palette", PNG_COLOR_TYPE_PALETTE, 8, colour},
+        {"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8, colour_alpha},
+        {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, colour_alpha},
+        {"palette_alpha", PNG_COLOR_TYPE_PALETTE, 8, colour_alpha},
+        {"grey8", PNG_COLOR_TYPE_GRAY, 8, grey_only},
+        {"grey16", PNG_COLOR_TYPE_GRAY, 16, grey_only},
+        {"grey_alpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, grey_alpha},
+        {"grey_alpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, grey_alpha},
+    };
+    // A pixel's samples in the file's order, at 8 bits.
+    auto samples_of = [&](Kind kind, int p) -> std::vector<uint16_t> {
+        const uint8_t i = index[p];
+        switch (kind) {
+            case colour:
+                return {palette[i][0], palette[i][1], palette[i][2]};
+            case colour_alpha:
+                return {palette[i][0], palette[i][1], palette[i][2], alpha[i]};
+            case grey_only:
+                return {grey[i]};
+            case grey_alpha:
+                return {grey[i], alpha[i]};
+        }
+        return {};
+    };
+    test::TempDir src;
+    test::TempDir game{true};
+    ASSERT_TRUE(make_folder(src.file("pictures")));
+    for (const Case& c : cases) {
+        std::vector<uint16_t> samples;
+        for (int p = 0; p < kW * kH; ++p) {
+            if (c.type == PNG_COLOR_TYPE_PALETTE) {
+                samples.push_back(index[p]);
+                continue;
+            }
+            for (uint16_t v : samples_of(c.kind, p)) {
+                const int off = static_cast<int>(samples.size() * 37 % 257) - 128;
+                samples.push_back(
+                    static_cast<uint16_t>(c.depth == 8 ? v : std::clamp(v * 257 + off, 0, 65535)));
+            }
+        }
+        test::PngForm form{c.name, c.type, c.depth};
+        form.srgb = c.srgb;
+        form.transparency = c.type == PNG_COLOR_TYPE_PALETTE && c.kind == colour_alpha;
+        form.samples = &samples;
+        src.write(std::string("pictures/") + c.name + ".png", test::write_png(form, kW, kH));
+    }
+    std::vector<std::string> errors;
+    ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors)) << errors.front();
+    ASSERT_EQ(open_made_game(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes expected;
+        for (int p = 0; p < kW * kH; ++p) {
+            const std::vector<uint16_t> v = samples_of(c.kind, p);
+            const bool is_grey = c.kind == grey_only || c.kind == grey_alpha;
+            const uint16_t r = v[0], g = is_grey ? v[0] : v[1], b = is_grey ? v[0] : v[2];
+            const uint16_t a = c.kind == colour_alpha ? v[3] : c.kind == grey_alpha ? v[1] : 255;
+            for (uint16_t byte : {b, g, r, a})
+                expected.push_back(static_cast<uint8_t>(byte));
+        }
+        const int image = load_archive_image(c.name);
+        ASSERT_GE(image, 0);
+        const uint8_t* pixels = dxlib_get_soft_image_pixels(image);
+        EXPECT_EQ(Bytes(pixels, pixels + expected.size()), expected);
+        dxlib_delete_soft_image(image);
+    }
+}
+
 // When the game folder cannot be made nothing is built: the one error stands alone, without
 // the warnings an empty configuration record would bring.
 TEST(MakeGame, AnErrorThatStopsTheBuildIsTheOnlyMessage) {
@@ -489,6 +581,71 @@ TEST(MakeGame, WarnsWhatTheDictionaryLacks) {
     EXPECT_EQ(dictionary_warnings(), "");
 }
 
+// A game that opens the map screen is told of each picture it lacks among those its mapctrl
+// lets the player see: the base map, the lit map, the buttons mapctrl places and every page
+// a player can reach (the previous-page button leads down to page 1 through pages no place
+// opens). One that opens the course select is told of each of its pictures.
+TEST(MakeGame, WarnsWhatTheMapAndTheCourseSelectLack) {
+    test::TempDir src;
+    test::TempDir game;
+    ASSERT_TRUE(make_folder(src.file("scripts")));
+    ASSERT_TRUE(make_folder(src.file("pictures")));
+    src.write("scripts/_DEF.S", std::string("; macros\r\n"));
+    src.write("scripts/_start.S", std::string("@MAP CAPE\r\n@MAP\r\n"));
+    src.write("scripts/MAPCTRL.S",
+              std::string("#RULE_ETC\r\nSIZE,40,40\r\nBACK,10,10,50,50\r\nEXIT,60,10,90,50\r\n"
+                          "EXIT2,60,10,90,50\r\n2,100,100\r\n4,200,200\r\n120,1,1\r\n"));
+    src.write("config.txt", std::string());
+    const char* const pictures[] = {
+        "map screen: no picture map_base1: the map screen is black",
+        "map screen: no picture map_base2: no place lights up under the mouse",
+        "map screen: no picture SYS_MP_BACK1: a page's previous-page button is invisible",
+        "map screen: no picture SYS_MP_BACK2: a page's previous-page button vanishes",
+        "map screen: no picture SYS_MP_EXIT1: a page's back-to-the-map button is invisible",
+        "map screen: no picture SYS_MP_EXIT2: ",
+        "map screen: no picture page01: page 1 is black",
+        "map screen: no picture page02: ",
+        "map screen: no picture page03: ",
+        "map screen: no picture page04: ",
+        "course select: no picture sys_cs_base: ",
+        "course select: no picture sys_cs_a1: ",
+        "course select: no picture sys_cs_b1: ",
+        "course select: no picture sys_cs_c1: ",
+        "course select: no picture sys_cs_c3: the third course's panel is not drawn while it is "
+        "locked",
+        "course select: no picture sys_cs_a2: ",
+        "course select: no picture sys_cs_b2: ",
+        "course select: no picture sys_cs_c2: ",
+        "course select: no picture sys_cs_d1: ",
+        "course select: no picture sys_cs_d2: ",
+        "course select: no picture sys_cs_e1: ",
+        "course select: no picture sys_cs_e2: ",
+    };
+    auto screen_warnings = [&] {
+        std::vector<std::string> errors, warnings;
+        EXPECT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings));
+        std::string all;
+        for (const std::string& w : warnings)
+            if (w.starts_with("map screen: ") || w.starts_with("course select: ")) all += w + "\n";
+        return all;
+    };
+
+    const std::string before = screen_warnings();
+    for (const char* warning : pictures)
+        EXPECT_NE(before.find(warning), std::string::npos) << warning << "\n" << before;
+    // No NEXT or NEXT2 button, no page past the last place's, no place 120.
+    for (const char* absent : {"SYS_MP_NEXT", "page05", "page120"})
+        EXPECT_EQ(before.find(absent), std::string::npos) << absent << "\n" << before;
+
+    for (const char* warning : pictures) {
+        const std::string_view w = warning;
+        const size_t name = w.find("no picture ") + 11;
+        const std::string file(w.substr(name, w.find(':', name) - name));
+        write_png(src.file("pictures/" + file + ".png"), picture_pixels(4, 4), 4, 4);
+    }
+    EXPECT_EQ(screen_warnings(), "");
+}
+
 // Each screen is asked for only when a script reaches it.
 TEST(MakeGame, WarnsByWhatTheScriptsReach) {
     struct Case {
@@ -505,6 +662,15 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
         "locked\r\n}\r\n"
         ":VIEW_2\r\n{\r\nTYPE:4\r\nGRA:LABEL,BG_X\r\n}\r\n";
     constexpr const char* kViewWithoutTabs = "#RULE_VIEWER\r\n:VIEW_1\r\n{\r\nTYPE:2\r\n}\r\n";
+    // Scenes: the header's GRA has the thumbnails drawn; a page's GRA alone does not.
+    constexpr const char* kScenes =
+        "#RULE_VIEWER\r\n:VIEW_0\r\n{\r\n}\r\n"
+        ":VIEW_1\r\n{\r\nTYPE:1\r\nGRA:SC_A,SC_B\r\n1:10,20\r\nSET:1\r\n}\r\n"
+        "{\r\n1:5,START.L1,The first scene,SC_THUMB1\r\n}\r\n";
+    constexpr const char* kScenesWithoutHeaderPictures =
+        "#RULE_VIEWER\r\n:VIEW_0\r\n{\r\n}\r\n"
+        ":VIEW_1\r\n{\r\nTYPE:1\r\n1:10,20\r\nSET:1\r\n}\r\n"
+        "{\r\nGRA:SC_A,SC_B\r\n1:5,START.L1,The first scene,SC_THUMB1\r\n}\r\n";
     constexpr const char* kMap = "#RULE_MAP_OLD\r\n:Hill\t;; the first map\r\n*,1,2,3,4\r\n";
     constexpr const char* kClickMap = "@CLICKMAP hill\r\n{\r\n<One\r\n}\r\n";
     constexpr const char* kSmallPages =
@@ -518,6 +684,9 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
         {"@IF V1=0 !S1 = 1 ;; saving\r\n", "", "backlog: no picture sys_bl_base:", nullptr},
         {"@MAP CAPE\r\n", "", "map screen: no definition script mapctrl:", nullptr},
         {"@MAP\r\n", "", nullptr, "mapctrl"},
+        {"@MAP\r\n", "", "course select: no picture sys_cs_base:", "map screen"},
+        {"@MAP CAPE\r\n", "", "map screen: no definition script mapctrl:", "course select"},
+        {"@MAP CAPE\r\n", "", nullptr, "map screen: no picture"},  // without mapctrl
         {"@LOAD 0\r\n", "", "save and load screen: no picture sys_ld1:", "backlog"},
         {"!V1=1\r\n", "", nullptr, "save and load"},
         {"!V1=1\r\n", "game_width = 800\n", "game screen: screen_size_selector is 0:", nullptr},
@@ -526,6 +695,10 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
          "_VIEW.S", kView},
         {"@VIEWER 1\r\n", "", "character viewer: no picture charview_panel:", "LABEL", "_VIEW.S",
          kView},
+        {"@VIEWER 1\r\n", "", "gallery: no picture SC_THUMB1: an unlocked scene shows an empty box",
+         nullptr, "_VIEW.S", kScenes},
+        {"@VIEWER 1\r\n", "", "gallery: no picture SC_A:", "SC_THUMB1", "_VIEW.S",
+         kScenesWithoutHeaderPictures},
         {"!V1=1\r\n", "", "settings screen: no picture sys_pv1:", nullptr, "_SYSTEM.S",
          "#RULE_ETC\r\nFILTER_PAGE,1,2,3,4\r\n"},
         {"!V1=1\r\n", "", nullptr, "sys_pv1", "_SYSTEM.S", "#RULE_ETC\r\nVOLUME_KNOB,4\r\n"},

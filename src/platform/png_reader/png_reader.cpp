@@ -300,6 +300,9 @@ bool read_png(std::string_view path, Target target, bool* too_large) {
         if (too_large != nullptr) *too_large = true;
         return false;
     }
+    // A picture's samples, scaled to 8 bits, are its colours: libpng otherwise takes 16-bit
+    // samples without a gamma chunk for linear light and brightens them on the way to 8 bits.
+    png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     png.format = PNG_FORMAT_BGRA;
     uint8_t* pixels = target(static_cast<int>(png.width), static_cast<int>(png.height));
     if (pixels == nullptr) {
