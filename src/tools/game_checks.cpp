@@ -478,13 +478,13 @@ std::vector<std::string> check_game_source(std::string_view src_view,
 
     // Settings: reached from the window menu in every game.
     constexpr std::string_view settings = "settings screen";
-    k.picture(settings, "sys_cfg1", "the screen draws nothing: the game shows through");
+    k.picture(settings, "sys_cfg1", "the screen has no background: the game shows through");
     k.picture(settings, "sys_cfg2", "no button lights up when chosen or under the mouse");
     k.picture(settings, "sys_cfg3", "the sliders have no knob");
     for (const std::string& line :
          definition_lines(definition_source(script_folder, "_system").value_or(""))) {
         if (get_list_field(line, 0) != "FILTER_PAGE") continue;
-        k.picture(settings, "sys_pv1", "the second page draws nothing: the game shows through");
+        k.picture(settings, "sys_pv1", "the second page has no background: the game shows through");
         k.picture(settings, "sys_pv2", "no button of the second page lights up");
     }
     bool any_button = false;
