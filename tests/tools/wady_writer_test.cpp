@@ -42,6 +42,23 @@ std::vector<int16_t> tone(int channels, int rate, int frames, double hz, double 
     return s;
 }
 
+// Every decoded sample within a twentieth of the amplitude, and better than 34 dB overall.
+void expect_close_to(const std::vector<int16_t>& source, const std::vector<int16_t>& played,
+                     double amplitude) {
+    ASSERT_GE(played.size(), source.size());
+    double error_power = 0;
+    double signal_power = 0;
+    int worst = 0;
+    for (size_t i = 0; i < source.size(); ++i) {
+        const int e = played[i] - source[i];
+        worst = std::max(worst, std::abs(e));
+        error_power += double(e) * e;
+        signal_power += double(source[i]) * source[i];
+    }
+    EXPECT_LT(worst, amplitude / 20);
+    EXPECT_LT(error_power, signal_power / 2500);
+}
+
 class WadyWriterTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -104,18 +121,8 @@ TEST_F(WadyWriterTest, DecodesCloseToTheSourceAndLoopsSeamlessly) {
         EXPECT_EQ(le16(w, 46), 16);
 
         const std::vector<int16_t> played = decode(w, 0, 0, 0);
-        double error_power = 0;
-        double signal_power = 0;
-        int worst = 0;
-        for (size_t i = 0; i < source.size(); ++i) {
-            const int e = played[i] - source[i];
-            worst = std::max(worst, std::abs(e));
-            error_power += double(e) * e;
-            signal_power += double(source[i]) * source[i];
-        }
         // Tracking the decoder keeps every sample near its source, to the end.
-        EXPECT_LT(worst, c.amplitude / 20);
-        EXPECT_LT(error_power, signal_power / 2500);  // better than 34 dB
+        expect_close_to(source, played, c.amplitude);
 
         // From the loop point with the header's predictors the data plays as the first pass.
         const size_t loop_byte = le32(w, 24);
@@ -214,17 +221,7 @@ TEST_F(WavToWadyTest, StreamsBackCloseToTheWavSamples) {
         EXPECT_EQ(wady_stream.rate, c.rate);
         EXPECT_EQ(wady_stream.data_length, source.size());
         ASSERT_EQ(played.size(), source.size());
-        double error_power = 0;
-        double signal_power = 0;
-        int worst = 0;
-        for (size_t i = 0; i < source.size(); ++i) {
-            const int e = played[i] - source[i];
-            worst = std::max(worst, std::abs(e));
-            error_power += double(e) * e;
-            signal_power += double(source[i]) * source[i];
-        }
-        EXPECT_LT(worst, c.amplitude / 20);
-        EXPECT_LT(error_power, signal_power / 2500);  // better than 34 dB
+        expect_close_to(source, played, c.amplitude);
         stop_wady_stream();
     }
 }
