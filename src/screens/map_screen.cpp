@@ -128,7 +128,8 @@ void read_map_definition(const std::vector<std::string>& lines) {
     for (const std::string& raw : lines) {
         if (raw.empty()) continue;
         const std::string key = to_upper_sjis(get_list_field(raw, 0));
-        const auto field = [&](int n) { return parse_script_int(get_list_field(raw, n)); };
+        // Positions and sizes past the far bound would overflow the hit test's sums.
+        const auto field = [&](int n) { return get_list_field_pixels(raw, n); };
         if (key == "SIZE") {
             m.region_w = field(1);
             m.region_h = field(2);
