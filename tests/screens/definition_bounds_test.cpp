@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,11 @@ struct Case {
     void (*open)();
     bool (*opened)();  // the screen or the layer shows what the definition gave
 };
+
+// Names the case in the test's output.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.field;
+}
 
 std::string line(const std::string& head, std::initializer_list<const char*> numbers) {
     std::string s = head;
