@@ -36,9 +36,15 @@ inline bool write_bytes(const std::string& os_path, const void* data, size_t siz
     return std::fclose(f) == 0 && ok;
 }
 
+// The whole file in one read (a byte at a time is slow under the fuzz build's coverage
+// counters, and the font cache target reads megabytes).
 inline Bytes read_bytes(const std::string& os_path) {
-    std::ifstream in(os_path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(os_path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    Bytes bytes(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return in ? bytes : Bytes{};
 }
 
 // --- the save game ---

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "data_support.h"
@@ -44,30 +45,46 @@ Setup make_setup() {
     Setup s;
     const std::string work = fuzz::make_work_folder("fuzz-font-cache");
     if (work.empty()) return s;
+    // libFuzzer may name its corpus relative to the folder it started in.
+    char* started = getcwd(nullptr, 0);
+    if (started == nullptr) return s;
     create_glyph_work_buffers();
     config.font_face_name = kCacheFace;
     vars.user_settings.g[SETTING_FONT_BOLD] = 0;
-    for (int i = 0; i < 4; ++i) {
+    bool made = true;
+    for (int i = 0; i < 4 && made; ++i) {
         Cache& c = s.caches[i];
         c.folder = work + "/" + std::to_string(i);
-        if (mkdir(c.folder.c_str(), 0700) != 0 || chdir(c.folder.c_str()) != 0) return s;
+        made = mkdir(c.folder.c_str(), 0700) == 0 && chdir(c.folder.c_str()) == 0;
+        if (!made) break;
         config.glyph_size = kCacheGlyphSizes[i];
         compute_glyph_cell();
         build_font_atlas();
         finish_font_cache_write();
         c.bytes = fuzz::read_bytes(c.folder + "/" + kFontCacheFile);
-        if (c.bytes.size() != kFontCacheHeaderBytes + glyph_atlas.atlas.size()) return s;
+        made = c.bytes.size() == kFontCacheHeaderBytes + glyph_atlas.atlas.size();
     }
+    const bool back = chdir(started) == 0;
+    std::free(started);
+    if (!made || !back) return s;
     glyph_atlas.atlas.clear();
     s.text_image = dxlib_make_soft_image(64, 32);
     s.ok = s.text_image >= 0;
     return s;
 }
 
+Setup setup;
+
 }  // namespace
 
+// Rendering the four atlases takes seconds in the fuzz build: done before the first input,
+// whose time limit it would otherwise use up on a busy machine.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setup = make_setup();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Setup setup = make_setup();
     if (!setup.ok) __builtin_trap();
     if (size < 3) return 0;
     const Cache& cache = setup.caches[data[0] & 3];

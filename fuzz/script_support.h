@@ -257,6 +257,7 @@ struct FuzzGame {
     MessageTextState text;
     uint32_t clock = 0;
     SaveScreenState save_screen;
+    MapScreenState map_screen;
     int32_t viewer_pages[VIEWER_VIEW_MEMORY] = {};
     int32_t mask_image = -1;
     int32_t rule_graph = -1;
@@ -345,6 +346,7 @@ inline void start_fuzz_game() {
     g.text = message_text;
     g.clock = kit_state.virtual_now;
     g.save_screen = save_screen;
+    g.map_screen = map_screen;
     std::copy(std::begin(viewer.last_page), std::end(viewer.last_page), g.viewer_pages);
     g.mask_image = transitions.mask_soft_image;
     g.input_poll = input_poll;
@@ -418,6 +420,10 @@ inline void run_frames(int frames) {
 // The plain state a run may change, as start-up left it.
 inline void restore_plain_state() {
     FuzzGame& g = game();
+    // The map screen keeps its regions and buttons from one reading of its definition to the
+    // next. Its close frees what pictures a run left; what else it changes is put back below.
+    close_map_screen();
+    map_screen = g.map_screen;
     frame_loop = FrameLoopState{};
     frame_loop.game_mode = GAME_MODE_ADVENTURE;
     script_state = ScriptState{};
@@ -543,9 +549,14 @@ inline uint64_t outcome_digest() {
             h = (h ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
     };
     mix(&vars, sizeof vars);
-    const int32_t words[] = {
-        frame_loop.game_mode,  script_state.wait_state,     slot_state.script_slots[0].position,
-        call_stack.call_depth, screen_state.overlay_screen, panel_state.panel_kind};
+    const int32_t words[] = {frame_loop.game_mode,
+                             script_state.wait_state,
+                             slot_state.script_slots[0].position,
+                             call_stack.call_depth,
+                             screen_state.overlay_screen,
+                             panel_state.panel_kind,
+                             map_screen.hover,
+                             map_screen.page};
     mix(words, sizeof words);
     for (const std::string& line : message_text.page_lines.items)
         mix(line.data(), line.size());

@@ -2,6 +2,7 @@
 // apart from the interpreter's headers, whose limits share names with the compiler's).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,5 +13,8 @@ namespace vesk::test {
 // each text line. False when the compile failed.
 bool load_source(const std::vector<std::string>& lines, int slot = 0, const std::string& name = "T",
                  int click_wait_mode = 0);
+
+// A compiled entry holding no code and the lines as its pool, as a definition text is read.
+std::vector<uint8_t> definition_entry(const std::vector<std::string>& lines);
 
 }  // namespace vesk::test

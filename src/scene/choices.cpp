@@ -109,14 +109,15 @@ void read_map_section(const std::vector<std::string>& lines, size_t first, bool 
         ClickMapRegion& region = m.regions[r];
         region.fade = !line.empty() && line[0] == '*' ? 1 : 0;
         region.counter = 0;
-        m.left[r] = parse_script_int(get_list_field(line, 1));
-        m.top[r] = parse_script_int(get_list_field(line, 2));
-        m.right[r] = parse_script_int(get_list_field(line, 3));
-        m.bottom[r] = parse_script_int(get_list_field(line, 4));
+        // Held within the far bound: the drawing takes the box's width and height.
+        m.left[r] = get_list_field_pixels(line, 1);
+        m.top[r] = get_list_field_pixels(line, 2);
+        m.right[r] = get_list_field_pixels(line, 3);
+        m.bottom[r] = get_list_field_pixels(line, 4);
         const std::string sx = get_list_field(line, 5);
         const std::string sy = get_list_field(line, 6);
-        region.source_x = sx.empty() ? m.left[r] : parse_script_int(sx);
-        region.source_y = sy.empty() ? m.top[r] : parse_script_int(sy);
+        region.source_x = sx.empty() ? m.left[r] : bound_pixels(parse_script_int(sx));
+        region.source_y = sy.empty() ? m.top[r] : bound_pixels(parse_script_int(sy));
     }
     m.count = regions;
 }

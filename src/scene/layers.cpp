@@ -153,8 +153,8 @@ ZoomPath zoom_background(const std::string& n, int32_t transition) {
             if (name.empty()) continue;
             int32_t w = 0, h = 0;
             const int32_t part = load_graphic(name, &w, &h);
-            alpha_blend_image(layers.zoom.picture, get_list_field_int(line, 1),
-                              get_list_field_int(line, 2), part);
+            alpha_blend_image(layers.zoom.picture, get_list_field_pixels(line, 1),
+                              get_list_field_pixels(line, 2), part);
         }
     } else if (layers.zoom.picture == -1) {
         layers.zoom.picture = load_archive_image(n);
@@ -261,8 +261,8 @@ void set_background(std::string_view name_in, int32_t transition) {
             bg.part_count = static_cast<int32_t>(j);
             if (slot != -1) {
                 PartCacheSlot& s = picture_store.background_parts.slots[slot];
-                s.x = get_list_field_int(line, 1);
-                s.y = get_list_field_int(line, 2);
+                s.x = get_list_field_pixels(line, 1);
+                s.y = get_list_field_pixels(line, 2);
             }
         }
     } else {

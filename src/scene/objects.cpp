@@ -118,8 +118,8 @@ bool set_face_definition(const std::string& n) {
         set_line_chars(0);
     } else {
         face_picture.base_graph = dxlib_create_graph_from_soft_image(face_picture.base_image);
-        place_face_x(w, get_list_field_int(base, 1));
-        const int32_t fy = get_list_field_int(base, 2);
+        place_face_x(w, get_list_field_pixels(base, 1));
+        const int32_t fy = get_list_field_pixels(base, 2);
         const int32_t ay = config.face_anchor_y;
         const int32_t wy = system_word(S_WINDOW_Y);
         const int32_t wh = message_window.window_height;
@@ -146,8 +146,8 @@ bool set_face_definition(const std::string& n) {
                                   ? -1
                                   : dxlib_create_graph_from_soft_image(face_picture.part_image);
     face_picture.shown = 2;
-    face_picture.part_x = get_list_field_int(part, 1);
-    face_picture.part_y = get_list_field_int(part, 2);
+    face_picture.part_x = get_list_field_pixels(part, 1);
+    face_picture.part_y = get_list_field_pixels(part, 2);
     return true;
 }
 

@@ -57,7 +57,7 @@ void compose_background() {
             const std::string name = get_list_field(line, 0);
             if (name.empty()) continue;
             const int32_t part = load_archive_image(name);
-            blend(get_list_field_int(line, 1), get_list_field_int(line, 2), part);
+            blend(get_list_field_pixels(line, 1), get_list_field_pixels(line, 2), part);
             dxlib_delete_soft_image(part);
         }
     } else if (n[0] == 'S' && n.size() == 4) {

@@ -75,8 +75,8 @@ void show_definition(SpriteSlot& slot, const std::string& n, int32_t x) {
     for (int j = 1; j <= static_cast<int>(lines.size()); ++j) {
         const std::string& line = lines[j - 1];
         const std::string name = get_list_field(line, 0);
-        const int32_t ox = get_list_field_int(line, 1);
-        const int32_t oy = get_list_field_int(line, 2);
+        const int32_t ox = get_list_field_pixels(line, 1);
+        const int32_t oy = get_list_field_pixels(line, 2);
         if (j == 1) {
             const int32_t b = body_slot(name);
             if (b == -1) {

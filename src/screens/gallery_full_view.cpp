@@ -147,7 +147,7 @@ int32_t load_cg_variant_picture(std::string_view name) {
             }
             const int32_t part =
                 load_graphic(to_upper_sjis(get_list_field(text, 0)), nullptr, nullptr);
-            blend_onto(base, get_list_field_int(text, 1), get_list_field_int(text, 2), part);
+            blend_onto(base, get_list_field_pixels(text, 1), get_list_field_pixels(text, 2), part);
         }
         if (base < 0) return 1;
         f.graph = dxlib_create_graph_from_soft_image(base);

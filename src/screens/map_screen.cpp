@@ -279,9 +279,10 @@ MapLine read_map_line(std::string_view raw) {
     MapLine line;
     if (raw.empty()) return line;
     const std::string key = to_upper_sjis(get_list_field(raw, 0));
+    // Positions and sizes past the far bound would overflow the hit test's sums.
     const auto read_values = [&](int count) {
         for (int n = 0; n < count; ++n)
-            line.values[n] = parse_script_int(get_list_field(raw, n + 1));
+            line.values[n] = get_list_field_pixels(raw, n + 1);
     };
     if (key == "SIZE") {
         line.kind = MapLine::size;

@@ -142,10 +142,11 @@ void read_system_line(const std::string& line) {
     } else if (key == "TW_SAMPLE_TYPE") {
         d.tw_sample_type = get_list_field_int(line, 1);
     } else if (key == "SAVE_DEL_RECT") {
-        d.save_delete_rect.left = get_list_field_int(line, 1);
-        d.save_delete_rect.top = get_list_field_int(line, 2);
-        d.save_delete_rect.right = get_list_field_int(line, 3);
-        d.save_delete_rect.bottom = get_list_field_int(line, 4);
+        // The save screen draws it by its corner and its width and height.
+        d.save_delete_rect.left = get_list_field_pixels(line, 1);
+        d.save_delete_rect.top = get_list_field_pixels(line, 2);
+        d.save_delete_rect.right = get_list_field_pixels(line, 3);
+        d.save_delete_rect.bottom = get_list_field_pixels(line, 4);
     } else if (key == "TEXT_SPD") {
         read_speed_options(line, d.text_speed_options_on, d.text_speed_options,
                            SLOT_DEFAULT_TEXT_SPEED, BUTTON_TEXT_SPEED_OPTION);

@@ -48,16 +48,25 @@ bool read_numbers(std::string_view value, int32_t* out, int count) {
     return true;
 }
 
+// As read_numbers, for positions and sizes: held within the far bound, so that the hit
+// tests' and the drawing's sums of them stay within 32 bits.
+bool read_pixels(std::string_view value, int32_t* out, int count) {
+    if (!read_numbers(value, out, count)) return false;
+    for (int i = 0; i < count; ++i)
+        out[i] = bound_pixels(out[i]);
+    return true;
+}
+
 bool read_rect(std::string_view value, ViewRect& rect) {
     int32_t n[4];
-    if (!read_numbers(value, n, 4)) return false;
+    if (!read_pixels(value, n, 4)) return false;
     rect = ViewRect{n[0], n[1], n[2], n[3]};
     return true;
 }
 
 bool read_point(std::string_view value, ViewPoint& point) {
     int32_t n[2];
-    if (!read_numbers(value, n, 2)) return false;
+    if (!read_pixels(value, n, 2)) return false;
     point = ViewPoint{n[0], n[1]};
     return true;
 }
@@ -122,13 +131,13 @@ void read_header_line(std::string_view key, std::string_view value, ViewDefiniti
     } else if (key == "CHR_PANEL") {
         read_point(value, v.panel_position);
     } else if (key == "CHR_TXT_OFS") {
-        if (read_numbers(value, n, 1)) v.selector_text_offset = n[0];
+        if (read_pixels(value, n, 1)) v.selector_text_offset = n[0];
     } else if (key == "CHR_DARK") {
         for (int c = 0; c < 4; ++c)
             v.dark_colour[c] = get_list_field_int(value, c);
         v.has_dark_layer = true;
     } else if (key == "AXIS_BTN") {
-        if (!read_numbers(value, n, 6)) return;
+        if (!read_pixels(value, n, 6)) return;
         std::copy(n, n + 3, v.axis_x);
         v.axis_y = n[3];
         v.axis_width = n[4];
@@ -136,11 +145,11 @@ void read_header_line(std::string_view key, std::string_view value, ViewDefiniti
         v.three_positions = true;
         v.selected_position = 2;
     } else if (key == "SEL_Y") {
-        if (!read_numbers(value, n, 2)) return;
+        if (!read_pixels(value, n, 2)) return;
         v.selector_y = n[0];
         v.selector_pitch = n[1];
     } else if (key == "SEL_X") {
-        if (!read_numbers(value, n, 4)) return;
+        if (!read_pixels(value, n, 4)) return;
         v.selector_left_x = n[0];
         v.selector_label_x = n[1];
         v.selector_right_x = n[2];
@@ -155,7 +164,7 @@ void read_header_line(std::string_view key, std::string_view value, ViewDefiniti
     } else if (key == "MUSIC") {
         if (read_numbers(value, n, 1)) v.music = n[0];
     } else if (key == "THM_SIZE") {
-        if (!read_numbers(value, n, 2)) return;
+        if (!read_pixels(value, n, 2)) return;
         v.box_width = n[0];
         v.box_height = n[1];
     } else if (key == "CAPTION") {

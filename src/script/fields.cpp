@@ -113,6 +113,14 @@ ScriptInt read_script_int(std::string_view text) {
 
 }  // namespace
 
+int32_t bound_pixels(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, -kFarPixels, kFarPixels));
+}
+
+int32_t get_list_field_pixels(std::string_view text, int32_t n) {
+    return bound_pixels(get_list_field_int(text, n));
+}
+
 int32_t parse_script_int(std::string_view text) {
     return static_cast<int32_t>(read_script_int(text).low);
 }

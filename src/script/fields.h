@@ -16,6 +16,16 @@ std::string get_list_field_or_eol(std::string_view text, int32_t n);
 // parse_script_int of field n; 0 when it does not exist.
 int32_t get_list_field_int(std::string_view text, int32_t n);
 
+// A position, size or offset in pixels this far from 0 lies off every screen and picture
+// (a picture is at most 16384 pixels a side). Such numbers read from data are held
+// within it, so that sums and differences of a few of them, or one times a count below
+// 64, stay within 32 bits.
+constexpr int32_t kFarPixels = 1 << 24;
+// The number held within -kFarPixels..kFarPixels.
+int32_t bound_pixels(int64_t value);
+// get_list_field_int held within -kFarPixels..kFarPixels.
+int32_t get_list_field_pixels(std::string_view text, int32_t n);
+
 // Decimal, or hexadecimal after '$'; a '-' comes before the '$'. Reading stops at the
 // first character that is not a digit; no digits give 0. Wraps at 32 bits.
 int32_t parse_script_int(std::string_view text);

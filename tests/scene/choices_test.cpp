@@ -1,6 +1,6 @@
 #include "scene/choices.h"
 
-#include "choice_script.h"
+#include "compiled_story.h"
 #include "scene/message_window.h"
 #include "scene_fixture.h"
 #include "script/interpreter.h"

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "compiled_story.h"
 #include "platform/input.h"
 #include "scene/scene_fixture.h"
 #include "scene/snapshot.h"
@@ -30,24 +31,6 @@ uint32_t blended(uint32_t c) {
 }
 uint32_t page_colour(int n) {
     return 0xFF300000u + 0x100u * static_cast<uint32_t>(n);
-}
-
-// A definition text as compiled: no code, its lines in the string pool.
-std::vector<uint8_t> definition_entry(const std::vector<std::string>& lines) {
-    std::vector<uint8_t> tail;
-    for (const std::string& l : lines) {
-        test::put_bytes(tail, l);
-        test::put_u8(tail, 0);
-    }
-    std::vector<uint8_t> b;
-    test::put_u32(b, static_cast<uint32_t>(1 + tail.size()));
-    test::put_u32(b, 1);
-    test::put_u16(b, static_cast<uint16_t>(lines.size()));
-    for (int i = 0; i < 3; ++i)
-        test::put_u16(b, 0);
-    b.push_back(0);
-    b.insert(b.end(), tail.begin(), tail.end());
-    return b;
 }
 
 const std::vector<std::string> kMapControl = {"SIZE,40,30",
@@ -89,7 +72,8 @@ struct MapScreenTest : test::SceneTest {
         }
         for (int n = 1; n <= 3; ++n)
             add_png("pictures/page0" + std::to_string(n) + ".png", 1280, 720, full(page_colour(n)));
-        if (with_map_control) source.write("scripts/mapctrl.CMP", definition_entry(kMapControl));
+        if (with_map_control)
+            source.write("scripts/mapctrl.CMP", test::definition_entry(kMapControl));
         open_game(1280, 720);
         frame_state.game_width = 1280;
         frame_state.game_height = 720;
