@@ -28,6 +28,7 @@
 #include "screens/save_load.h"
 #include "screens/screen_openers.h"
 #include "script/calls.h"
+#include "script/held_int.h"
 #include "script/interpreter.h"
 #include "script/slots.h"
 #include "script/variables.h"
@@ -336,12 +337,14 @@ bool restore_script_position(const std::string& script) {
     story().position = resume;
     // The script may have changed since the save: resume after the saved line.
     const int32_t line = system_word(S_RESUME_LINE);
+    // Source lines are 16-bit: a line beyond them has no record after it.
+    const int32_t next_line = held_to_int32(int64_t{line} + 1);
     if (line != 0 && resume + 1 < story().code_size) {
         int16_t at_line = 0;
         std::memcpy(&at_line, story().code + resume, 2);
-        if (at_line != line) seek_script_line(line + 1);
+        if (at_line != line) seek_script_line(next_line);
     } else if (line != 0) {
-        seek_script_line(line + 1);
+        seek_script_line(next_line);
     }
     return true;
 }

@@ -14,6 +14,7 @@
 #include "screens/cg_registry.h"
 #include "screens/game_hooks.h"
 #include "script/fields.h"
+#include "script/held_int.h"
 #include "script/variables.h"
 #include "shell/diagnostics.h"
 #include "shell/frame_state.h"
@@ -357,9 +358,12 @@ void set_background_zoom(int32_t zoom, int32_t time, int32_t x, int32_t y) {
         system_word(S_ZOOM_FRAMES) = 0;
         return;
     }
-    system_word(S_ZOOM_STEP_X) = ((x << 8) - system_word(S_ZOOM_CENTRE_X)) / frames;
-    system_word(S_ZOOM_STEP_Y) = ((y << 8) - system_word(S_ZOOM_CENTRE_Y)) / frames;
-    system_word(S_ZOOM_STEP) = ((zoom << 8) - system_word(S_ZOOM)) / frames;
+    // The words may hold anything a save or a script left in them: differences in 64 bits.
+    system_word(S_ZOOM_STEP_X) =
+        held_to_int32((int64_t{x} * 256 - system_word(S_ZOOM_CENTRE_X)) / frames);
+    system_word(S_ZOOM_STEP_Y) =
+        held_to_int32((int64_t{y} * 256 - system_word(S_ZOOM_CENTRE_Y)) / frames);
+    system_word(S_ZOOM_STEP) = held_to_int32((int64_t{zoom} * 256 - system_word(S_ZOOM)) / frames);
     system_word(S_ZOOM_FRAMES) = frames;
 }
 
@@ -392,10 +396,16 @@ void set_overlay_layer(std::string_view name_in, int32_t transition) {
 void draw_background_layer(int32_t ox, int32_t oy) {
     const int32_t mode = system_word(S_ZOOM_MODE);
     if (mode == 2 || mode == 3) {
-        if (system_word(S_ZOOM_FRAMES) != 0) {
-            system_word(S_ZOOM_CENTRE_X) += system_word(S_ZOOM_STEP_X);
-            system_word(S_ZOOM_CENTRE_Y) += system_word(S_ZOOM_STEP_Y);
-            system_word(S_ZOOM) += system_word(S_ZOOM_STEP);
+        // A count below 0 (a save's or a script's) has no steps left; the steps may be any
+        // number, so the words wrap as the scripts' arithmetic does.
+        if (system_word(S_ZOOM_FRAMES) > 0) {
+            const auto step = [](int word, int step_word) {
+                system_word(word) =
+                    static_cast<int32_t>(int64_t{system_word(word)} + system_word(step_word));
+            };
+            step(S_ZOOM_CENTRE_X, S_ZOOM_STEP_X);
+            step(S_ZOOM_CENTRE_Y, S_ZOOM_STEP_Y);
+            step(S_ZOOM, S_ZOOM_STEP);
             if (--system_word(S_ZOOM_FRAMES) == 0) {
                 system_word(S_ZOOM_CENTRE_X) = system_word(S_ZOOM_TARGET_X);
                 system_word(S_ZOOM_CENTRE_Y) = system_word(S_ZOOM_TARGET_Y);
@@ -406,13 +416,14 @@ void draw_background_layer(int32_t ox, int32_t oy) {
         const int64_t z = system_word(S_ZOOM) >> 8;
         const int64_t hw = game_width() / 2;
         const int64_t hh = game_height() / 2;
-        const auto x1 = static_cast<int32_t>((0 - cx) * z / 1000 + hw);
-        const auto y1 = static_cast<int32_t>((0 - cy) * z / 1000 + hh);
-        const auto x2 = static_cast<int32_t>((system_word(S_ZOOM_WIDTH) - cx) * z / 1000 + hw);
-        const auto y2 = static_cast<int32_t>((system_word(S_ZOOM_HEIGHT) - cy) * z / 1000 + hh);
+        const int64_t x1 = ox + (0 - cx) * z / 1000 + hw;
+        const int64_t y1 = oy + (0 - cy) * z / 1000 + hh;
+        const int64_t x2 = ox + (system_word(S_ZOOM_WIDTH) - cx) * z / 1000 + hw;
+        const int64_t y2 = oy + (system_word(S_ZOOM_HEIGHT) - cy) * z / 1000 + hh;
         const int previous = draw_state.draw_mode;
         dxlib_set_draw_mode(kDrawModeBilinear);
-        dxlib_draw_extend_graph(ox + x1, oy + y1, ox + x2, oy + y2, layers.zoom.graph, 0);
+        dxlib_draw_extend_graph(held_to_int32(x1), held_to_int32(y1), held_to_int32(x2),
+                                held_to_int32(y2), layers.zoom.graph, 0);
         dxlib_set_draw_mode(previous);
         return;
     }
@@ -426,7 +437,8 @@ void draw_background_layer(int32_t ox, int32_t oy) {
         const int32_t slot = bg.part_slots[i];
         if (slot == -1) continue;
         PartCacheSlot& s = picture_store.background_parts.slots[slot];
-        if (dxlib_draw_graph(ox + s.x, oy + s.y, s.graph, 1) != -1 || s.name.empty()) continue;
+        const int32_t px = held_to_int32(int64_t{ox} + s.x), py = held_to_int32(int64_t{oy} + s.y);
+        if (dxlib_draw_graph(px, py, s.graph, 1) != -1 || s.name.empty()) continue;
         // "描画リトライ:" - the part's graph was lost; fetch the picture again.
         report_script_error(report_runtime,
                             "\x95\x60\x89\xe6\x83\x8a\x83\x67\x83\x89\x83\x43:" + s.name);
@@ -439,7 +451,7 @@ void draw_background_layer(int32_t ox, int32_t oy) {
             s.height = h;
         }
         replace_graph(s.graph, image);
-        dxlib_draw_graph(ox + s.x, oy + s.y, s.graph, 1);
+        dxlib_draw_graph(px, py, s.graph, 1);
     }
 }
 

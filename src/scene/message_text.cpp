@@ -13,6 +13,7 @@
 #include "screens/system_definitions.h"
 #include "screens/system_menu.h"
 #include "script/fields.h"
+#include "script/held_int.h"
 #include "script/interpreter.h"
 #include "script/variables.h"
 #include "shell/config.h"
@@ -189,7 +190,9 @@ void compute_text_speed() {
 
 void compute_auto_wait(int32_t n) {
     MessageTextState& m = message_text;
-    if (m.auto_mode != 0) m.auto_wait_frames = (n / 15 + 5) * (m.auto_mode + 1);
+    // The auto mode may be a script's S20, any number: the product is taken in 64 bits.
+    if (m.auto_mode != 0)
+        m.auto_wait_frames = held_to_int32((int64_t{n} / 15 + 5) * (int64_t{m.auto_mode} + 1));
 }
 
 void place_message_char(int32_t code, std::string_view text, size_t next) {
@@ -215,10 +218,9 @@ void place_message_char(int32_t code, std::string_view text, size_t next) {
                                        code) != std::end(kOpeningBrackets);
         m.text_column = bracket ? 0 : 2;
     }
-    const int32_t x = static_cast<int32_t>(int64_t{m.text_column} * system_word(S_CHAR_WIDTH) / 2) +
-                      face_text_shift();
-    const auto y = static_cast<int32_t>(int64_t{m.text_line} * system_word(S_LINE_HEIGHT) + 12);
-    add_glyph_sprite(code, m.text_colour, x, y);
+    const int64_t x = int64_t{m.text_column} * system_word(S_CHAR_WIDTH) / 2 + face_text_shift();
+    const int64_t y = int64_t{m.text_line} * system_word(S_LINE_HEIGHT) + 12;
+    add_glyph_sprite(code, m.text_colour, held_to_int32(x), held_to_int32(y));
     m.text_column += 2;
 }
 
@@ -295,7 +297,7 @@ void advance_message_text() {
             m.text_line += 1;
             system_word(S_CLICK_MARK_X) = 0;
             system_word(S_CLICK_MARK_Y) =
-                static_cast<int32_t>(int64_t{m.text_line} * system_word(S_LINE_HEIGHT) + 12);
+                held_to_int32(int64_t{m.text_line} * system_word(S_LINE_HEIGHT) + 12);
             m.output_state = OUTPUT_IDLE;
             return;
         }
@@ -436,25 +438,27 @@ void set_speaker_name(std::string_view name_in, int32_t colour) {
 void draw_ruby_text(std::string_view ruby) {
     const MessageTextState& m = message_text;
     const int32_t column = m.text_column == 0 ? 2 : m.text_column;
-    const int32_t base =
-        static_cast<int32_t>(int64_t{column} * system_word(S_CHAR_WIDTH) / 2) + face_text_shift();
-    const auto y = static_cast<int32_t>(int64_t{m.text_line} * system_word(S_LINE_HEIGHT) + 5);
+    const int64_t base = int64_t{column} * system_word(S_CHAR_WIDTH) / 2 + face_text_shift();
+    const int32_t y = held_to_int32(int64_t{m.text_line} * system_word(S_LINE_HEIGHT) + 5);
     for (size_t at = 0; at < ruby.size();) {
         const size_t n = char_length(ruby, at);
         const int32_t code =
             n == 2 ? byte_at(ruby, at) << 8 | byte_at(ruby, at + 1) : byte_at(ruby, at);
         add_sized_glyph_sprite(code, system_word(S_TEXT_COLOUR),
-                               base + 5 * static_cast<int32_t>(at), kRubySize, y);
+                               held_to_int32(base + 5 * static_cast<int64_t>(at)), kRubySize, y);
         at += n;
     }
 }
 
 void draw_message_glyphs() {
     const MessageTextState& m = message_text;
-    const int32_t ox = frame_state.letterbox_x + system_word(S_WINDOW_X) + system_word(S_TEXT_X);
-    const int32_t oy = frame_state.letterbox_y + system_word(S_WINDOW_Y) + system_word(S_TEXT_Y);
+    const int64_t ox =
+        int64_t{frame_state.letterbox_x} + system_word(S_WINDOW_X) + system_word(S_TEXT_X);
+    const int64_t oy =
+        int64_t{frame_state.letterbox_y} + system_word(S_WINDOW_Y) + system_word(S_TEXT_Y);
     for (int32_t i = 0; i < m.glyph_count; ++i)
-        dxlib_draw_graph(ox + m.glyphs[i].x, oy + m.glyphs[i].y, m.glyphs[i].graph, 1);
+        dxlib_draw_graph(held_to_int32(ox + m.glyphs[i].x), held_to_int32(oy + m.glyphs[i].y),
+                         m.glyphs[i].graph, 1);
 }
 
 void rebuild_glyph_graphs() {

@@ -22,6 +22,7 @@
 #include "screens/screen_openers.h"
 #include "screens/system_definitions.h"
 #include "screens/system_menu.h"
+#include "script/held_int.h"
 #include "script/interpreter.h"
 #include "script/variables.h"
 #include "shell/config.h"
@@ -366,7 +367,7 @@ void update_quick_button_hover() {
     if ((mode != GAME_MODE_ADVENTURE && mode != GAME_MODE_CHOICE) ||
         transitions.effect_running != 0)
         return;
-    int32_t mx = frame_state.mouse_x, my = frame_state.mouse_y;
+    int64_t mx = frame_state.mouse_x, my = frame_state.mouse_y;
     if (config_slot(SLOT_QUICK_BUTTONS_IN_GAME_AREA) == 0) {
         mx -= system_word(S_WINDOW_X);
         my -= system_word(S_WINDOW_Y);
@@ -375,7 +376,7 @@ void update_quick_button_hover() {
     for (int32_t n = 1; n <= QUICK_BUTTON_COUNT; ++n) {
         const QuickButton& b = w.quick_buttons[n - 1];
         if (!button_shown(n)) continue;
-        if (b.x <= mx && mx < b.x + b.width && b.y <= my && my < b.y + b.height) {
+        if (b.x <= mx && mx < int64_t{b.x} + b.width && b.y <= my && my < int64_t{b.y} + b.height) {
             w.hovered_button = n;
             break;
         }
@@ -481,7 +482,7 @@ int32_t build_nine_slice_plate(int32_t width, int32_t height) {
 
 void draw_quick_buttons(int32_t y_offset) {
     MessageWindowState& w = message_window;
-    int32_t ox = frame_state.letterbox_x, oy = frame_state.letterbox_y + y_offset;
+    int64_t ox = frame_state.letterbox_x, oy = int64_t{frame_state.letterbox_y} + y_offset;
     if (config_slot(SLOT_QUICK_BUTTONS_IN_GAME_AREA) == 0) {
         ox += system_word(S_WINDOW_X);
         oy += system_word(S_WINDOW_Y);
@@ -507,12 +508,14 @@ void draw_quick_buttons(int32_t y_offset) {
         if (!button_shown(n)) continue;
         const int32_t graph = b.graphs[b.state];
         if (b.zoom <= 0) {
-            dxlib_draw_graph(ox + b.x, oy + b.y, graph, 1);
+            dxlib_draw_graph(held_to_int32(ox + b.x), held_to_int32(oy + b.y), graph, 1);
             continue;
         }
-        const int32_t cx = ox + b.x + b.width / 2, cy = oy + b.y + b.height / 2;
-        const int32_t hw = b.width * (100 + b.zoom) / 200, hh = b.height * (100 + b.zoom) / 200;
-        dxlib_draw_extend_graph(cx - hw, cy - hh, cx + hw, cy + hh, graph, 1);
+        const int64_t cx = ox + b.x + b.width / 2, cy = oy + b.y + b.height / 2;
+        const int64_t hw = int64_t{b.width} * (100 + b.zoom) / 200;
+        const int64_t hh = int64_t{b.height} * (100 + b.zoom) / 200;
+        dxlib_draw_extend_graph(held_to_int32(cx - hw), held_to_int32(cy - hh),
+                                held_to_int32(cx + hw), held_to_int32(cy + hh), graph, 1);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "screens/game_hooks.h"
 #include "screens/screen_openers.h"
 #include "script/fields.h"
+#include "script/held_int.h"
 #include "script/variables.h"
 #include "shell/config.h"
 #include "shell/diagnostics.h"
@@ -74,16 +75,16 @@ void set_line_chars(int32_t width) {
 
 // The face's x by the x anchor mode; an unknown mode keeps the x it had.
 void place_face_x(int32_t width, int32_t fx) {
-    const int32_t ax = config.face_anchor_x;
+    const int64_t ax = config.face_anchor_x;
     switch (config.face_anchor_x_mode) {
         case 0:
-            face_picture.x = ax + fx;
+            face_picture.x = held_to_int32(ax + fx);
             break;
         case 1:
-            face_picture.x = ax - width / 2 + fx;
+            face_picture.x = held_to_int32(ax - width / 2 + fx);
             break;
         case 2:
-            face_picture.x = ax - width + fx;
+            face_picture.x = held_to_int32(ax - width + fx);
             break;
         default:
             break;
@@ -119,19 +120,20 @@ bool set_face_definition(const std::string& n) {
     } else {
         face_picture.base_graph = dxlib_create_graph_from_soft_image(face_picture.base_image);
         place_face_x(w, get_list_field_pixels(base, 1));
-        const int32_t fy = get_list_field_pixels(base, 2);
-        const int32_t ay = config.face_anchor_y;
-        const int32_t wy = system_word(S_WINDOW_Y);
-        const int32_t wh = message_window.window_height;
+        const int64_t fy = get_list_field_pixels(base, 2);
+        const int64_t ay = config.face_anchor_y;
+        // The window's place is a word that saves and scripts may set to anything.
+        const int64_t wy = system_word(S_WINDOW_Y);
+        const int64_t wh = message_window.window_height;
         switch (config.face_anchor_y_mode) {
             case 0:
-                face_picture.y = wy + wh - h + ay + fy;
+                face_picture.y = held_to_int32(wy + wh - h + ay + fy);
                 break;
             case 1:
-                face_picture.y = wy + ay - h / 2 + fy;
+                face_picture.y = held_to_int32(wy + ay - h / 2 + fy);
                 break;
             case 2:
-                face_picture.y = wy + wh - ay + fy;
+                face_picture.y = held_to_int32(wy + wh - ay + fy);
                 break;
             default:
                 break;
@@ -158,19 +160,19 @@ void set_face_plain(const std::string& n) {
     if (face_picture.base_image == -1) return;
     face_picture.base_graph = dxlib_create_graph_from_soft_image(face_picture.base_image);
     place_face_x(w, 0);
-    const int32_t ay = config.face_anchor_y;
-    const int32_t wy = system_word(S_WINDOW_Y);
-    const int32_t wh = message_window.window_height;
+    const int64_t ay = config.face_anchor_y;
+    const int64_t wy = system_word(S_WINDOW_Y);
+    const int64_t wh = message_window.window_height;
     switch (config.face_anchor_y_mode) {
         case 0:
-            face_picture.y = wy + wh - h + ay;
+            face_picture.y = held_to_int32(wy + wh - h + ay);
             break;
         case 1:
-            face_picture.y = wy + wh + ay;
+            face_picture.y = held_to_int32(wy + wh + ay);
             break;
         default:
             // No rule of its own: placed as a definition's base is in mode 2.
-            face_picture.y = wy + wh - ay;
+            face_picture.y = held_to_int32(wy + wh - ay);
             break;
     }
     shift_text_for_face(w);

@@ -16,6 +16,7 @@
 #include "screens/panels.h"
 #include "screens/screen_handlers.h"
 #include "screens/system_menu.h"
+#include "script/held_int.h"
 #include "script/interpreter.h"
 #include "script/variables.h"
 #include "shell/config.h"
@@ -103,14 +104,15 @@ void draw_spr_slot(int32_t slot, int32_t ox, int32_t oy) {
     if (body < 0 || body >= picture_store.sprite_bodies.slot_count) return;
     PartCacheSlot& b = picture_store.sprite_bodies.slots[body];
     if (b.life != 0) b.life = 4;
-    const int32_t x = ox + s.x + dx, y = oy + s.y + dy;
-    if (dxlib_draw_graph(x, y, b.graph, 1) == -1) return;
+    const int64_t x = int64_t{ox} + s.x + dx, y = int64_t{oy} + s.y + dy;
+    if (dxlib_draw_graph(held_to_int32(x), held_to_int32(y), b.graph, 1) == -1) return;
     for (int32_t i = 1; i < s.layer_count && i < SPRITE_LAYER_MAX; ++i) {
         const int32_t part = s.layers[i];
         if (part < 0 || part >= picture_store.sprite_parts.slot_count) continue;
         PartCacheSlot& p = picture_store.sprite_parts.slots[part];
         if (p.life != 0) p.life = 8;
-        if (dxlib_draw_graph(x + p.x, y + p.y, p.graph, 1) != -1 || p.name.empty()) continue;
+        const int32_t px = held_to_int32(x + p.x), py = held_to_int32(y + p.y);
+        if (dxlib_draw_graph(px, py, p.graph, 1) != -1 || p.name.empty()) continue;
         report_script_error(report_runtime, RETRY_REPORT + p.name);
         int32_t w = 0, h = 0;
         const int32_t image = load_graphic(p.name, &w, &h);
@@ -122,7 +124,7 @@ void draw_spr_slot(int32_t slot, int32_t ox, int32_t oy) {
         }
         dxlib_delete_graph(p.graph);
         p.graph = dxlib_create_graph_from_soft_image(image);
-        dxlib_draw_graph(x + p.x, y + p.y, p.graph, 1);
+        dxlib_draw_graph(px, py, p.graph, 1);
     }
 }
 
@@ -134,14 +136,16 @@ void draw_char_slot(int32_t slot, int32_t ox, int32_t oy) {
     PartCacheSlot& b = picture_store.sprite_bodies.slots[body];
     if (b.life != 0) b.life = 4;
     if (s.zoom == 0) {
-        dxlib_draw_graph(ox + s.x, oy + s.y, b.graph, 1);
+        dxlib_draw_graph(held_to_int32(int64_t{ox} + s.x), held_to_int32(int64_t{oy} + s.y),
+                         b.graph, 1);
         return;
     }
-    const int32_t w = s.width * s.zoom / 100;
-    const int32_t h = s.height * s.zoom / 100;
-    const int32_t left = s.centre_x - w / 2;
-    const int32_t top = s.centre_y - h / 2;
-    dxlib_draw_extend_graph(ox + left, oy + top, ox + left + w, oy + top + h, b.graph, 1);
+    const int64_t w = int64_t{s.width} * s.zoom / 100;
+    const int64_t h = int64_t{s.height} * s.zoom / 100;
+    const int64_t left = ox + s.centre_x - w / 2;
+    const int64_t top = oy + s.centre_y - h / 2;
+    dxlib_draw_extend_graph(held_to_int32(left), held_to_int32(top), held_to_int32(left + w),
+                            held_to_int32(top + h), b.graph, 1);
 }
 
 void draw_character_sprites(int32_t ox, int32_t oy) {
@@ -181,19 +185,20 @@ void draw_message_window() {
     if (system_word(S_WINDOW_SHOWN) == 0 && !fading) return;
 
     const int32_t layout = system_word(S_WINDOW_LAYOUT);
-    const int32_t wx = lb_x() + system_word(S_WINDOW_X);
-    const int32_t wy = lb_y() + system_word(S_WINDOW_Y);
+    const int64_t wx64 = int64_t{lb_x()} + system_word(S_WINDOW_X);
+    const int64_t wy64 = int64_t{lb_y()} + system_word(S_WINDOW_Y);
+    const int32_t wx = held_to_int32(wx64), wy = held_to_int32(wy64);
     set_opacity(window_opacity);
     if (layout != WINDOW_LAYOUT_FULL_TEXT) dxlib_draw_graph(wx, wy, window_graphs.window, 1);
     set_opacity(text_opacity);
     draw_message_glyphs();
     if (face_picture.shown != 0) {
-        const int32_t fx = lb_x() + renderer.quake_x + face_picture.x;
-        const int32_t fy = lb_y() + renderer.quake_y + face_picture.y;
-        dxlib_draw_graph(fx, fy, face_picture.base_graph, 1);
+        const int64_t fx = int64_t{lb_x()} + renderer.quake_x + face_picture.x;
+        const int64_t fy = int64_t{lb_y()} + renderer.quake_y + face_picture.y;
+        dxlib_draw_graph(held_to_int32(fx), held_to_int32(fy), face_picture.base_graph, 1);
         if (face_picture.part_graph != -1)
-            dxlib_draw_graph(fx + face_picture.part_x, fy + face_picture.part_y,
-                             face_picture.part_graph, 1);
+            dxlib_draw_graph(held_to_int32(fx + face_picture.part_x),
+                             held_to_int32(fy + face_picture.part_y), face_picture.part_graph, 1);
         if (layout != 1 && window_graphs.face_frame != -1)
             dxlib_draw_graph(wx, wy, window_graphs.face_frame, 1);
     }
@@ -203,14 +208,16 @@ void draw_message_window() {
         const ConfigSlots& slots = config.config_slots;
         const int32_t nox = slots[SLOT_NAME_TEXT_X], noy = slots[SLOT_NAME_TEXT_Y];
         if (slots[SLOT_NAME_PLATE_MODE] == 0) {
-            const int32_t px = wx + system_word(S_NAME_PLATE_X);
-            const int32_t py = wy + system_word(S_NAME_PLATE_Y);
+            const int64_t px = wx64 + system_word(S_NAME_PLATE_X);
+            const int64_t py = wy64 + system_word(S_NAME_PLATE_Y);
             set_opacity(g67);
-            dxlib_draw_graph(px, py, window_graphs.name_plate, 1);
+            dxlib_draw_graph(held_to_int32(px), held_to_int32(py), window_graphs.name_plate, 1);
             set_opacity(text_opacity);
-            dxlib_draw_graph(px + nox, py + noy, window_graphs.name_text, 1);
+            dxlib_draw_graph(held_to_int32(px + nox), held_to_int32(py + noy),
+                             window_graphs.name_text, 1);
         } else {
-            dxlib_draw_graph(wx + nox, wy + noy, window_graphs.name_text, 1);
+            dxlib_draw_graph(held_to_int32(wx64 + nox), held_to_int32(wy64 + noy),
+                             window_graphs.name_text, 1);
         }
     }
     draw_quick_buttons(0);
@@ -228,23 +235,23 @@ void draw_click_wait_icon() {
         if (++renderer.click_wait_cell >= slots[SLOT_CLICK_MARK_CELLS])
             renderer.click_wait_cell = 0;
     }
-    int32_t x = lb_x(), y = lb_y();
+    int64_t x = lb_x(), y = lb_y();
     switch (system_word(S_WINDOW_LAYOUT)) {
         case 0:
-            x += system_word(S_WINDOW_X) + slots[SLOT_CLICK_MARK_X];
-            y += system_word(S_WINDOW_Y) + slots[SLOT_CLICK_MARK_Y];
+            x += int64_t{system_word(S_WINDOW_X)} + slots[SLOT_CLICK_MARK_X];
+            y += int64_t{system_word(S_WINDOW_Y)} + slots[SLOT_CLICK_MARK_Y];
             break;
         case 1:
         case 2:
             // The text engine places the mark inside the window, like the layout-0 offsets.
-            x += system_word(S_WINDOW_X) + system_word(S_CLICK_MARK_X);
-            y += system_word(S_WINDOW_Y) + system_word(S_CLICK_MARK_Y);
+            x += int64_t{system_word(S_WINDOW_X)} + system_word(S_CLICK_MARK_X);
+            y += int64_t{system_word(S_WINDOW_Y)} + system_word(S_CLICK_MARK_Y);
             break;
         default:
             return;
     }
     const int32_t cw = window_graphs.click_wait_cell_width;
-    dxlib_draw_rect_graph(x, y, renderer.click_wait_cell * cw, 0, cw,
+    dxlib_draw_rect_graph(held_to_int32(x), held_to_int32(y), renderer.click_wait_cell * cw, 0, cw,
                           window_graphs.click_wait_height, window_graphs.click_wait, 1);
 }
 
@@ -363,7 +370,8 @@ void draw_scene_objects(int32_t layer) {
         const int32_t* w = &system_word(S_OBJECTS + 8 * i);
         if (w[0] != layer) continue;
         set_opacity(w[3]);
-        dxlib_draw_graph(ox + w[1], oy + w[2], scene_objects.graphs[i], 1);
+        dxlib_draw_graph(held_to_int32(int64_t{ox} + w[1]), held_to_int32(int64_t{oy} + w[2]),
+                         scene_objects.graphs[i], 1);
     }
     set_opacity(255);
 }

@@ -16,6 +16,7 @@
 #include "screens/game_hooks.h"
 #include "screens/screen_handlers.h"
 #include "script/fields.h"
+#include "script/held_int.h"
 #include "script/variables.h"
 #include "shell/config.h"
 #include "shell/frame_state.h"
@@ -29,8 +30,9 @@ namespace {
 // Lines of a '#' background definition after its name.
 constexpr int32_t DEFINITION_LINES = 10;
 
-void blend(int32_t x, int32_t y, int32_t image) {
-    alpha_blend_image_clipped(snapshot.screen_snapshot, x, y, image);
+// Places are summed in 64 bits: the words they come from may hold anything.
+void blend(int64_t x, int64_t y, int32_t image) {
+    alpha_blend_image_clipped(snapshot.screen_snapshot, held_to_int32(x), held_to_int32(y), image);
 }
 
 int32_t graphic(const std::string& name) {
@@ -112,14 +114,14 @@ void compose_sprites() {
             const int32_t p = s.layers[k];
             if (p < 0 || p >= parts.slot_count) continue;
             const PartCacheSlot& part = parts.slots[p];
-            blend(s.x + part.x, s.y + part.y, part.soft_image);
+            blend(int64_t{s.x} + part.x, int64_t{s.y} + part.y, part.soft_image);
         }
     }
 }
 
 void compose_window() {
-    const int32_t wx = system_word(S_WINDOW_X);
-    const int32_t wy = system_word(S_WINDOW_Y);
+    const int64_t wx = system_word(S_WINDOW_X);
+    const int64_t wy = system_word(S_WINDOW_Y);
     if (system_word(S_WINDOW_SHOWN) != 0) {
         blend(wx, wy, message_window.window_image);
         blend(wx + system_word(S_TEXT_X), wy + system_word(S_TEXT_Y),
@@ -129,8 +131,8 @@ void compose_window() {
         const ConfigSlots& slots = config.config_slots;
         const int32_t nox = slots[SLOT_NAME_TEXT_X], noy = slots[SLOT_NAME_TEXT_Y];
         if (slots[SLOT_NAME_PLATE_MODE] == 0) {
-            const int32_t px = wx + system_word(S_NAME_PLATE_X);
-            const int32_t py = wy + system_word(S_NAME_PLATE_Y);
+            const int64_t px = wx + system_word(S_NAME_PLATE_X);
+            const int64_t py = wy + system_word(S_NAME_PLATE_Y);
             blend(px, py, message_window.name_plate_image);
             blend(px + nox, py + noy, window_graphs.name_text_image);
         } else {
@@ -140,8 +142,8 @@ void compose_window() {
     if (face_picture.shown != 0) {
         blend(face_picture.x, face_picture.y, face_picture.base_image);
         if (face_picture.part_image != -1)
-            blend(face_picture.x + face_picture.part_x, face_picture.y + face_picture.part_y,
-                  face_picture.part_image);
+            blend(int64_t{face_picture.x} + face_picture.part_x,
+                  int64_t{face_picture.y} + face_picture.part_y, face_picture.part_image);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/sound.h"
 #include "scene/sound.h"
+#include "script/held_int.h"
 #include "script/variables.h"
 
 namespace vesk {
@@ -238,7 +239,9 @@ void set_wady_volume() {
     // Scripts may set the volume words to anything: the product is taken in 64 bits and the
     // attenuation held to what the buffer takes.
     int a = static_cast<int>(std::clamp<int64_t>(5420 - int64_t{master} * music / 12, 0, 9999));
-    int f = w.fade_counter != 0 ? static_cast<int>(int64_t{a} * w.fade_counter / WADY_FADE_END) : 0;
+    // A fade's first step is the script's own number: past the end reads as the end.
+    const int64_t faded = std::clamp(w.fade_counter, 0, WADY_FADE_END);
+    int f = w.fade_counter != 0 ? static_cast<int>(a * faded / WADY_FADE_END) : 0;
     if (sound_silenced()) f = 9999 - a;
     if (master == 0 || music == 0) {
         a = 9999;
@@ -271,7 +274,8 @@ void refill_wady_stream() {
     WadyStream& w = wady_stream;
     if (!sound_channels.sound_ready || w.buffer < 0 || !w.active) return;
     if (w.fade_counter != 0) {
-        w.fade_counter += w.fade_step;
+        // The step is a script's number: the sum is taken in 64 bits.
+        w.fade_counter = held_to_int32(int64_t{w.fade_counter} + w.fade_step);
         if (w.fade_counter > WADY_FADE_END) {
             stop_wady_stream();
             w.fade_counter = 0;

@@ -23,6 +23,7 @@
 #include "screens/screen_openers.h"
 #include "screens/system_definitions.h"
 #include "screens/system_menu.h"
+#include "script/held_int.h"
 #include "shell/config.h"
 #include "shell/font_setup.h"
 #include "shell/frame_state.h"
@@ -82,17 +83,13 @@ void toggle(int n) {
     g(n) = g(n) == 0 ? 1 : 0;
 }
 
-// Positions from the definition texts may be anything; sums are held at the 32-bit edge.
-int32_t clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 // Arrow box `which` (1 left, 2 right) of a slider.
 UiRect arrow_box(const UiRect& r, int32_t which) {
     const int32_t* a = config.slider_arrows;
     const int64_t x = int64_t(r.left) + (which == 1 ? a[0] : a[2]);
     const int64_t y = int64_t(r.top) + (which == 1 ? a[1] : a[3]);
-    return {clamp32(x), clamp32(y), clamp32(x + a[4]), clamp32(y + a[5]), 1};
+    return {held_to_int32(x), held_to_int32(y), held_to_int32(x + a[4]), held_to_int32(y + a[5]),
+            1};
 }
 
 void free_pictures() {
@@ -143,12 +140,13 @@ int32_t knob_width() {
 // Copies a rectangle of `graph` to the same place on the screen.
 void copy_rect(int32_t graph, const UiRect& r, int32_t width, int32_t height) {
     if (graph == -1 || width <= 0 || height <= 0) return;
-    dxlib_draw_rect_graph(clamp32(int64_t(r.left) + frame_state.letterbox_x),
-                          clamp32(int64_t(r.top) + frame_state.letterbox_y), r.left, r.top, width,
-                          height, graph, 1);
+    dxlib_draw_rect_graph(held_to_int32(int64_t(r.left) + frame_state.letterbox_x),
+                          held_to_int32(int64_t(r.top) + frame_state.letterbox_y), r.left, r.top,
+                          width, height, graph, 1);
 }
 void copy_rect(int32_t graph, const UiRect& r) {
-    copy_rect(graph, r, clamp32(int64_t(r.right) - r.left), clamp32(int64_t(r.bottom) - r.top));
+    copy_rect(graph, r, held_to_int32(int64_t(r.right) - r.left),
+              held_to_int32(int64_t(r.bottom) - r.top));
 }
 
 void draw_button_from(int32_t graph, int32_t id) {
@@ -180,15 +178,15 @@ void draw_config_slider(int32_t id, int32_t value) {
         step = std::max(step, 1);
         int64_t bar = step * ((v * width / 256) / step);
         if (v != 0 && bar < 1) bar = 1;
-        copy_rect(config_screen.graphs[CONFIG_PICTURE_LIT], r, clamp32(bar),
-                  clamp32(int64_t(r.bottom) - r.top));
+        copy_rect(config_screen.graphs[CONFIG_PICTURE_LIT], r, held_to_int32(bar),
+                  held_to_int32(int64_t(r.bottom) - r.top));
         return;
     }
     const int32_t knob = config_screen.graphs[CONFIG_PICTURE_KNOB];
     if (knob == -1) return;
     const int64_t x = r.left + v * (width - knob_width()) / 256;
-    dxlib_draw_graph(clamp32(x + frame_state.letterbox_x),
-                     clamp32(int64_t(r.top) + frame_state.letterbox_y), knob, 1);
+    dxlib_draw_graph(held_to_int32(x + frame_state.letterbox_x),
+                     held_to_int32(int64_t(r.top) + frame_state.letterbox_y), knob, 1);
 }
 
 void draw_character_controls() {
@@ -203,8 +201,8 @@ void draw_character_controls() {
 
 void draw_text_window_sample() {
     const UiRect& r = rect(ID_SAMPLE);
-    const int32_t x = clamp32(int64_t(r.left) + frame_state.letterbox_x);
-    const int32_t y = clamp32(int64_t(r.top) + frame_state.letterbox_y);
+    const int32_t x = held_to_int32(int64_t(r.left) + frame_state.letterbox_x);
+    const int32_t y = held_to_int32(int64_t(r.top) + frame_state.letterbox_y);
     const int32_t opacity = std::clamp(g(SETTING_WINDOW_OPACITY), 0, 255);
     switch (system_definitions.tw_sample_type) {
         case 1:
@@ -226,10 +224,10 @@ void draw_text_window_sample() {
             }
             const int32_t dx = system_word(186), dy = system_word(187);
             if (window_graphs.text_layer_graph != -1)
-                dxlib_draw_rect_graph(clamp32(int64_t(x) + dx), clamp32(int64_t(y) + dy), 0, 0,
-                                      clamp32(int64_t(r.right) - dx),
-                                      clamp32(int64_t(r.bottom) - dy),
-                                      window_graphs.text_layer_graph, 1);
+                dxlib_draw_rect_graph(
+                    held_to_int32(int64_t(x) + dx), held_to_int32(int64_t(y) + dy), 0, 0,
+                    held_to_int32(int64_t(r.right) - dx), held_to_int32(int64_t(r.bottom) - dy),
+                    window_graphs.text_layer_graph, 1);
             break;
         }
         default:

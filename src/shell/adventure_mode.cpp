@@ -35,7 +35,9 @@ void run_adventure_step() {
         case WAIT_CLICK_END_PAGE:
         case WAIT_CLICK:
             if (message_text.auto_mode != 0 && message_text.auto_wait_frames != 0) {
-                --message_text.auto_wait_frames;
+                // A count below 0 (from a script's S20) counts as run out.
+                int32_t& frames = message_text.auto_wait_frames;
+                frames = frames > 0 ? frames - 1 : 0;
                 // The page waits for the voice however short the auto wait.
                 if (message_text.auto_wait_frames == 0 && is_voice_playing())
                     message_text.auto_wait_frames = 1;

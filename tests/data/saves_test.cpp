@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "compiled_story.h"
 #include "data/archives.h"
 #include "data/media.h"
 #include "ogg_fixture.h"
@@ -21,7 +22,10 @@
 #include "scene/layers.h"
 #include "scene/message_pages.h"
 #include "scene/message_text.h"
+#include "scene/message_window.h"
 #include "scene/objects.h"
+#include "scene/renderer.h"
+#include "scene/scene_fixture.h"
 #include "scene/sound.h"
 #include "scene/sprites.h"
 #include "screens/save_load.h"
@@ -55,32 +59,37 @@ Bytes read_file(const std::string& path) {
     return b;
 }
 
+// Saves go to `folder` with a 160 x 120 thumbnail and pages of 6 slots; the story may save.
+void use_save_folder(const test::TempDir& folder) {
+    message_text.page_lines.clear();
+    message_text.speaker_name.clear();
+    layers.background.bg_name.clear();
+    layers.zoom.picture = -1;
+    for (SpriteSlot& s : sprites.sprite_slots)
+        s.name.clear();
+    ConfigSlots& c = config.config_slots;
+    c[SLOT_SAVE_THUMBNAIL_WIDTH] = 160;
+    c[SLOT_SAVE_THUMBNAIL_HEIGHT] = 120;
+    c[SLOT_SAVE_COLUMNS] = 2;  // 6 slots a page
+    c[SLOT_SAVE_ROWS] = 3;
+    c[SLOT_SAVE_PAGES] = 10;
+    c[SLOT_AUTO_SAVE_PAGE] = 3;   // auto saves from slot 13
+    c[SLOT_QUICK_SAVE_PAGE] = 4;  // quick saves from slot 19
+    config.settings_registry_section = "TEST";
+    set_registry_file(folder.file("registry.ini"));
+    shell.save_folder = folder.path();
+    shell.quit_requested = 0;
+    frame_loop.game_mode = GAME_MODE_ADVENTURE;
+    system_word(S_SAVING_MODE) = 1;
+}
+
 struct SavesTest : ::testing::Test {
     test::TempDir dir;
     std::vector<std::string> reports;
 
     void SetUp() override {
         reset_engine_state();
-        message_text.page_lines.clear();
-        message_text.speaker_name.clear();
-        layers.background.bg_name.clear();
-        layers.zoom.picture = -1;
-        for (SpriteSlot& s : sprites.sprite_slots)
-            s.name.clear();
-        ConfigSlots& c = config.config_slots;
-        c[SLOT_SAVE_THUMBNAIL_WIDTH] = 160;
-        c[SLOT_SAVE_THUMBNAIL_HEIGHT] = 120;
-        c[SLOT_SAVE_COLUMNS] = 2;  // 6 slots a page
-        c[SLOT_SAVE_ROWS] = 3;
-        c[SLOT_SAVE_PAGES] = 10;
-        c[SLOT_AUTO_SAVE_PAGE] = 3;   // auto saves from slot 13
-        c[SLOT_QUICK_SAVE_PAGE] = 4;  // quick saves from slot 19
-        config.settings_registry_section = "TEST";
-        set_registry_file(dir.file("registry.ini"));
-        shell.save_folder = dir.path();
-        shell.quit_requested = 0;
-        frame_loop.game_mode = GAME_MODE_ADVENTURE;
-        system_word(S_SAVING_MODE) = 1;
+        use_save_folder(dir);
         set_report_observer([this](int, std::string_view m) { reports.emplace_back(m); });
     }
     // Other tests of a binary find the engine as it starts, not as this test left it.
@@ -322,6 +331,144 @@ TEST_F(SavesTest, OutOfRangeTextPositionAndLayoutWordsInASlotFile) {
         place_message_char(0x8250, "\x82\x50", 2);
         draw_ruby_text("a");
     }
+}
+
+// A game with pictures for every layer of the scene, saving into a folder of its own.
+struct SavedSceneTest : test::SceneTest {
+    test::TempDir saves;
+
+    void SetUp() override {
+        SceneTest::SetUp();
+        const test::PixelFn white = [](int, int) { return 0xFFFFFFFFu; };
+        for (const char* name : {"DOT", "SYS_TW", "SYS_NP"})
+            add_png(std::string("pictures/") + name + ".png", 8, 8, white);
+        source.write("scripts/_DEF.S", std::string());
+        source.write("scripts/STORY.S", std::string("@SLEEP 30000\r\n@SLEEP 30000\r\n"));
+        open_game();
+        use_save_folder(saves);
+        load_window_graphics();
+    }
+    void TearDown() override {
+        set_registry_file("");
+        SceneTest::TearDown();
+    }
+
+    // Frames as the player meets them: typing with ruby, the click wait counted down by the
+    // auto mode, drawing, and a save that composes the scene for its thumbnail.
+    static void play_frames() {
+        // The load's transition holds the game step until it ends.
+        for (int i = 0; i < 120 && transitions.effect_running != 0; ++i)
+            run_frame();
+        message_text.pending_text = "\x82\xa0[~\x82\xa0]\x82\xa0";
+        for (int i = 0; i < 3; ++i) {
+            advance_message_text();
+            run_frame();
+        }
+        // A wait that keeps the page, as its record starts it, after the story's sleep.
+        frame_loop.wait_timer_ms = 0;
+        script_state.wait_state = WAIT_CLICK;
+        compute_auto_wait(20);
+        for (int i = 0; i < 3; ++i) {
+            run_frame();
+            update_quick_button_hover();
+            draw_screen();
+        }
+        system_word(S_SAVING_MODE) = 1;
+        save_game(2);
+    }
+};
+
+// The words a slot restores for the scene, as far out as they go: each use after the load (draw
+// places, zoom steps and products, typing, the auto wait, the resume line, the thumbnail) stays
+// within int in every layout of the window and the sprites.
+TEST_F(SavedSceneTest, OutOfRangeSceneWordsInASlotFileAreDrawnAndStepped) {
+    const struct {
+        int32_t fill, sprite_count, window_layout, zoom_mode;
+    } cases[] = {
+        {INT32_MAX, 3, 0, 2}, {INT32_MIN, -1, 0, 0},  {INT32_MAX - 1, INT32_MAX, 2, 0},
+        {1 << 30, -1, 99, 2}, {INT32_MAX, -1, 99, 2}, {INT32_MIN + 1, 1, 99, 3},
+    };
+    // Every word of the scene; the others hold the story's place and the scripts' own.
+    const std::pair<int, int> spans[] = {
+        {S_COLOUR_FILTER, S_FORCED_AUTO_SPEED},  {S_TEXT_COLOUR, S_TEXT_COLOUR + 7},
+        {S_SPRITE_ORDER, S_SPRITE_ORDER},        {S_SPRITE_Y, S_SPRITE_X + 14},
+        {S_SPRITE_MOTION, S_SPRITE_MOTION + 19}, {S_BACKGROUND_ZOOM, S_BACKGROUND_ZOOM + 11},
+        {S_CLICK_MARK_X, S_NAME_PLATE_Y},        {S_OBJECTS, S_OBJECTS + 8 * 32 - 1},
+        {S_MUSIC_NUMBER, S_MUSIC_NUMBER},        {S_RESUME_LINE, S_RESUME_LINE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fill << " sprites " << c.sprite_count << " layout "
+                                        << c.window_layout << " zoom " << c.zoom_mode);
+        ASSERT_EQ(load_script_slot("STORY", 0), 0);
+        set_background("DOT", -1);
+        for (int i = 0; i < SCENE_OBJECT_COUNT; ++i)
+            scene_objects.names[i] = "DOT";
+        for (SpriteSlot& s : sprites.sprite_slots)
+            s.name = "DOT";
+        face_picture.face_name = "DOT";
+        message_text.speaker_name = "A";
+        message_text.page_lines.clear();
+        message_text.page_lines.add("\x82\xa0[~\x82\xa0]\x82\xa0");
+        system_word(S_SAVING_MODE) = 1;
+        ASSERT_TRUE(save_game(1));
+
+        // The S block as it lies in memory, written back over the file's.
+        Bytes file = read_file(saves.file("save01.sav"));
+        int32_t* s_words = vars.system_vars;
+        for (const auto& [first, last] : spans)
+            for (int w = first; w <= last; ++w)
+                s_words[w] = w % 2 != 0 ? c.fill : ~c.fill;
+        s_words[S_ZOOM_MODE] = c.zoom_mode;
+        s_words[S_ZOOM_FRAMES] = 5;
+        for (int i = 0; i < SCENE_OBJECT_COUNT; ++i)
+            s_words[S_OBJECTS + 8 * i] = 1 + i % 3;  // layers 1-3
+        s_words[S_WINDOW_LAYOUT] = c.window_layout;
+        s_words[S_SAVED_SPRITE_COUNT] = c.sprite_count;
+        s_words[S_SAVED_NAME_PLATE] = 1;
+        s_words[S_WINDOW_SHOWN] = 1;
+        std::memcpy(file.data() + file.size() - sizeof vars.system_vars, s_words,
+                    sizeof vars.system_vars);
+        saves.write("save01.sav", file);
+        load_game(1);
+        EXPECT_EQ(shell.quit_requested, 0);
+        play_frames();
+    }
+}
+
+// Scripts set the same words with their own arithmetic: the same uses stay within int.
+TEST_F(SavedSceneTest, OutOfRangeSceneWordsSetByScripts) {
+    const char* const kFar = "9999*9999*21";  // 2099580021
+    const struct {
+        const char* what;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"window", {"S184", "S185", "S186", "S187", "S194", "S195", "S182", "S183"}},
+        {"typing", {"S190", "S192", "S193"}},
+        {"objects", {"S201", "S202", "S209", "S210"}},
+        {"zoom", {"S155", "S156", "S151", "S153", "S154", "S159", "S160", "S161"}},
+        {"auto speed", {"S20"}},
+    };
+    for (const char* sign : {"", "0-"})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << " " << sign);
+            std::vector<std::string> lines = {"!S14=1", "!S200=1", "!S208=2", "!S150=2", "!S152=5"};
+            for (const std::string& w : c.words)
+                lines.push_back("!" + w + "=" + sign + kFar);
+            lines.push_back("@SLEEP 30000");
+            ASSERT_TRUE(test::load_source(lines, 0, "STORY"));
+            script_state.wait_state = WAIT_NONE;
+            frame_loop.wait_timer_ms = 0;
+            message_text.output_state = OUTPUT_IDLE;
+            transitions.effect_running = 0;
+            for (int i = 0; i < SCENE_OBJECT_COUNT; ++i)
+                scene_objects.graphs[i] =
+                    dxlib_create_graph_from_soft_image(load_graphic("DOT", nullptr, nullptr));
+            set_background("DOT", -1);
+            run_frame();
+            EXPECT_EQ(system_word(std::stoi(c.words[0].substr(1))),
+                      sign[0] == '\0' ? 2099580021 : -2099580021);
+            play_frames();
+        }
 }
 
 TEST_F(SavesTest, SlotSaveNeedsStoryMode) {

@@ -280,6 +280,8 @@ TEST_F(WadyStreamTest, FadeVolumeAndPause) {
         {128, 128, 0, true, OVERLAY_PANIC_PICTURE, 9999},
         {0, 255, 0, true, OVERLAY_NONE, 9999},
         {255, 0, 300, true, OVERLAY_NONE, 9999},
+        // A fade's first step is a script's number: one past the end fades as the end does.
+        {128, 128, INT32_MAX, true, OVERLAY_NONE, 4055 + 4055},
     };
     for (const Case& c : cases) {
         setting(SETTING_MASTER_VOLUME) = c.master;
@@ -309,6 +311,13 @@ TEST_F(WadyStreamTest, FadeVolumeAndPause) {
     EXPECT_FALSE(wady_stream.active);
     EXPECT_EQ(wady_stream.fade_counter, 0);
     EXPECT_EQ(wady_stream.wady_playing, WADY_STOPPED);
+
+    // The largest step a script can give ends the fade in its first frame.
+    ASSERT_EQ(open_wady_stream(archive(w), 100), 0);
+    start_wady_fade(INT32_MAX);
+    run_frames(1);
+    EXPECT_FALSE(wady_stream.active);
+    EXPECT_EQ(wady_stream.fade_counter, 0);
 }
 
 TEST_F(WadyStreamTest, BadStreamsAreRefused) {
