@@ -319,7 +319,8 @@ void run_auto_action() {
         finish_text_at_once();
         return;
     }
-    t.auto_mode = (255 - auto_speed_value()) / 16 + 1;
+    // G69 is a word scripts may set to anything.
+    t.auto_mode = held_to_int32((int64_t{255} - auto_speed_value()) / 16 + 1);
     if (script_state.wait_state != WAIT_NONE) compute_auto_wait(10);
 }
 

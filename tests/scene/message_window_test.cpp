@@ -342,6 +342,13 @@ TEST_F(MessageWindowTest, ClicksRunTheButtonActions) {
     hover(4);
     ASSERT_TRUE(click_quick_button());
     EXPECT_EQ(message_text.auto_mode, 0);
+    // A G69 a script set far out of range gives a slow auto mode, no overflow.
+    setting(SETTING_AUTO_SPEED) = INT32_MIN;
+    hover(4);
+    ASSERT_TRUE(click_quick_button());
+    EXPECT_EQ(message_text.auto_mode, (int64_t{255} - INT32_MIN) / 16 + 1);
+    hover(4);
+    ASSERT_TRUE(click_quick_button());
 
     // Nothing taken outside a button, with the window hidden or under an uncuttable effect.
     frame_state.mouse_y = 0;
