@@ -541,6 +541,18 @@ TEST(MakeGame, WarnsWhatTheSystemScreensLack) {
               warnings.end());
 }
 
+// The game maker's warnings that begin with one of `prefixes`, a line each.
+std::string warnings_about(const test::TempDir& src, const test::TempDir& game,
+                           std::initializer_list<std::string_view> prefixes) {
+    std::vector<std::string> errors, warnings;
+    EXPECT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings));
+    std::string all;
+    for (const std::string& w : warnings)
+        for (const std::string_view prefix : prefixes)
+            if (w.starts_with(prefix)) all += w + "\n";
+    return all;
+}
+
 // A game that opens the dictionary is told of each of its pictures that is missing: the
 // page, the six buttons and the picture of each entry mon_dic holds.
 TEST(MakeGame, WarnsWhatTheDictionaryLacks) {
@@ -556,14 +568,7 @@ TEST(MakeGame, WarnsWhatTheDictionaryLacks) {
     const char* const pictures[] = {"sys_mp_base",  "SYS_MP_BAR",   "SYS_MP_BACK1",
                                     "SYS_MP_NEXT1", "SYS_MP_EXIT1", "SYS_MP_UP1",
                                     "SYS_MP_DOWN1", "mondic001",    "mondic003"};
-    auto dictionary_warnings = [&] {
-        std::vector<std::string> errors, warnings;
-        EXPECT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings));
-        std::string all;
-        for (const std::string& w : warnings)
-            if (w.starts_with("dictionary: ")) all += w + "\n";
-        return all;
-    };
+    auto dictionary_warnings = [&] { return warnings_about(src, game, {"dictionary: "}); };
 
     const std::string before = dictionary_warnings();
     for (const char* name : pictures)
@@ -622,12 +627,7 @@ TEST(MakeGame, WarnsWhatTheMapAndTheCourseSelectLack) {
         "course select: no picture sys_cs_e2: ",
     };
     auto screen_warnings = [&] {
-        std::vector<std::string> errors, warnings;
-        EXPECT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings));
-        std::string all;
-        for (const std::string& w : warnings)
-            if (w.starts_with("map screen: ") || w.starts_with("course select: ")) all += w + "\n";
-        return all;
+        return warnings_about(src, game, {"map screen: ", "course select: "});
     };
 
     const std::string before = screen_warnings();
