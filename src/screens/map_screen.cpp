@@ -40,8 +40,6 @@ constexpr int MAP_LIT = 0;
 
 constexpr char kMapDefinition[] = "mapctrl";
 
-using Point = CoursePoint;
-
 int16_t& v(int n) {
     return vars.v_vars[n];
 }
@@ -64,7 +62,7 @@ void load_pictures(const char* const (&names)[MAP_LOADED_PICTURES]) {
     }
 }
 
-void blend_and_free(int32_t dst, Point at, std::string_view name) {
+void blend_and_free(int32_t dst, CoursePoint at, std::string_view name) {
     int32_t image = load_archive_image(name);
     alpha_blend_image_clipped(dst, at.x, at.y, image);
     free_image(image);
@@ -324,7 +322,7 @@ void hover_map_screen() {
         m.hover = 0;
         for (int32_t k = 1; k <= 3; ++k) {
             if (k == 3 && v(V_THIRD_COURSE_OPEN) == 0) continue;
-            const Point p = COURSE_PANEL_AT[k - 1];
+            const CoursePoint p = COURSE_PANEL_AT[k - 1];
             if (holds(x, y, p.x, p.y, p.x + COURSE_PANEL_W, p.y + COURSE_PANEL_H)) m.hover = k;
         }
         return;

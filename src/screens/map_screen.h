@@ -21,13 +21,35 @@ constexpr int MAP_BUTTON_ID = 200;  // hover id of button 0
 
 // The pictures the two screens take from the archives. The course select: its base, with the
 // course panels blended into it (the third course's open, then locked), and its pictures:
-// the panels lit under the mouse, then the marks ("d" the 6th and 9th of courses 1 and 2, "e"
-// the others; the second of each the next mark, blinking).
+// the panels lit under the mouse, then the marks (the second of each kind the next mark,
+// blinking).
 inline constexpr const char* COURSE_BASE_PICTURE = "sys_cs_base";
 inline constexpr const char* COURSE_PANEL_PICTURES[4] = {"sys_cs_a1", "sys_cs_b1", "sys_cs_c1",
                                                          "sys_cs_c3"};
 inline constexpr const char* COURSE_PICTURES[MAP_LOADED_PICTURES] = {
     "sys_cs_a2", "sys_cs_b2", "sys_cs_c2", "sys_cs_d1", "sys_cs_d2", "sys_cs_e1", "sys_cs_e2"};
+
+// The course select's fixed places, made for a 1280 x 720 game: each course's panel corner,
+// which is also its hover box's corner, the box's size (right and bottom excluded), and the
+// first of the course's row of marks, the others following COURSE_MARK_GAP to the right.
+struct CoursePoint {
+    int32_t x, y;
+};
+inline constexpr CoursePoint COURSE_PANEL_AT[3] = {{212, 100}, {644, 100}, {428, 388}};
+constexpr int32_t COURSE_PANEL_W = 423, COURSE_PANEL_H = 231;
+inline constexpr CoursePoint COURSE_MARK_AT[3] = {{267, 343}, {700, 343}, {483, 631}};
+constexpr int32_t COURSE_MARK_GAP = 32;
+constexpr int32_t COURSE_MARKS = 10;  // marks shown per course
+
+// Indexes into COURSE_PICTURES: the "d" mark and its blinking next mark, then the "e" ones.
+constexpr int COURSE_MARK_D = 3, COURSE_MARK_D_NEXT = 4, COURSE_MARK_E = 5, COURSE_MARK_E_NEXT = 6;
+
+// Mark i (from 0) of course k (1-3) is drawn with the "d" pictures at the 6th and 9th place
+// of courses 1 and 2, else with the "e" pictures.
+constexpr bool course_mark_uses_d(int32_t course, int32_t mark) {
+    return (mark == 5 || mark == 8) && (course == 1 || course == 2);
+}
+
 // The map: its base, and its pictures: the base map lit (a place's box is copied out of it
 // under the mouse), then the buttons as they stand and under the mouse. Its pages are
 // map_page_picture(n).
@@ -60,27 +82,6 @@ struct MapLine {
     int32_t values[4] = {};
 };
 MapLine read_map_line(std::string_view line);
-
-// The course select's fixed places, made for a 1280 x 720 game: each course's panel corner,
-// which is also its hover box's corner, the box's size (right and bottom excluded), and the
-// first of the course's row of marks, the others following MARK_GAP to the right.
-struct CoursePoint {
-    int32_t x, y;
-};
-inline constexpr CoursePoint COURSE_PANEL_AT[3] = {{212, 100}, {644, 100}, {428, 388}};
-constexpr int32_t COURSE_PANEL_W = 423, COURSE_PANEL_H = 231;
-inline constexpr CoursePoint COURSE_MARK_AT[3] = {{267, 343}, {700, 343}, {483, 631}};
-constexpr int32_t COURSE_MARK_GAP = 32;
-constexpr int32_t COURSE_MARKS = 10;  // marks shown per course
-
-// Indexes into COURSE_PICTURES: the "d" mark and its blinking next mark, then the "e" ones.
-constexpr int COURSE_MARK_D = 3, COURSE_MARK_D_NEXT = 4, COURSE_MARK_E = 5, COURSE_MARK_E_NEXT = 6;
-
-// Mark i (from 0) of course k (1-3) is drawn with the "d" pictures at the 6th and 9th place
-// of courses 1 and 2, else with the "e" pictures.
-constexpr bool course_mark_uses_d(int32_t course, int32_t mark) {
-    return (mark == 5 || mark == 8) && (course == 1 || course == 2);
-}
 
 struct MapButton {
     int32_t present = 0;
