@@ -7,6 +7,7 @@
 #include "platform/sound.h"
 #include "scene/sound.h"
 #include "script/held_int.h"
+#include "script/records.h"
 #include "script/variables.h"
 
 namespace vesk {
@@ -22,13 +23,6 @@ void build_delta_table() {
     w.delta_table[64] = 0;
     for (int i = 1; i < 64; ++i)
         w.delta_table[64 + i] = static_cast<int16_t>(-WADY_DELTA_STEPS[i]);
-}
-
-uint32_t le32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
 // Reads `bytes` bytes at `position` into the raw buffer; what the file does not hold is zero.
@@ -153,8 +147,8 @@ int open_wady_stream(std::string_view archive_path, uint32_t offset) {
     } catch (const std::exception&) {
         return 1;
     }
-    const int channels = le16(h + 6);
-    const uint32_t rate = le32(h + 8);
+    const int channels = load_u16(h + 6);
+    const uint32_t rate = load_u32(h + 8);
     if (std::memcmp(h, "WADY", 4) != 0 || channels < 1 || channels > 2 || rate < 1 ||
         rate > WADY_MAX_RATE)
         return 1;
@@ -173,13 +167,13 @@ int open_wady_stream(std::string_view archive_path, uint32_t offset) {
     const int64_t data_start = static_cast<int64_t>(offset) + WADY_HEADER_SIZE;
     // Data the file does not hold is not there.
     w.data_length = static_cast<uint32_t>(
-        std::clamp<int64_t>(file_bytes - data_start, 0, static_cast<int64_t>(le32(h + 12))));
+        std::clamp<int64_t>(file_bytes - data_start, 0, static_cast<int64_t>(load_u32(h + 12))));
     w.chunk = w.rate * 2 * w.channels;
     w.data_end = data_start + w.data_length;
-    const uint32_t loop_start = le32(h + 24);
+    const uint32_t loop_start = load_u32(h + 24);
     w.loop_position = data_start + (loop_start < w.data_length ? loop_start : 0);
-    w.loop_predictors[0] = static_cast<int16_t>(le16(h + 28));
-    w.loop_predictors[1] = static_cast<int16_t>(le16(h + 30));
+    w.loop_predictors[0] = static_cast<int16_t>(load_u16(h + 28));
+    w.loop_predictors[1] = static_cast<int16_t>(load_u16(h + 30));
     w.predictors[0] = 0;
     w.predictors[1] = 0;
     w.read_position = data_start;
@@ -200,10 +194,10 @@ int open_wady_stream(std::string_view archive_path, uint32_t offset) {
     }
 
     // The buffer takes the header's own PCM format record.
-    const int format_tag = le16(h + 32);
-    const int format_channels = le16(h + 34);
-    const int format_rate = static_cast<int>(std::min<uint32_t>(le32(h + 36), 0x7FFFFFFF));
-    const int format_bits = le16(h + 46);
+    const int format_tag = load_u16(h + 32);
+    const int format_channels = load_u16(h + 34);
+    const int format_rate = static_cast<int>(std::min<uint32_t>(load_u32(h + 36), 0x7FFFFFFF));
+    const int format_bits = load_u16(h + 46);
     if (format_tag == 1 && format_bits == 16)
         w.buffer = create_stream_buffer(format_channels, format_rate, buffer_bytes);
     if (w.buffer >= 0) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "scene/wady_stream.h"
+#include "script/records.h"
 
 namespace vesk {
 
@@ -15,13 +16,6 @@ constexpr uint16_t kExtensible = 0xFFFE;
 // The extensible format's sub-format GUID after its first two bytes (the format tag).
 constexpr uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                    0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
-uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t le32(const uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // A chunk id as it can be printed.
 std::string chunk_name(const uint8_t* id) {
@@ -63,7 +57,7 @@ WavSound read_wav(std::span<const uint8_t> bytes) {
         refuse("not a WAV file (no RIFF WAVE header)");
     // The RIFF size bounds the chunks; a writer that never filled it in (0 or larger than
     // the file) leaves the file's own end.
-    const uint64_t riff_end = uint64_t{le32(b + 4)} + 8;
+    const uint64_t riff_end = uint64_t{load_u32(b + 4)} + 8;
     const size_t end = riff_end >= 12 && riff_end < bytes.size() ? riff_end : bytes.size();
 
     std::optional<std::span<const uint8_t>> fmt;
@@ -71,7 +65,7 @@ WavSound read_wav(std::span<const uint8_t> bytes) {
     size_t pos = 12;
     while (end - pos >= 8) {
         const uint8_t* id = b + pos;
-        const uint32_t size = le32(b + pos + 4);
+        const uint32_t size = load_u32(b + pos + 4);
         const size_t there = end - pos - 8;
         if (size > there)
             refuse("the " + chunk_name(id) + " chunk states " + std::to_string(size) +
@@ -93,21 +87,21 @@ WavSound read_wav(std::span<const uint8_t> bytes) {
     const uint8_t* f = fmt->data();
     if (fmt->size() < 16)
         refuse("the 'fmt ' chunk is " + std::to_string(fmt->size()) + " bytes, under 16");
-    uint32_t tag = le16(f);
+    uint32_t tag = load_u16(f);
     if (tag == kExtensible) {
         if (fmt->size() < 40)
             refuse("the extensible 'fmt ' chunk is " + std::to_string(fmt->size()) +
                    " bytes, under 40");
         if (std::memcmp(f + 26, kGuidTail, sizeof kGuidTail) != 0)
             refuse("an extensible format of unknown kind: " + kWant);
-        tag = le16(f + 24);
+        tag = load_u16(f + 24);
     }
     if (tag != kPcm)
         refuse("sample format " + std::to_string(tag) + format_name(tag) + ", not PCM: " + kWant);
-    const uint32_t channels = le16(f + 2);
-    const uint32_t rate = le32(f + 4);
-    const uint32_t block = le16(f + 12);
-    const uint32_t bits = le16(f + 14);
+    const uint32_t channels = load_u16(f + 2);
+    const uint32_t rate = load_u32(f + 4);
+    const uint32_t block = load_u16(f + 12);
+    const uint32_t bits = load_u16(f + 14);
     if (bits != 16) refuse(std::to_string(bits) + "-bit samples: " + kWant);
     if (channels != 1 && channels != 2)
         refuse(std::to_string(channels) + " channels: WADY music is mono or stereo");
@@ -127,7 +121,7 @@ WavSound read_wav(std::span<const uint8_t> bytes) {
     s.rate = static_cast<int>(rate);
     s.samples.resize(data->size() / 2);
     for (size_t i = 0; i < s.samples.size(); ++i)
-        s.samples[i] = static_cast<int16_t>(le16(data->data() + 2 * i));
+        s.samples[i] = static_cast<int16_t>(load_u16(data->data() + 2 * i));
     return s;
 }
 
