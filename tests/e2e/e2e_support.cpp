@@ -13,17 +13,11 @@
 #include "platform/png_reader/png_reader.h"
 #include "platform/soft_image.h"
 #include "test_support.h"
+#include "tools/wav_reader.h"
 
 namespace vesk::test {
 
 namespace {
-
-uint32_t le(const std::string& b, size_t at, int bytes) {
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = v << 8 | static_cast<uint8_t>(b[at + i]);
-    return v;
-}
 
 // The region of the picture, each output pixel the rounded mean of its block.
 Picture cut(const Picture& p, const ShotRegion& r) {
@@ -143,31 +137,18 @@ double Wav::rms(double from, double to) const {
 }
 
 bool read_wav(const std::string& path, Wav& wav) {
-    std::string b;
-    if (!read_whole_file(from_os_path(path), b) || b.size() < 44) return false;
-    if (b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return false;
-    // Chunks after the RIFF header: "fmt " then "data" (others are stepped over).
-    size_t at = 12;
-    bool have_format = false;
-    while (at + 8 <= b.size()) {
-        const std::string id = b.substr(at, 4);
-        const size_t size = le(b, at + 4, 4);
-        const size_t body = at + 8;
-        if (body + size > b.size()) return false;
-        if (id == "fmt " && size >= 16) {
-            if (le(b, body, 2) != 1) return false;  // PCM only
-            wav.channels = static_cast<int>(le(b, body + 2, 2));
-            wav.rate = static_cast<int>(le(b, body + 4, 4));
-            wav.bits = static_cast<int>(le(b, body + 14, 2));
-            have_format = wav.bits == 16;
-        } else if (id == "data" && have_format) {
-            wav.samples.resize(size / 2);
-            std::memcpy(wav.samples.data(), b.data() + body, wav.samples.size() * 2);
-            return true;
-        }
-        at = body + size + (size & 1);
+    std::vector<uint8_t> bytes;
+    if (!read_whole_file(from_os_path(path), bytes)) return false;
+    try {
+        WavSound sound = vesk::read_wav(bytes);
+        wav.rate = sound.rate;
+        wav.channels = sound.channels;
+        wav.bits = 16;
+        wav.samples = std::move(sound.samples);
+        return true;
+    } catch (const WavError&) {
+        return false;
     }
-    return false;
 }
 
 }  // namespace vesk::test
