@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "data/archives.h"
+#include "platform/error_box.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 
@@ -29,10 +30,29 @@ std::string media_name(std::string_view name) {
     return upper;
 }
 
+// Said once a run: a disk that is full stays full, and every later piece would say the same.
+void report_copy_failure(const std::string& path, const std::string& reason) {
+    if (media_state.copy_failure_reported) return;
+    media_state.copy_failure_reported = true;
+    const std::string shown = from_os_path(to_os_path(path));
+    print_diagnostic("vesk: cannot write " + (shown.empty() ? path : shown) + ": " + reason +
+                     "; music, voices and movies that cannot be copied there stay silent");
+}
+
+// The entry's copy in the temporary folder, or empty when it cannot be written whole (a full
+// disk): that piece stays silent and the game goes on, and no cut file is left to fill the
+// disk further. An archive that ends inside the entry still gives a shorter file.
 std::string copy_out(const ArchiveEntry& entry, const std::string& name, bool movie, int slot) {
     const std::string path = media_state.temp_folder + name + (movie ? ".mpg" : ".ogg");
-    media_state.extracted_paths[slot] = path;
-    File out = File::open(path, FileMode::write);
+    File out = File::try_open(path, FileMode::write);
+    if (!out.is_open()) {
+        report_copy_failure(path, out.failure_reason());
+        return {};
+    }
+    // Kept before the archive opens: should that throw, the next deletion still finds the file.
+    std::string& kept = media_state.extracted_paths[slot];
+    const std::string before = kept;
+    kept = path;
     File in = File::open(entry.archive, FileMode::read);
     in.seek(entry.offset);
     std::vector<uint8_t> buffer(MEDIA_COPY_CHUNK);
@@ -46,7 +66,14 @@ std::string copy_out(const ArchiveEntry& entry, const std::string& name, bool mo
             if (n == 0) break;
             got += n;
         }
-        out.write_all(buffer.data(), got);
+        if (!out.try_write_all(buffer.data(), got)) {
+            report_copy_failure(path, out.failure_reason());
+            out.close();
+            // As for an absent entry the slot keeps its earlier file, unless this copy was
+            // written over it. A file that will not go is left to the next deletion.
+            if (delete_file(path)) kept = before == path ? std::string() : before;
+            return {};
+        }
         if (got < want) break;  // the archive ends inside the entry: a shorter file
         remaining -= want;
     }

@@ -15,12 +15,16 @@ struct MediaState {
     std::string temp_folder;
     // Last files written: [0] by extract_archived_media, [1] by extract_append_media.
     std::string extracted_paths[2];
+    // A copy that could not be written has been reported on stderr.
+    bool copy_failure_reported = false;
 };
 extern MediaState media_state;
 
 // Mode 0: a movie of vk_anim.vsk to NAME.mpg (".MPG" dropped from the name); other modes: an
 // Ogg piece of vk_ogm.vsk to NAME.ogg. The file's path, or empty when absent. Names holding
-// '/', '\', ':' or ".." count as absent. Throws FileOpenError when a file cannot be opened.
+// '/', '\', ':' or ".." count as absent, and so does an entry whose copy cannot be written
+// whole (a full disk; reported once on stderr). Throws FileOpenError when the archive cannot
+// be opened.
 std::string extract_archived_media(std::string_view name, int mode);
 
 // Append archives 9-1: mode 0 an Ogg entry to NAME.ogg, mode 1 a movie entry to NAME.mpg.

@@ -109,7 +109,8 @@ File::~File() {
     close();
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_), name_(std::move(other.name_)) {
+File::File(File&& other) noexcept
+    : fd_(other.fd_), error_(other.error_), name_(std::move(other.name_)) {
     other.fd_ = -1;
 }
 
@@ -117,6 +118,7 @@ File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         close();
         fd_ = other.fd_;
+        error_ = other.error_;
         name_ = std::move(other.name_);
         other.fd_ = -1;
     }
@@ -131,11 +133,17 @@ File File::try_open(std::string_view path, FileMode mode) {
 
 File File::try_open_os(const std::string& os_path, FileMode mode) {
     File f;
-    if (os_path.empty()) return f;
+    if (os_path.empty()) {
+        f.error_ = EILSEQ;  // the engine's name has no spelling on this system
+        return f;
+    }
     // Without O_NONBLOCK a named pipe would block the open until some other program opened
     // its other end.
     const int fd = ::open(os_path.c_str(), open_flags(mode) | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd < 0) return f;
+    if (fd < 0) {
+        f.error_ = errno;
+        return f;
+    }
     f.fd_ = fd;
     f.name_ = os_path;
     // A pipe, device or folder read as a file would block, or read as endless or empty
@@ -143,9 +151,13 @@ File File::try_open_os(const std::string& os_path, FileMode mode) {
     struct stat st;
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     const int flags = ::fcntl(fd, F_GETFL);
-    if ((mode != FileMode::write && !regular) || flags < 0 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    if (mode != FileMode::write && !regular) {
+        f.error_ = ENOENT;  // counts as missing
         f.close();
+    } else if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        f.error_ = errno;
+        f.close();
+    }
     return f;
 }
 
@@ -173,15 +185,30 @@ void File::read_exact(void* buffer, size_t size) {
 }
 
 void File::write_all(const void* buffer, size_t size) {
-    if (fd_ < 0) throw ReadError("Stream write error: " + name_);
+    if (!try_write_all(buffer, size)) throw ReadError("Stream write error: " + name_);
+}
+
+bool File::try_write_all(const void* buffer, size_t size) {
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
     size_t done = 0;
     const auto* p = static_cast<const char*>(buffer);
     while (done < size) {
         ssize_t r = ::write(fd_, p + done, size - done);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) throw ReadError("Stream write error: " + name_);
+        if (r <= 0) {
+            error_ = r < 0 ? errno : ENOSPC;  // nothing taken and no reason: no room
+            return false;
+        }
         done += static_cast<size_t>(r);
     }
+    return true;
+}
+
+std::string File::failure_reason() const {
+    return error_ == 0 ? std::string() : from_os_text_for_message(std::strerror(error_));
 }
 
 void File::seek(int64_t position) {

@@ -51,6 +51,12 @@ class File {
     // Reads up to `size` bytes; returns how many were read (0 at the end).
     size_t read_some(void* buffer, size_t size);
     void write_all(const void* buffer, size_t size);
+    // write_all without the exception: false when fewer bytes could be written (a full disk,
+    // a file grown past its size limit); failure_reason() then says why.
+    bool try_write_all(const void* buffer, size_t size);
+    // The system's reason the last open or write of this File failed, as engine text; empty
+    // when none has.
+    std::string failure_reason() const;
     void seek(int64_t position);
     int64_t position() const;
     int64_t size() const;
@@ -62,6 +68,7 @@ class File {
   private:
     friend class AtomicFile;
     int fd_ = -1;
+    int error_ = 0;  // errno of the last failed open or write
     std::string name_;
 };
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "data/archives.h"
 #include "platform/files.h"
 #include "shell/engine_state.h"
@@ -84,6 +87,61 @@ TEST_F(MediaTest, CopiesAroundTheChunkSize) {
         const std::string path = extract_archived_media("M" + std::to_string(s), 0);
         EXPECT_EQ(read(path), pattern(s)) << s;
     }
+}
+
+// A full disk (here a file-size limit) leaves no cut copy: the piece counts as absent, the
+// game goes on, and stderr hears of it once a run.
+TEST_F(MediaTest, ACopyThatCannotBeWrittenWholeIsDroppedAndReportedOnce) {
+    open({{"OP01", pattern(5000)}, {"OP02", pattern(10)}},
+         {{"BGM05", pattern(5000)}, {"BGM06", pattern(10)}},
+         {{"V001", pattern(5000), 0, APPEND_OGG}, {"MV", pattern(5000), 0, APPEND_MOVIE}});
+    const std::string t = media_state.temp_folder;
+    const std::string kept_movie = extract_archived_media("OP02", 0);
+    ASSERT_TRUE(make_folder(t + "BGM06.ogg"));  // the copy cannot even be made
+    struct Case {
+        const char* name;
+        int mode;
+        bool append;
+        const char* file;
+    };
+    const Case cases[] = {{"OP01", 0, false, "OP01.mpg"},
+                          {"BGM05", 1, false, "BGM05.ogg"},
+                          {"V001", 0, true, "V001.ogg"},
+                          {"MV", 1, true, "MV.mpg"},
+                          {"BGM06", 1, false, nullptr}};
+    testing::internal::CaptureStderr();
+    {
+        test::FileSizeLimit full_disk(1000);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::string path = "unset";
+            EXPECT_NO_THROW(path = c.append ? extract_append_media(c.name, c.mode)
+                                            : extract_archived_media(c.name, c.mode));
+            EXPECT_EQ(path, "");
+            if (c.file != nullptr) {
+                EXPECT_FALSE(file_exists(t + c.file));
+            }
+            EXPECT_EQ(media_state.extracted_paths[0], kept_movie);
+            EXPECT_EQ(media_state.extracted_paths[1], "");
+        }
+        // What fits is still copied.
+        EXPECT_EQ(read(extract_archived_media("OP02", 0)), pattern(10));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("vesk: cannot write "), 0u) << said;
+    EXPECT_EQ(said.find("vesk:", 1), std::string::npos) << said;
+    EXPECT_NE(said.find("OP01.mpg: " + std::string(std::strerror(EFBIG))), std::string::npos)
+        << said;
+
+    // The copy that replaced the slot's own file goes with it, and so does its path.
+    EXPECT_EQ(read(extract_archived_media("OP01", 0)), pattern(5000));
+    {
+        test::FileSizeLimit full_disk(1000);
+        EXPECT_EQ(extract_archived_media("OP01", 0), "");
+    }
+    EXPECT_FALSE(file_exists(t + "OP01.mpg"));
+    EXPECT_EQ(media_state.extracted_paths[0], "");
+    EXPECT_EQ(read(extract_append_media("V001", 0)), pattern(5000));  // room again
 }
 
 TEST_F(MediaTest, DeletionRules) {

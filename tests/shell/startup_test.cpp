@@ -12,6 +12,7 @@
 
 #include "data/archives.h"
 #include "data/media.h"
+#include "movie_fixture.h"
 #include "ogg_fixture.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -22,8 +23,10 @@
 #include "platform/registry.h"
 #include "platform/sound.h"
 #include "scene/glyph_atlas.h"
+#include "scene/renderer.h"
 #include "scene/rule_sets.h"
 #include "scene/sound.h"
+#include "scene/transitions.h"
 #include "scene/wady_stream.h"
 #include "script/interpreter.h"
 #include "script/slots.h"
@@ -319,6 +322,50 @@ TEST_F(StartUp, RemovesTheTemporariesOfCutShortWrites) {
     EXPECT_TRUE(read_whole_file("save\\save04.sav", spare));
     EXPECT_EQ(spare, "spare");
     exit_program();
+}
+
+// Music, a voice and a movie that cannot be copied into a full temporary folder (a file-size
+// limit here) stay silent; the story goes on past them and stderr hears of it once.
+TEST_F(StartUp, MediaThatCannotBeCopiedOutStaySilentAndThePlayGoesOn) {
+    const struct {
+        const char* lines;
+        const char* copy;
+    } cases[] = {{"@MUSIC 1\n", "BGM01.ogg"},
+                 {"@CV V1\n", "V1.ogg"},
+                 {"@ANIM OP01\n", "OP01.mpg"},
+                 {"@MUSIC 1\n@CV V1\n@ANIM OP01\n", "BGM01.ogg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        TearDown();
+        SetUp();
+        for (const char* folder : {"src/music", "src/append1", "src/movies"})
+            fs::create_directories(dir_.file(folder));
+        dir_.write("src/music/1.ogg", test::tone_ogg(500));
+        dir_.write("src/append1/V1.ogg", test::tone_ogg(500));
+        test::write_movie(dir_.file("src/movies/OP01.mpg"), 32, 32, false);
+        enter_game({{"_start", std::string(c.lines) + "!V1=7\n@SLEEP 30000\n"}});
+        ASSERT_EQ(enter_program(""), EntryResult::run);
+        finish_font_cache_write();  // written behind the first frames: not under the limit
+        testing::internal::CaptureStderr();
+        {
+            test::FileSizeLimit full_disk(1000);
+            for (int i = 0; i < 10 && vars.v_vars[1] != 7; ++i)
+                EXPECT_NO_THROW(run_frame_loop_pass());
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(vars.v_vars[1], 7);
+        EXPECT_EQ(frame_loop.game_mode, GAME_MODE_ADVENTURE);
+        EXPECT_EQ(shell.quit_requested, 0);
+        EXPECT_EQ(sound_channels.music, -1);
+        EXPECT_EQ(sound_channels.voice, -1);
+        EXPECT_EQ(renderer.movie_graph, -1);
+        EXPECT_EQ(transitions.effect_running, 0);
+        EXPECT_EQ(list_folder(shell.temp_folder), std::vector<std::string>{});  // no cut copy
+        EXPECT_EQ(said.find("vesk: cannot write "), 0u) << said;
+        EXPECT_NE(said.find(c.copy), std::string::npos) << said;
+        EXPECT_EQ(said.find("vesk:", 1), std::string::npos) << said;
+        exit_program();
+    }
 }
 
 // Environment variables set (or, given no value, removed) for a scope.
