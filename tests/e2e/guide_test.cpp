@@ -2,9 +2,9 @@
 // name exactly what the compiler and the record decoder know, each command's operands and
 // blank are what the compiler reads, each field's type and named elements are the record's,
 // the dictionary's button boxes and the course select's panels and marks are the screens',
-// the system words listed are the engine's,
-// every script and configuration excerpt in a page stands in a game that is built and
-// played, and the example games run.
+// the system words listed are the engine's, the layers the picture exports draw are the
+// tool's and the game's, every script and configuration excerpt in a page stands in a game
+// that is built and played, and the example games run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,16 +18,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/bmp_image.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/png_image.h"
+#include "platform/png_reader/png_reader.h"
 #include "platform/soft_image.h"
 #include "scene/objects.h"
 #include "scene/sound.h"
 #include "scene/sprites.h"
 #include "scene/wady_stream.h"
+#include "screens/backlog.h"
 #include "screens/dictionary.h"
 #include "screens/map_screen.h"
 #include "screens/screen_openers.h"
+#include "screens/staff_roll.h"
 #include "script/calls.h"
 #include "script/compiler/commands.h"
 #include "script/compiler/compiler.h"
@@ -417,13 +422,53 @@ TEST(Guide, ArrayFieldElementsFollowTheFieldTable) {
     EXPECT_GE(rows, 2);  // text_colour, backlog_geometry
 }
 
-// The limits and counts the script pages give are the engine's: each phrase, built from the
-// engine's constant, stands in its page word for word.
+// A small count as the pages write it ("four"); digits past ten.
+std::string count_word(int64_t v) {
+    static const char* const words[] = {"no",  "one",   "two",   "three", "four", "five",
+                                        "six", "seven", "eight", "nine",  "ten"};
+    return v >= 0 && v <= 10 ? words[v] : std::to_string(v);
+}
+
+// How the staff roll runs at the display rate the pages count in (60 frames a second): the
+// frames a picture takes to fade in whole, and the frames between two line requests at an
+// interval of `interval_ms`.
+struct RollTiming {
+    int picture_fade = 0;
+    int line_interval = 0;
+};
+
+RollTiming staff_roll_timing(int interval_ms) {
+    reset_engine_state();
+    vars.system_vars[S_REFRESH_RATE] = 60;
+    start_staff_roll(320, interval_ms, 40);
+    RollTiming t;
+    staff_roll.roll_needs_line = 0;
+    for (int frame = 1; frame <= 10000 && (t.picture_fade == 0 || t.line_interval == 0); ++frame) {
+        update_staff_roll();
+        if (t.picture_fade == 0 && staff_roll.pictures[staff_roll.current_picture].alpha == 255)
+            t.picture_fade = frame;
+        if (t.line_interval == 0 && staff_roll.roll_needs_line != 0) t.line_interval = frame;
+    }
+    reset_engine_state();
+    return t;
+}
+
+// The limits and counts the pages give are the engine's: each phrase, built from the engine's
+// constant or from what it does, stands in its page word for word.
 TEST(Guide, ScriptPageNumbersFollowTheEngine) {
     const auto n = [](int64_t v) { return std::to_string(v); };
+    const RollTiming roll = staff_roll_timing(900);
+    ASSERT_GT(roll.picture_fade, 0);
+    ASSERT_GT(roll.line_interval, 0);
     const struct {
         std::string page, phrase;
     } cases[] = {
+        {"system-screens.md", "A roll picture fades in over " + n(roll.picture_fade) + " frames"},
+        {"system-screens.md",
+         count_word((roll.picture_fade + roll.line_interval - 1) / roll.line_interval) +
+             " lines at 900 ms a line"},
+        {"system-screens.md",
+         "from its x to " + n(BACKLOG_VOICE_HIT_WIDTH) + " pixels right of it"},
         {"script-commands.md", "fades Ogg music out over " + n(MUSIC_FADE_START) + " / `n` frames"},
         {"script-commands.md", "it stops after " + n(WADY_FADE_END) + " / `n` frames"},
         {"script-commands.md", "entry `n` (1-" + n(DICTIONARY_MAX_ENTRY) + ", flag E(" +
@@ -743,6 +788,96 @@ TEST(Guide, ExampleGamesBuildAndPlay) {
         for (const std::string& line : expected)
             EXPECT_NE(vars.find(line + "\n"), std::string::npos) << line << "\n" << vars;
     }
+}
+
+// The green runs along row `y` of a picture file (PNG or BMP): how many of the 8 x 8 green
+// parts the tests below put side by side stand on that row.
+int green_parts_on_row(const std::string& path, int y) {
+    const bool bmp = path.size() > 4 && path.substr(path.size() - 4) == ".BMP";
+    const int image = bmp ? load_bmp_soft_image(path) : load_png_soft_image(path);
+    EXPECT_NE(image, -1) << path;
+    if (image == -1) return -1;
+    int w = 0, h = 0;
+    dxlib_get_soft_image_size(image, &w, &h);
+    const uint8_t* row = dxlib_get_soft_image_pixels(image) + static_cast<size_t>(y) * w * 4;
+    int runs = 0;
+    bool in_run = false;
+    for (int x = 0; x < w; ++x) {
+        const uint8_t* p = row + x * 4;  // B, G, R, A
+        const bool green = p[1] > 200 && p[0] < 60 && p[2] < 60;
+        if (green && !in_run) ++runs;
+        in_run = green;
+    }
+    dxlib_delete_soft_image(image);
+    return runs;
+}
+
+// The numbers of layers tools.md (and README.md) says the picture exports draw, against what
+// vesk-build exports and what the game shows of the same definitions: a background of a base
+// and ten parts, a sprite of a body and eight parts, each part a green square 20 pixels right
+// of the one before.
+TEST(Guide, ExportLayerCountsFollowTheToolAndTheGame) {
+    const auto said = [](const std::string& file, const std::string& pattern) {
+        std::string text = read_text(file);
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        std::smatch m;
+        EXPECT_TRUE(std::regex_search(text, m, std::regex(pattern))) << file << ": " << pattern;
+        std::vector<std::string> counts;
+        for (size_t i = 1; i < m.size(); ++i)
+            counts.push_back(m[i]);
+        return counts;
+    };
+    const std::vector<std::string> tools =
+        said(docs() + "/tools.md",
+             R"(composes a background's base picture and its first (\w+) parts only \(the game )"
+             R"(shows up to (\w+)\), and `sprite-sheets` draws every layer line of a sprite )"
+             R"(\(the game shows the body and its first (\w+) parts\))");
+    const std::vector<std::string> readme =
+        said(test::source_dir() + "/README.md",
+             R"(its base picture and its first (\w+) parts only, where the game shows up to )"
+             R"((\w+), .* each is drawn with every layer line \(the game shows the body and )"
+             R"(its first (\w+) parts\))");
+    ASSERT_EQ(tools.size(), 3u);
+    EXPECT_EQ(readme, tools);
+
+    test::TempDir dir;
+    fs::create_directories(dir.file("src/pictures"));
+    const auto solid = [&](const std::string& name, int w, int h, int r, int g, int b) {
+        const int image = dxlib_make_soft_image(w, h);
+        dxlib_fill_soft_image(image, r, g, b, 255);
+        EXPECT_EQ(save_soft_image_png(dir.file("src/pictures/" + name + ".png"), image), 0);
+        dxlib_delete_soft_image(image);
+    };
+    solid("BASE", 640, 480, 0, 0, 255);
+    solid("BODY", 200, 100, 255, 0, 0);
+    // The game keeps a part's offset with its picture: each part needs a picture of its own.
+    for (int i = 0; i < 10; ++i)
+        solid("PART" + std::to_string(i), 8, 8, 0, 255, 0);
+    const auto parts = [](int count) {
+        std::string lines;
+        for (int i = 0; i < count; ++i)
+            lines += "PART" + std::to_string(i) + "," + std::to_string(20 * i) + ",0\n";
+        return lines;
+    };
+    const std::string game =
+        test::make_small_game(dir, {{"_start", "@BG #MANY,4\n@SPR #S,4\n@SLEEP 30000\n"},
+                                    {"_bgset", "#RULE_BG2\n#MANY\nBASE\n" + parts(10) + "#END\n"},
+                                    {"_sprset", "#RULE_SPR2\n#S\nBODY\n" + parts(8) + "#END\n"}});
+    // The background's parts stand along the top; the sprite's along the body's top, the body
+    // standing on the bottom of the 480-pixel screen, on the export's sheet as in the game.
+    const int background_row = 4, sprite_row = 480 - 100 + 4;
+
+    ASSERT_EQ(test::run_tool("vesk-build", "export-backgrounds '" + game + "' > /dev/null"), 0);
+    ASSERT_EQ(test::run_tool("vesk-build", "sprite-sheets '" + game + "' > /dev/null"), 0);
+    EXPECT_EQ(count_word(green_parts_on_row(game + "/BMP/#MANY.BMP", background_row)), tools[0]);
+    EXPECT_EQ(green_parts_on_row(game + "/BMP/#S.BMP", sprite_row), 8);  // every layer line
+
+    ASSERT_EQ(test::run_tool("vesk-replay", "--frames 30 --saves '" + dir.file("saves") +
+                                                "' --shot 29:'" + dir.file("shot.png") + "' '" +
+                                                game + "' 2> /dev/null"),
+              0);
+    EXPECT_EQ(count_word(green_parts_on_row(dir.file("shot.png"), background_row)), tools[1]);
+    EXPECT_EQ(count_word(green_parts_on_row(dir.file("shot.png"), sprite_row)), tools[2]);
 }
 
 // With VESK_TRACE=1 a game without the confirmation panel's pictures says so once, by name.
