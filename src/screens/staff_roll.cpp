@@ -90,7 +90,7 @@ void end_staff_roll() {
         line.soft_image = -1;
     }
     r.end_counter = 1;
-    fade_out_bgm(4);
+    fade_out_bgm(STAFF_ROLL_MUSIC_FADE_STEP);
 }
 
 void add_staff_roll_line(std::string_view text) {
@@ -151,9 +151,9 @@ void draw_staff_roll() {
         quake.type = 0;
         quake.count = 0;
     }
-    int32_t f = 256;
+    int32_t f = STAFF_ROLL_FADE_FRAMES;
     if (r.end_counter != 0) {
-        f = std::max(256 - r.end_counter, 0);
+        f = std::max(STAFF_ROLL_FADE_FRAMES - r.end_counter, 0);
         ++r.end_counter;
     }
     const int32_t lx = frame_state.letterbox_x;

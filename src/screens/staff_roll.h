@@ -17,6 +17,10 @@ constexpr int32_t STAFF_ROLL_MAX_LINES = 100;
 constexpr int32_t STAFF_ROLL_START_Y = 600;
 // Steps a frame once a player who finished the game clicked.
 constexpr int32_t STAFF_ROLL_FAST_STEPS = 30;
+// The end's fade to black: the drawing factor falls from full (256) by one a frame.
+constexpr int32_t STAFF_ROLL_FADE_FRAMES = 256;
+// The end fades the music out as `@MUSIC -4` does.
+constexpr int32_t STAFF_ROLL_MUSIC_FADE_STEP = 4;
 
 struct StaffRollLine {
     int32_t soft_image = -1;  // owned by the line; -1 the slot holds no line

@@ -3,11 +3,14 @@
 // blank are what the compiler reads, each field's type and named elements are the record's,
 // the dictionary's button boxes and the course select's panels and marks are the screens',
 // the system words listed are the engine's, the layers the picture exports draw are the
-// tool's and the game's, every script and configuration excerpt in a page stands in a game
-// that is built and played, and the example games run.
+// tool's and the game's, what the pages say of thumbnails, window layout 2, text at once,
+// the menu lock and the automatic saves is what a played game does, every script and
+// configuration excerpt in a page stands in a game that is built and played, and the
+// example games run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "data/save_format.h"
+#include "e2e/e2e_support.h"
 #include "platform/bmp_image.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -480,6 +485,17 @@ TEST(Guide, ScriptPageNumbersFollowTheEngine) {
         {"script-language.md", "(n 1-" + n(CODE_RANDOM_END - CODE_RANDOM - 1) + ")"},
         {"script-language.md", "A script may hold " + n(MAX_LABELS) + " labels"},
         {"script-language.md", "Up to " + n(MAX_CHOICE_ITEMS) + " items a block"},
+        // The end of the staff roll, told on both pages.
+        {"script-commands.md", "fade to black over " + n(STAFF_ROLL_FADE_FRAMES) + " frames"},
+        {"system-screens.md", "to black over " + n(STAFF_ROLL_FADE_FRAMES) + " frames"},
+        {"script-commands.md",
+         "Ogg music over " + n(MUSIC_FADE_START / STAFF_ROLL_MUSIC_FADE_STEP) + " frames"},
+        {"system-screens.md",
+         "Ogg music over " + n(MUSIC_FADE_START / STAFF_ROLL_MUSIC_FADE_STEP) + " frames"},
+        {"script-commands.md",
+         "WADY music stops after " + n(WADY_FADE_END / STAFF_ROLL_MUSIC_FADE_STEP) + " frames"},
+        {"system-screens.md",
+         "WADY music stops after " + n(WADY_FADE_END / STAFF_ROLL_MUSIC_FADE_STEP) + " frames"},
     };
     for (const auto& c : cases) {
         // A phrase may break across the page's lines.
@@ -529,6 +545,260 @@ TEST(Guide, TransitionZeroParagraphFollowsTheInterpreter) {
                   0);
         const std::string vars = read_text(dir.file("vars.txt"));
         EXPECT_EQ(vars.find("V1=1\n") == std::string::npos, c.holds) << vars;
+    }
+}
+
+// A picture of one colour in the source folder of a game the guide's tests play.
+void solid_png(const test::TempDir& dir, const std::string& name, int w, int h, uint32_t rgb) {
+    const int image = dxlib_make_soft_image(w, h);
+    dxlib_fill_soft_image(image, rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255, 255);
+    ASSERT_EQ(save_soft_image_png(dir.file("src/pictures/" + name + ".png"), image), 0);
+    dxlib_delete_soft_image(image);
+}
+
+constexpr uint32_t kSceneGreen = 0x008000;   // the background S080 every played story shows
+constexpr uint32_t kThumbRed = 0xFF0000;     // THM, the picture of @SAVE_THMB
+constexpr uint32_t kLoadMagenta = 0xC800C8;  // sys_ld1 over the whole screen
+constexpr uint32_t kLetterTan = 0xC8B478;    // LETTER, a window of @CHG_TW
+constexpr uint32_t kMarkYellow = 0xFFFF00;   // sys_clickw, the click-wait mark
+
+// The game the played facts share: a 600 x 120 window at 20, 340 typing 20 characters a line,
+// the mark 16 pixels square, ten save slots a page with thumbnails, automatic saves on page 1
+// (slot 1 newest), quick saves on page 2 (slot 11 newest), quick button 8 at 500, 10, and
+// the settings' text-at-once switch (3, 4) and OK button.
+const std::string kPlayedConfig =
+    std::string(test::kSmallGameConfig) +
+    "click_wait_mode = 0\n"
+    "window0_x = 20\nwindow0_y = 340\nwindow0_width = 600\nwindow0_height = 120\n"
+    "window0_char_width = 26\nwindow0_line_height = 32\nwindow0_text_x = 20\n"
+    "window0_text_y = 20\nwindow0_text_width = 560\nwindow0_text_height = 90\n"
+    "derive_line_counts = 1\ndefault_window_opacity = 255\n"
+    "click_mark_cells = 1\nclick_mark_frames = 4\nclick_mark_x = 560\nclick_mark_y = 90\n"
+    "save_columns = 2\nsave_rows = 5\nsave_pages = 2\nauto_save_page = 1\nquick_save_page = 2\n"
+    "save_thumbnail_width = 32\nsave_thumbnail_height = 24\n"
+    "quick_buttons_in_game_area = 1\nquick_button_x[7] = 500\nquick_button_y[7] = 10\n"
+    "settings_button[3] = 10, 10, 60, 40\nsettings_button[4] = 70, 10, 120, 40\n"
+    "settings_button_64_70[0] = 10, 400, 100, 440\n";
+
+// Scripts as the pages write them (UTF-8) in the engine's Shift-JIS.
+test::ScriptSources shift_jis(const test::ScriptSources& scripts) {
+    test::ScriptSources out;
+    for (const auto& [name, lines] : scripts)
+        out.emplace_back(name, utf8_to_cp932(lines).value());
+    return out;
+}
+
+uint32_t shot_rgb(const test::TempDir& dir, int x, int y) {
+    return test::load_picture(dir.file("shot.png")).rgb(x, y);
+}
+
+// The load screen's picture fills the shot's middle (drawn at an opacity a shade below full).
+bool shot_shows_load_screen(const test::TempDir& dir) {
+    const uint32_t rgb = shot_rgb(dir, 320, 240);
+    const auto near = [](uint32_t a, uint32_t b) { return (a > b ? a - b : b - a) <= 2; };
+    return near(rgb >> 16, kLoadMagenta >> 16) && near(rgb >> 8 & 255, kLoadMagenta >> 8 & 255) &&
+           near(rgb & 255, kLoadMagenta & 255);
+}
+
+// Some pixel of the shot's rectangle is white: text stands there.
+bool shot_has_text(const test::TempDir& dir, int left, int top, int right, int bottom) {
+    const test::Picture shot = test::load_picture(dir.file("shot.png"));
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (shot.rgb(x, y) == 0xFFFFFF) return true;
+    return false;
+}
+
+bool saved(const test::TempDir& dir, int slot) {
+    char name[32];
+    std::snprintf(name, sizeof name, "saves/save%02d.sav", slot);
+    return file_exists(dir.file(name));
+}
+
+// The top-left pixel of the newest quick save's thumbnail (0 without that save).
+uint32_t quick_save_thumbnail(const test::TempDir& dir) {
+    std::string file;
+    if (!read_whole_file(dir.file("saves/save11.sav"), file) || file.size() < SLOT_THUMBNAIL_AT + 4)
+        return 0;
+    const auto byte = [&](size_t i) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(file[SLOT_THUMBNAIL_AT + i]));
+    };
+    return byte(2) << 16 | byte(1) << 8 | byte(0);  // B, G, R
+}
+
+// Facts of the saving, loading and window pages that name commands, settings buttons and
+// menu-lock values, each played: the phrase stands in its page, and a game built for it
+// does what the phrase says.
+TEST(Guide, SavingLoadingAndWindowFactsFollowTheGame) {
+    struct Play {
+        std::string config, input;  // added to the shared configuration; vesk-replay's input
+        int shot_frame;             // also the run's last frame
+    };
+    const Play quick_save = {"", "0 until-click\n0 key 0x1F\n1 keyup 0x1F\n", 90};
+    const Play button_8 = {"", "0 until-click\n0 move 520 20\n2 click 520 20\n", 90};
+    const Play menu_load = {"", "0 until-click\n0 menu ロード\n", 90};
+    const Play typed = {"", "", 60};
+    const Play next_line = {"", "40 click 320 240\n", 90};
+    const Play opened = {"", "", 30};
+    // The settings open, the text-at-once switch is turned on and OK pressed.
+    const std::string at_once_on = "40 click 90 20\n60 click 50 420\n";
+    const Play at_once = {"", at_once_on, 62};
+    const Play at_once_with_slider = {"settings_button_73_81[8] = 200, 200, 400, 230\n", at_once_on,
+                                      62};
+    const std::string twenty = "あいうえおかきくけこさしすせそたちつてと\n";
+    const struct {
+        const char* page;
+        const char* phrase;
+        test::ScriptSources scripts;
+        Play play;
+        void (*check)(const test::TempDir&);
+    } cases[] = {
+        // @SAVE_THMB: the picture outlives a jump and a chain, not a return or an empty name.
+        {"script-commands.md",
+         "A `JMP` or `CHAIN` keeps it",
+         {{"_start", "!S1=1\n@BG S080\n@SAVE_THMB THM\n@JMP NEXT\n"}, {"NEXT", "あ\n"}},
+         quick_save,
+         [](const test::TempDir& d) { EXPECT_EQ(quick_save_thumbnail(d), kThumbRed); }},
+        {"script-commands.md",
+         "A `JMP` or `CHAIN` keeps it",
+         {{"_start", "!S1=1\n@BG S080\n@SAVE_THMB THM\n@CHAIN NEXT\n"}, {"NEXT", "あ\n"}},
+         quick_save,
+         [](const test::TempDir& d) { EXPECT_EQ(quick_save_thumbnail(d), kThumbRed); }},
+        {"script-commands.md",
+         "until an `END` or `RETURN` runs",
+         {{"_start", "!S1=1\n@BG S080\n@CALL SUB\nあ\n"}, {"SUB", "@SAVE_THMB THM\n@RETURN\n"}},
+         quick_save,
+         [](const test::TempDir& d) { EXPECT_EQ(quick_save_thumbnail(d), kSceneGreen); }},
+        {"script-commands.md",
+         "until an `END` or `RETURN` runs",
+         {{"_start", "!S1=1\n@BG S080\n@CALL SUB\nあ\n"}, {"SUB", "@SAVE_THMB THM\n@END\n"}},
+         quick_save,
+         [](const test::TempDir& d) { EXPECT_EQ(quick_save_thumbnail(d), kSceneGreen); }},
+        {"script-commands.md",
+         "`@SAVE_THMB` with no name drops it",
+         {{"_start", "!S1=1\n@BG S080\n@SAVE_THMB THM\n@SAVE_THMB\nあ\n"}},
+         quick_save,
+         [](const test::TempDir& d) { EXPECT_EQ(quick_save_thumbnail(d), kSceneGreen); }},
+        // @CHG_TW: the line length of layout 0 (20 characters) runs past the 240-pixel window,
+        // and the mark leaves cx,cy for the window's left edge once the line ends.
+        {"script-commands.md",
+         "a line longer than the new window runs past its edge",
+         {{"_start", "@BG S080\n@CHG_TW LETTER,100,60,20,20,200,160,0,0,200,150\n" + twenty}},
+         typed,
+         [](const test::TempDir& d) {
+             EXPECT_TRUE(shot_has_text(d, 345, 90, 640, 120));
+             EXPECT_FALSE(shot_has_text(d, 100, 128, 340, 260));  // one line, not wrapped
+         }},
+        {"script-commands.md",
+         "(lines on the page) × line height + 12 pixels below the window's top",
+         {{"_start", "@BG S080\n@CHG_TW LETTER,100,60,20,20,200,160,0,0,200,150\nあ\n"}},
+         typed,
+         [](const test::TempDir& d) {
+             EXPECT_EQ(shot_rgb(d, 100, 60 + 32 + 12), kMarkYellow);
+             EXPECT_EQ(shot_rgb(d, 115, 60 + 32 + 12 + 15), kMarkYellow);
+             EXPECT_EQ(shot_rgb(d, 100 + 200, 60 + 150), kLetterTan);
+         }},
+        {"script-commands.md",
+         "moves the window but keeps its picture",
+         {{"_start",
+           "@BG S080\n@CHG_TW LETTER,100,60,20,20,200,160,0,0,200,150\nあ\n"
+           "@CHG_TW NOTE,300,300,20,20,200,160,0,0,200,150\nか\n"}},
+         next_line,
+         [](const test::TempDir& d) {
+             EXPECT_EQ(shot_rgb(d, 310, 420), kLetterTan);
+             EXPECT_EQ(shot_rgb(d, 110, 200), kSceneGreen);
+         }},
+        // Text at once (buttons 3-4) acts only without a rectangle for button 81.
+        {"variables.md",
+         "only in a game that gives settings button 81 (the text-speed slider) no rectangle",
+         {{"_start", "@CONFIG\n@CLS\n" + twenty}},
+         at_once,
+         [](const test::TempDir& d) { EXPECT_TRUE(shot_has_text(d, 530, 360, 580, 400)); }},
+        {"configuration.md",
+         "3-4 text at once off/on (acting only while button 81 has no rectangle",
+         {{"_start", "@CONFIG\n@CLS\n" + twenty}},
+         at_once_with_slider,
+         [](const test::TempDir& d) { EXPECT_FALSE(shot_has_text(d, 530, 360, 580, 400)); }},
+        // The menu lock S0 and the ways to the load screen and the quick save.
+        {"system-screens.md",
+         "quick buttons 7 (save) and 8 (load) only while S0 is 0",
+         {{"_start", "!S1=1\n@SAVECTRL 0\n@BG S080\nあ\n"}},
+         button_8,
+         [](const test::TempDir& d) { EXPECT_TRUE(shot_shows_load_screen(d)); }},
+        {"system-screens.md",
+         "quick buttons 7 (save) and 8 (load) only while S0 is 0",
+         {{"_start", "!S1=1\n@SAVECTRL 1\n@BG S080\nあ\n"}},
+         button_8,
+         [](const test::TempDir& d) { EXPECT_FALSE(shot_shows_load_screen(d)); }},
+        {"system-screens.md",
+         "the load screen while S0 is 0 or 1",
+         {{"_start", "!S1=1\n@SAVECTRL 1\n@BG S080\nあ\n"}},
+         menu_load,
+         [](const test::TempDir& d) { EXPECT_TRUE(shot_shows_load_screen(d)); }},
+        {"system-screens.md",
+         "the load screen while S0 is 0 or 1",
+         {{"_start", "!S1=1\n@SAVECTRL 2\n@BG S080\nあ\n"}},
+         menu_load,
+         [](const test::TempDir& d) { EXPECT_FALSE(shot_shows_load_screen(d)); }},
+        {"system-screens.md",
+         "S quick-saves (only while S0 is 0 and S1 is 1",
+         {{"_start", "!S1=1\n@SAVECTRL 0\n@BG S080\nあ\n"}},
+         quick_save,
+         [](const test::TempDir& d) { EXPECT_TRUE(saved(d, 11)); }},
+        {"system-screens.md",
+         "S quick-saves (only while S0 is 0 and S1 is 1",
+         {{"_start", "!S1=1\n@SAVECTRL 1\n@BG S080\nあ\n"}},
+         quick_save,
+         [](const test::TempDir& d) { EXPECT_FALSE(saved(d, 11)); }},
+        // Automatic saves: a choice list, a click map and the course select, not the map.
+        {"configuration.md",
+         "one each time a choice list, a click map or the course select opens",
+         {{"_start", "!S1=1\n@SELECT\n{\n<あ\n<い\n}\n"}},
+         opened,
+         [](const test::TempDir& d) { EXPECT_TRUE(saved(d, 1)); }},
+        {"configuration.md",
+         "one each time a choice list, a click map or the course select opens",
+         {{"_start", "!S1=1\n@CLICKMAP PLACE\n{\n<あ\n}\n"},
+          {"_MAP", "#RULE_MAP_OLD\n:PLACE\nGRA:S000,S000\n0,0,0,100,100\n"}},
+         opened,
+         [](const test::TempDir& d) { EXPECT_TRUE(saved(d, 1)); }},
+        {"configuration.md",
+         "one each time a choice list, a click map or the course select opens",
+         {{"_start", "!S1=1\n@MAP\n"}},
+         opened,
+         [](const test::TempDir& d) { EXPECT_TRUE(saved(d, 1)); }},
+        {"configuration.md",
+         "the map screen of `@MAP name` makes none",
+         {{"_start", "!S1=1\n@MAP PLACES\n"}, {"MAPCTRL", "SIZE,10,10\nEXIT2,0,0,100,100\n"}},
+         opened,
+         [](const test::TempDir& d) { EXPECT_FALSE(saved(d, 1)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + ": " + c.phrase);
+        std::string text = read_text(docs() + "/" + c.page);
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        EXPECT_NE(text.find(c.phrase), std::string::npos);
+        test::TempDir dir;
+        fs::create_directories(dir.file("src/pictures"));
+        solid_png(dir, "sys_tw", 600, 120, 0x282878);
+        solid_png(dir, "sys_clickw", 16, 16, kMarkYellow);
+        solid_png(dir, "sys_ld1", 640, 480, kLoadMagenta);
+        solid_png(dir, "SYS_QB08A", 60, 30, 0x646464);
+        solid_png(dir, "SYS_QB08B", 60, 30, 0xC8C8C8);
+        solid_png(dir, "THM", 64, 48, kThumbRed);
+        solid_png(dir, "LETTER", 240, 200, kLetterTan);
+        solid_png(dir, "NOTE", 300, 100, 0xC83C3C);
+        const std::string game =
+            test::make_small_game(dir, shift_jis(c.scripts), kPlayedConfig + c.play.config);
+        dir.write("input.txt", c.play.input);
+        const std::string frame = std::to_string(c.play.shot_frame);
+        ASSERT_EQ(test::run_tool("vesk-replay",
+                                 "--frames " + std::to_string(c.play.shot_frame + 1) +
+                                     " --input '" + dir.file("input.txt") + "' --saves '" +
+                                     dir.file("saves") + "' --shot " + frame + ":'" +
+                                     dir.file("shot.png") + "' '" + game + "' 2> /dev/null"),
+                  0);
+        c.check(dir);
     }
 }
 
