@@ -427,6 +427,29 @@ void update_movie(int graph, Movie& m) {
 
 }  // namespace
 
+bool mpeg_stream_start_valid(const uint8_t* bytes, size_t size) {
+    // Transport stream: each of the first packets (up to 8, at least 2) opens with the sync
+    // byte, which follows a 4-byte time code in 192-byte packets.
+    constexpr uint8_t kSyncByte = 0x47;
+    constexpr int kPacketsLooked = 8;
+    for (const size_t packet : {size_t{188}, size_t{192}, size_t{204}}) {
+        size_t at = packet == 192 ? 4 : 0;
+        int synced = 0;
+        while (at < size && synced < kPacketsLooked && bytes[at] == kSyncByte) {
+            ++synced;
+            at += packet;
+        }
+        if (synced >= 2 && (synced == kPacketsLooked || at >= size)) return true;
+    }
+    // Program stream or bare video: the start code 00 00 01 of a pack header (BA) or a
+    // sequence header (B3), after any zero bytes.
+    size_t zeros = 0;
+    while (zeros < size && bytes[zeros] == 0)
+        ++zeros;
+    return zeros >= 2 && zeros + 1 < size && bytes[zeros] == 1 &&
+           (bytes[zeros + 1] == 0xBA || bytes[zeros + 1] == 0xB3);
+}
+
 int dxlib_open_movie_to_graph(std::string_view path) {
     sweep_movies();
     const std::string os_path = to_os_path(path);

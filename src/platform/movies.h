@@ -4,6 +4,8 @@
 // the movie's state is asked for, so a caller that asks once a frame sees every frame.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace vesk {
@@ -11,6 +13,13 @@ namespace vesk {
 // A movie graph of the movie's size showing its first frame, or -1 when the file cannot
 // be opened or holds no decodable picture.
 int dxlib_open_movie_to_graph(std::string_view path);
+// Whether a file beginning with these bytes is an MPEG stream of a kind
+// dxlib_open_movie_to_graph opens: a program stream (a pack header first), a transport
+// stream (a sync byte every 188, 192 or 204 bytes) or bare MPEG video (a sequence header
+// first), zero bytes before a start code allowed. Told from the start codes alone, without
+// loading libav: a stream damaged further on passes. The tools check the movies they pack
+// with it.
+bool mpeg_stream_start_valid(const uint8_t* bytes, size_t size);
 // Volume 0-10000 of the movie's sound (amplitude linear; 0 silent).
 int dxlib_set_movie_volume_to_graph(int volume, int graph);
 // Starts playing, or goes on after a pause. 0, or -1 for a graph that is no movie.

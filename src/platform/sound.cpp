@@ -275,23 +275,30 @@ StreamBuffer* find_buffer(int handle) {
 // --- Ogg decoding from memory ---
 
 struct MemoryFile {
-    const std::vector<uint8_t>* bytes;
+    const uint8_t* data;
+    size_t size;
     size_t at;
 };
 
 size_t memory_read(void* ptr, size_t size, size_t count, void* source) {
     auto* f = static_cast<MemoryFile*>(source);
     if (size == 0) return 0;
-    const size_t left = f->bytes->size() - f->at;
+    const size_t left = f->size - f->at;
     const size_t n = std::min(count, left / size);
     if (n == 0) return 0;
-    std::memcpy(ptr, f->bytes->data() + f->at, n * size);
+    std::memcpy(ptr, f->data + f->at, n * size);
     f->at += n * size;
     return n;
 }
 
+// The formats the mixer takes.
+bool playable_format(const vorbis_info* info) {
+    return info != nullptr && (info->channels == 1 || info->channels == 2) && info->rate > 0 &&
+           info->rate <= kMaxRate;
+}
+
 bool decode_ogg(const std::vector<uint8_t>& bytes, Sound& out) {
-    MemoryFile file{&bytes, 0};
+    MemoryFile file{bytes.data(), bytes.size(), 0};
     // The sound is decoded once from start to end, so it is opened as a stream (no seek
     // callback). Opened as seekable, vorbisfile first walks every link of the file, and where a
     // later link is damaged it loses what it read of the links before (libvorbisfile 1.3.7).
@@ -299,8 +306,7 @@ bool decode_ogg(const std::vector<uint8_t>& bytes, Sound& out) {
     OggVorbis_File vf;
     if (ov_open_callbacks(&file, &vf, nullptr, 0, callbacks) != 0) return false;
     const vorbis_info* info = ov_info(&vf, -1);
-    bool ok = info != nullptr && (info->channels == 1 || info->channels == 2) && info->rate > 0 &&
-              info->rate <= kMaxRate;
+    bool ok = playable_format(info);
     if (ok) {
         out.channels = info->channels;
         out.rate = static_cast<int>(info->rate);
@@ -347,6 +353,18 @@ int sound_volume_to_attenuation(int volume) {
     if (volume >= 255) return 0;
     const double mb = std::round(2000.0 * std::log10(volume / 255.0));
     return std::max(kSilentVolume, static_cast<int>(mb));
+}
+
+bool ogg_sound_headers_valid(const uint8_t* bytes, size_t size) {
+    if (static_cast<uint64_t>(size) > static_cast<uint64_t>(kMaxOggFileBytes)) return false;
+    MemoryFile file{bytes, size, 0};
+    ov_callbacks callbacks{memory_read, nullptr, nullptr, nullptr};
+    OggVorbis_File vf;
+    // ov_test reads the three Vorbis headers and stops before the first sound packet.
+    if (ov_test_callbacks(&file, &vf, nullptr, 0, callbacks) != 0) return false;
+    const bool ok = playable_format(ov_info(&vf, -1));
+    ov_clear(&vf);
+    return ok;
 }
 
 // --- sound handles ---

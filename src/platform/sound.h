@@ -5,6 +5,7 @@
 // can be written to a WAV file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -37,6 +38,12 @@ int dxlib_set_sound_volume(int volume, int handle);
 int dxlib_get_sound_volume(int handle);
 // Where a looping play goes back to after the end, in milliseconds from the start.
 int dxlib_set_loop_position(int ms, int handle);
+
+// Whether `size` bytes open as an Ogg Vorbis sound that dxlib_load_sound takes, as far as the
+// stream's headers tell (mono or stereo, a rate the mixer takes, a file within its size
+// limit). Nothing is decoded, so minutes of music are checked at once and a stream damaged
+// past its headers passes. The tools check the sounds they pack with it.
+bool ogg_sound_headers_valid(const uint8_t* bytes, size_t size);
 
 // 255 -> 0, lower values 20 log10(v / 255) dB (amplitude follows v linearly), 0 -> silence.
 int sound_volume_to_attenuation(int volume);

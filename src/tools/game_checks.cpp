@@ -300,11 +300,14 @@ void check_view_pictures(const std::vector<std::string>& lines, Checker& k) {
             k.picture(gallery, get_list_field(line, 1), "the completion figure is not drawn");
         } else if (key == "SABUN_FONT") {
             k.picture(gallery, get_list_field(line, 1), "the counts under the CGs are not drawn");
-        } else if (type == 1 && !in_header && header_pictures && !key.empty() && key[0] >= '0' &&
-                   key[0] <= '9') {
-            // A scene: flag, script.label, caption, thumbnail.
-            k.picture(gallery, get_list_field(view_line_value(line), 3),
-                      "an unlocked scene shows an empty box");
+        } else if ((type == 0 || type == 1) && !in_header && header_pictures && !key.empty() &&
+                   key[0] >= '0' && key[0] <= '9') {
+            if (type == 0)  // A CG: its thumbnail (field 0 less its marks), then variants.
+                k.picture(gallery, remove_variant_marks(get_list_field(view_line_value(line), 0)),
+                          "an unlocked CG shows an empty box");
+            else  // A scene: flag, script.label, caption, thumbnail.
+                k.picture(gallery, get_list_field(view_line_value(line), 3),
+                          "an unlocked scene shows an empty box");
         }
     }
     if (characters)

@@ -11,13 +11,16 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/jpeg.h"
+#include "platform/movies.h"
 #include "platform/png_reader/png_reader.h"
 #include "platform/sjis.h"
 #include "platform/soft_image.h"
+#include "platform/sound.h"
 #include "platform/workers.h"
 #include "scene/wady_stream.h"
 #include "script/records.h"
 #include "shell/config.h"
+#include "shell/startup.h"
 #include "tools/archive_writer.h"
 #include "tools/build_tool.h"
 #include "tools/game_checks.h"
@@ -214,6 +217,36 @@ struct Builder {
         return s;
     }
 
+    // Sounds and movies are read only as they play: one the engine cannot open would be
+    // silent or missing in the game, so it is refused here as a bad picture is.
+    bool ogg(const std::string& path, ArchiveWriterEntry& e) {
+        if (!read_plain(path, e)) return false;
+        if (!ogg_sound_headers_valid(e.data.data(), e.data.size())) {
+            fail(path,
+                 "not an Ogg Vorbis sound the engine can play (mono or stereo, at most "
+                 "256 MiB)");
+            return false;
+        }
+        return true;
+    }
+
+    bool mpeg(const std::string& path, ArchiveWriterEntry& e) {
+        if (!read_plain(path, e)) return false;
+        if (!mpeg_stream_start_valid(e.data.data(), e.data.size())) {
+            fail(path,
+                 "not an MPEG movie the engine can play (a program stream, a transport "
+                 "stream or MPEG video)");
+            return false;
+        }
+        return true;
+    }
+
+    // A voice or sound effect is copied only when the engine can play it.
+    bool playable_sound(const std::string& path) {
+        ArchiveWriterEntry e;
+        return ogg(path, e);
+    }
+
     bool wady(const std::string& path, ArchiveWriterEntry& e) {
         if (!read_plain(path, e)) return false;
         if (e.data.size() < WADY_HEADER_SIZE || std::memcmp(e.data.data(), "WADY", 4) != 0) {
@@ -308,13 +341,58 @@ struct Builder {
 
     void copy_sounds(const std::string& from, const std::string& to) {
         const std::string from_folder = folder(from);
-        const auto names = files_with(from_folder, ".ogg");
+        auto names = files_with(from_folder, ".ogg");
+        std::erase_if(names, [&](const std::string& n) {
+            return !playable_sound(path_in_folder(from_folder, n));
+        });
         if (names.empty()) return;
         make_folder(path_in_folder(out, to));
         for (const std::string& n : names)
             if (!copy_file(path_in_folder(from_folder, n),
                            path_in_folder(path_in_folder(out, to), n)))
                 fail(n, "cannot copy");
+    }
+
+    // The game begins with the script _start: without one the player sees only the
+    // missing-files box, and the game ends at the next key or click.
+    void check_start_script(const std::string& script_folder, bool from_sources) {
+        std::vector<std::string> names = files_with(script_folder, from_sources ? ".s" : ".cmp");
+        for (int i = 1; i <= 9; ++i)
+            for (std::string& n : files_with(folder("append" + std::to_string(i)), ".cmp"))
+                names.push_back(std::move(n));
+        for (const std::string& n : names)
+            if (stem(n) == "_START") return;
+        warnings.push_back(
+            std::string("start-up: no _start script (scripts/_start.S, or _START.CMP in "
+                        "scripts/ or a patch folder): the game shows only the message \"") +
+            cp932_to_utf8(kMissingFilesMessage) +
+            "\" (files it needs to start are missing) on a black screen and ends at the next "
+            "key or click");
+    }
+
+    // A patch archive holds compiled scripts, PNG pictures and Ogg voices, and the engine
+    // takes nothing else from it: every other file of a patch folder is named.
+    void check_patch_folder(const std::string& name, const std::string& patch) {
+        constexpr const char* takes =
+            "a patch folder takes compiled scripts (NAME.CMP), PNG pictures (.png) and Ogg "
+            "voices (.ogg)";
+        std::vector<std::string> names = list_folder(patch);
+        std::sort(names.begin(), names.end());
+        for (const std::string& n : names) {
+            if (!file_exists(path_in_folder(patch, n))) continue;
+            const std::string file = name + "/" + cp932_to_utf8_escaped(n);
+            if (ends_with_ignore_case(n, ".s"))
+                warnings.push_back(file + ": not compiled or packed: " + takes +
+                                   " (a build writes NAME.CMP beside each scripts/NAME.S)");
+            else if (ends_with_ignore_case(n, ".mpg"))
+                warnings.push_back(file +
+                                   ": packed, but the engine never plays a movie from a patch "
+                                   "archive, only from movies/: " +
+                                   takes);
+            else if (!ends_with_ignore_case(n, ".cmp") && !ends_with_ignore_case(n, ".png") &&
+                     !ends_with_ignore_case(n, ".ogg"))
+                warnings.push_back(file + ": left out: " + takes);
+        }
     }
 
     // False when nothing could be built at all.
@@ -337,7 +415,9 @@ struct Builder {
             fail("_CONFIG.VSK", "cannot write");
 
         const std::string script_folder = folder("scripts");
-        if (!files_with(script_folder, ".s").empty()) {
+        const bool from_sources = !files_with(script_folder, ".s").empty();
+        check_start_script(script_folder, from_sources);
+        if (from_sources) {
             // Script sources go through the build tool's own compile and packing.
             build_script_folder(script_folder, out, true, record, errors, &warnings);
             flag_base = build_state.read_flag_total;
@@ -357,7 +437,7 @@ struct Builder {
         if (!jpegs.empty()) write("vk_jpg.vsk", ArchiveFamily::jpeg, jpegs);
 
         std::vector<Source> music;
-        collect(folder("music"), ".ogg", 0, music, &Builder::read_plain);
+        collect(folder("music"), ".ogg", 0, music, &Builder::ogg);
         for (Source& s : music)
             s.entry.name = music_name(s.entry.name, "BGM%02d");
         if (!music.empty()) write("vk_ogm.vsk", ArchiveFamily::media, music);
@@ -369,7 +449,7 @@ struct Builder {
         if (!streamed.empty()) write("vk_bgm.vsk", ArchiveFamily::media, streamed);
 
         std::vector<Source> movies;
-        collect(folder("movies"), ".mpg", 0, movies, &Builder::read_plain);
+        collect(folder("movies"), ".mpg", 0, movies, &Builder::mpeg);
         if (!movies.empty()) write("vk_anim.vsk", ArchiveFamily::media, movies);
 
         copy_sounds("voice", "vk_cv");
@@ -381,8 +461,9 @@ struct Builder {
             std::vector<Source> entries;
             collect(append, ".cmp", APPEND_SCRIPT, entries, &Builder::script);
             collect(append, ".png", APPEND_IMAGE, entries, kPackPicture);
-            collect(append, ".ogg", APPEND_OGG, entries, &Builder::read_plain);
-            collect(append, ".mpg", APPEND_MOVIE, entries, &Builder::read_plain);
+            collect(append, ".ogg", APPEND_OGG, entries, &Builder::ogg);
+            collect(append, ".mpg", APPEND_MOVIE, entries, &Builder::mpeg);
+            check_patch_folder("append" + std::to_string(i), append);
             write("vk_apnd" + std::to_string(i) + ".vsk", ArchiveFamily::append, entries);
         }
         return true;
@@ -544,9 +625,10 @@ int run_make_game(int argc, char** argv) {
             "source folder: config.txt, scripts/*.S or *.CMP, pictures/*.png, jpeg/*.jpg,\n"
             "music/*.ogg, wady/*.wady, movies/*.mpg, voice/*.ogg, se/*.ogg, append1-9/.\n"
             "--without leaves a folder of SOURCE out (--without music: no Ogg music).\n"
-            "Warnings name numbers too wide for their script operands and what the game\n"
-            "lacks for the system screens its scripts reach; they leave the exit status as\n"
-            "it is. See docs/tools.md.\n");
+            "Warnings name numbers too wide for their script operands, what the game lacks\n"
+            "for the system screens its scripts reach, a missing _start script and files of\n"
+            "append1-9/ that the engine does not use; they leave the exit status as it is.\n"
+            "See docs/tools.md.\n");
         return help ? 0 : 2;
     }
     std::vector<std::string> errors;

@@ -187,6 +187,54 @@ TEST_F(MovieTest, FilesThatAreNoMoviePlayNothing) {
     }
 }
 
+// The tools' check looks at a movie's start codes alone: it takes the containers the player
+// opens and refuses what is no MPEG stream; a stream cut or damaged after its start passes it.
+TEST_F(MovieTest, TheStartCodeCheckTakesWhatThePlayerOpens) {
+    TempDir dir;
+    auto movie = [&](const char* format, bool tone = true) {
+        const std::string path = dir.file(std::string("made.") + format);
+        test::write_movie(path, kW, kH, tone, AV_CODEC_ID_MPEG1VIDEO, format);
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(read_whole_file(path, bytes));
+        return bytes;
+    };
+    const std::vector<uint8_t> program = movie("mpeg"), transport = movie("mpegts");
+    // The transport stream as 192-byte packets, each after a 4-byte time code.
+    std::vector<uint8_t> timed;
+    for (size_t at = 0; at + 188 <= transport.size(); at += 188) {
+        timed.insert(timed.end(), {0, 0, 0, 0});
+        timed.insert(timed.end(), transport.begin() + at, transport.begin() + at + 188);
+    }
+    std::vector<uint8_t> zeros_first = {0, 0, 0, 0};
+    zeros_first.insert(zeros_first.end(), program.begin(), program.end());
+    const std::string list = "ffconcat version 1.0\nfile 'made.mpeg'\n";
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool taken;  // by the check
+        bool plays;
+    } cases[] = {
+        {"program stream", program, true, true},
+        {"transport stream", transport, true, true},
+        {"transport stream with time codes", timed, true, true},
+        {"bare MPEG video", movie("mpeg1video", false), true, true},
+        {"zero bytes first", zeros_first, true, true},
+        {"AVI", movie("avi"), false, false},
+        {"text", std::vector<uint8_t>(list.begin(), list.end()), false, false},
+        {"empty", {}, false, false},
+        {"cut after its start", std::vector<uint8_t>(program.begin(), program.begin() + 40), true,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mpeg_stream_start_valid(c.bytes.data(), c.bytes.size()), c.taken);
+        dir.write("M.mpg", c.bytes);
+        const int g = dxlib_open_movie_to_graph(dir.file("M.mpg"));
+        EXPECT_EQ(g >= 0, c.plays);
+        dxlib_delete_graph(g);
+    }
+}
+
 // The scaler writes eight pixels at a time, so a picture whose width is no multiple of eight
 // ran past the end of its memory (found by fuzzing, seen under valgrind): the pictures go
 // through a padded frame, and every pixel to the last still shows.

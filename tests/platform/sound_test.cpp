@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -174,6 +175,47 @@ TEST_F(SoundMixerTest, SoundsPlayOnceOrLoopAndAreFoundByFolderPaths) {
     EXPECT_EQ(dxlib_load_sound("vk_cv\\BAD.ogg"), -1);
     EXPECT_EQ(dxlib_load_sound("vk_cv\\EMPTY.ogg"), -1);
     EXPECT_EQ(dxlib_load_sound(""), -1);
+}
+
+// The tools' check reads only a sound's headers, and takes what the loader takes: mono or
+// stereo Vorbis, whatever follows its headers.
+TEST_F(SoundMixerTest, TheHeaderCheckTakesWhatTheLoaderTakes) {
+    TempDir dir(true);
+    const std::vector<uint8_t> tone = test::tone_ogg(300);
+    const std::vector<uint8_t> text = {'O', 'g', 'g', 'S', ' ', 'n', 'o', 't', '\n'};
+    // The header pages: those before the first whose granule position (bytes 6-13) is set.
+    size_t header_pages = 0;
+    for (;;) {
+        const uint8_t* p = tone.data() + header_pages;
+        ASSERT_LT(header_pages + 27, tone.size());
+        if (std::any_of(p + 6, p + 14, [](uint8_t b) { return b != 0; })) break;
+        size_t body = 0;
+        for (int k = 0; k < p[26]; ++k)
+            body += p[27 + k];
+        header_pages += 27 + p[26] + body;
+    }
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool taken;
+    } cases[] = {
+        {"mono", tone, true},
+        {"stereo", test::tone_ogg(300, 22050, 2), true},
+        {"headers alone", std::vector<uint8_t>(tone.begin(), tone.begin() + header_pages), true},
+        {"three channels", test::encode_ogg(3, 8000, 800, [](int, int) { return 0.0f; }), false},
+        {"cut in its headers", std::vector<uint8_t>(tone.begin(), tone.begin() + header_pages - 1),
+         false},
+        {"text", text, false},
+        {"empty", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ogg_sound_headers_valid(c.bytes.data(), c.bytes.size()), c.taken);
+        dir.write("t.ogg", c.bytes);
+        const int h = dxlib_load_sound("t.ogg");
+        EXPECT_EQ(h >= 0, c.taken);
+        dxlib_delete_sound(h);
+    }
 }
 
 // A chained file plays its links one after the other while they keep the first one's format,

@@ -10,14 +10,19 @@
 #include "data/archives.h"
 #include "data/media.h"
 #include "data/packed_image.h"
+#include "movie_fixture.h"
+#include "ogg_fixture.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/jpeg.h"
 #include "platform/png_image.h"
 #include "platform/png_reader/png_reader.h"
+#include "platform/sjis.h"
 #include "platform/soft_image.h"
 #include "png_fixture.h"
 #include "shell/config.h"
 #include "shell/engine_state.h"
+#include "shell/startup.h"
 #include "test_support.h"
 #include "tools/archive_writer.h"
 #include "tools/wady_writer.h"
@@ -172,9 +177,10 @@ TEST(MakeGame, EngineReadsTheGameFolderBack) {
     Bytes jpeg;
     ASSERT_TRUE(encode_jpeg(bg.data(), 37, 21, 85, jpeg));
     src.write("jpeg/ev01.jpg", jpeg);
-    src.write("music/3.ogg", std::string("OggS music"));
-    src.write("movies/op01.mpg", std::string("movie"));
-    src.write("voice/v001.ogg", std::string("voice"));
+    const Bytes music = test::tone_ogg(100);
+    src.write("music/3.ogg", music);
+    test::write_movie(src.file("movies/op01.mpg"), 16, 16, false);
+    src.write("voice/v001.ogg", test::tone_ogg(50));
     src.write("scripts/_start.CMP", compiled_script(4));
     src.write("scripts/second.cmp", compiled_script(6));
     src.write("append2/second.CMP", compiled_script(2));
@@ -212,9 +218,9 @@ TEST(MakeGame, EngineReadsTheGameFolderBack) {
 
     test::TempDir temp;
     media_state.temp_folder = temp.path() + "/";
-    Bytes music;
-    ASSERT_TRUE(read_whole_file(extract_archived_media("BGM03", 1), music));
-    EXPECT_EQ(std::string(music.begin(), music.end()), "OggS music");
+    Bytes copied;
+    ASSERT_TRUE(read_whole_file(extract_archived_media("BGM03", 1), copied));
+    EXPECT_EQ(copied, music);
     EXPECT_NE(extract_archived_media("op01.mpg", 0), "");
     set_current_folder(old_folder);
 }
@@ -460,7 +466,7 @@ TEST(MakeGame, WadyMusicAndLeftOutFolders) {
     test::TempDir game{true};
     ASSERT_TRUE(make_folder(src.file("music")));
     ASSERT_TRUE(make_folder(src.file("wady")));
-    src.write("music/1.ogg", std::string("OggS music"));
+    src.write("music/1.ogg", test::tone_ogg(100));
     const Bytes piece = encode_wady({0, 900, 1800, 900, 0, -900}, 2, 22050, 1);
     src.write("wady/1.wady", piece);
     src.write("wady/theme.WADY", piece);
@@ -671,6 +677,15 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
         "#RULE_VIEWER\r\n:VIEW_0\r\n{\r\n}\r\n"
         ":VIEW_1\r\n{\r\nTYPE:1\r\n1:10,20\r\nSET:1\r\n}\r\n"
         "{\r\nGRA:SC_A,SC_B\r\n1:5,START.L1,The first scene,SC_THUMB1\r\n}\r\n";
+    // CGs likewise; a thumbnail's marks are no part of its picture's name ("\x81\xaa" up).
+    constexpr const char* kCgs =
+        "#RULE_VIEWER\r\n:VIEW_0\r\n{\r\n}\r\n"
+        ":VIEW_1\r\n{\r\nTYPE:0\r\nGRA:CG_P,CG_Q\r\n1:10,20\r\nSET:1\r\n}\r\n"
+        "{\r\n1:CG_THUMB1\x81\xaa,CG_A,CG_B\r\n}\r\n";
+    constexpr const char* kCgsWithoutHeaderPictures =
+        "#RULE_VIEWER\r\n:VIEW_0\r\n{\r\n}\r\n"
+        ":VIEW_1\r\n{\r\nTYPE:0\r\n1:10,20\r\nSET:1\r\n}\r\n"
+        "{\r\nGRA:CG_P,CG_Q\r\n1:CG_THUMB1,CG_A\r\n}\r\n";
     constexpr const char* kMap = "#RULE_MAP_OLD\r\n:Hill\t;; the first map\r\n*,1,2,3,4\r\n";
     constexpr const char* kClickMap = "@CLICKMAP hill\r\n{\r\n<One\r\n}\r\n";
     constexpr const char* kSmallPages =
@@ -699,6 +714,10 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
          nullptr, "_VIEW.S", kScenes},
         {"@VIEWER 1\r\n", "", "gallery: no picture SC_A:", "SC_THUMB1", "_VIEW.S",
          kScenesWithoutHeaderPictures},
+        {"@VIEWER 1\r\n", "", "gallery: no picture CG_THUMB1: an unlocked CG shows an empty box",
+         "CG_A", "_VIEW.S", kCgs},
+        {"@VIEWER 1\r\n", "", "gallery: no picture CG_P:", "CG_THUMB1", "_VIEW.S",
+         kCgsWithoutHeaderPictures},
         {"!V1=1\r\n", "", "settings screen: no picture sys_pv1:", nullptr, "_SYSTEM.S",
          "#RULE_ETC\r\nFILTER_PAGE,1,2,3,4\r\n"},
         {"!V1=1\r\n", "", nullptr, "sys_pv1", "_SYSTEM.S", "#RULE_ETC\r\nVOLUME_KNOB,4\r\n"},
@@ -762,6 +781,185 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
             EXPECT_EQ(all.find(c.absent), std::string::npos) << all;
         }
     }
+}
+
+// Music, voices, sound effects and movies, in their own folders and in a patch folder, are
+// checked as pictures are: one the engine could not play is an error that fails the build and
+// is left out of the game; one it plays goes in.
+TEST(MakeGame, SoundsAndMoviesTheEngineCannotPlayAreRefused) {
+    test::TempDir scratch;
+    test::write_movie(scratch.file("m.mpg"), 16, 16, false);
+    Bytes movie;
+    ASSERT_TRUE(read_whole_file(scratch.file("m.mpg"), movie));
+    const Bytes tone = test::tone_ogg(100);
+    const std::string text_string = "a text file\n";
+    const Bytes text(text_string.begin(), text_string.end());
+    const Bytes three_channels = test::encode_ogg(3, 8000, 800, [](int, int) { return 0.0f; });
+    constexpr const char* kNotOgg = "not an Ogg Vorbis sound the engine can play";
+    constexpr const char* kNotMpeg = "not an MPEG movie the engine can play";
+    const struct {
+        const char* folder;
+        const char* name;
+        const Bytes* bytes;
+        const char* error;  // nullptr: none, and the file is in the game
+    } cases[] = {
+        {"music", "1.ogg", &tone, nullptr},
+        {"music", "1.ogg", &text, kNotOgg},
+        {"music", "1.ogg", &three_channels, kNotOgg},
+        {"music", "1.ogg", &movie, kNotOgg},
+        {"voice", "V1.ogg", &tone, nullptr},
+        {"voice", "V1.ogg", &text, kNotOgg},
+        {"se", "S1.ogg", &tone, nullptr},
+        {"se", "S1.ogg", &text, kNotOgg},
+        {"append1", "V2.ogg", &tone, nullptr},
+        {"append1", "V2.ogg", &text, kNotOgg},
+        {"movies", "OP.mpg", &movie, nullptr},
+        {"movies", "OP.mpg", &text, kNotMpeg},
+        {"movies", "OP.mpg", &tone, kNotMpeg},
+        {"append1", "OP2.mpg", &movie, nullptr},
+        {"append1", "OP2.mpg", &text, kNotMpeg},
+    };
+    // Whether the made game (the current folder) holds the file.
+    auto in_game = [](const std::string& folder, const std::string& name) {
+        const std::string upper = to_upper_sjis(name.substr(0, name.find('.')));
+        ArchiveEntry e;
+        if (folder == "music") return find_in_index(archive_state.ogm, "BGM0" + upper) >= 0;
+        if (folder == "movies") return find_in_index(archive_state.movie, upper) >= 0;
+        if (folder == "voice") return file_exists("vk_cv/" + name);
+        if (folder == "se") return file_exists("vk_se/" + name);
+        const bool movie_file = ends_with_ignore_case(name, ".mpg");
+        return find_append_entry(upper, movie_file ? APPEND_MOVIE : APPEND_OGG, e);
+    };
+    for (const auto& c : cases) {
+        const std::string file = std::string(c.folder) + "/" + c.name;
+        SCOPED_TRACE(file + (c.error ? " refused" : " taken"));
+        test::TempDir src;
+        test::TempDir game{true};
+        ASSERT_TRUE(make_folder(src.file(c.folder)));
+        src.write(file, *c.bytes);
+        std::vector<std::string> errors;
+        EXPECT_EQ(make_game_folder(src.path(), game.path(), errors), c.error == nullptr);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(errors.empty()) << errors.front();
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].rfind(src.file(file) + ": " + c.error, 0), 0u) << errors[0];
+        }
+        ASSERT_EQ(open_made_game(), 0);
+        EXPECT_EQ(in_game(c.folder, c.name), c.error == nullptr);
+    }
+}
+
+// A game without the script _start, which the engine starts with, is warned of: exactly when
+// the engine, opening the made game, finds none.
+TEST(MakeGame, WarnsOfAGameWithoutAStartScript) {
+    const struct {
+        const char* what;
+        std::vector<std::string> files;
+        std::vector<std::string> without;
+        bool warned;
+    } cases[] = {
+        {"no scripts", {}, {}, true},
+        {"sources without _start", {"scripts/_DEF.S", "scripts/story.S"}, {}, true},
+        {"a _start source", {"scripts/_DEF.S", "scripts/_start.S"}, {}, false},
+        {"a compiled _START", {"scripts/_START.CMP", "scripts/story.cmp"}, {}, false},
+        {"a compiled _START beside sources, which go in instead",
+         {"scripts/_DEF.S", "scripts/story.S", "scripts/_START.CMP"},
+         {},
+         true},
+        {"_START in a patch folder",
+         {"scripts/_DEF.S", "scripts/story.S", "append3/_start.cmp"},
+         {},
+         false},
+        {"the scripts left out", {"scripts/_DEF.S", "scripts/_start.S"}, {"scripts"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir src;
+        test::TempDir game{true};
+        for (const std::string& file : c.files) {
+            ASSERT_TRUE(make_folder(src.file(file.substr(0, file.find('/')))));
+            if (ends_with_ignore_case(file, ".S"))
+                src.write(file, std::string("!V1=1\r\n"));
+            else
+                src.write(file, compiled_script(1));
+        }
+        std::vector<std::string> errors, warnings;
+        ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings, c.without))
+            << errors.front();
+        const auto warning = std::find_if(
+            warnings.begin(), warnings.end(),
+            [](const std::string& w) { return w.starts_with("start-up: no _start script"); });
+        EXPECT_EQ(warning != warnings.end(), c.warned);
+        if (warning != warnings.end()) {
+            EXPECT_NE(warning->find("\"" + cp932_to_utf8(kMissingFilesMessage) + "\""),
+                      std::string::npos)
+                << *warning;
+        }
+        ASSERT_EQ(open_made_game(), 0);
+        ArchiveEntry e;
+        EXPECT_EQ(find_compiled_script("_START", e), !c.warned);
+    }
+}
+
+// Each file of a patch folder that the engine never takes from a patch archive is named with
+// what a patch folder takes: a script source and other files are left out, a movie is packed
+// still.
+TEST(MakeGame, NamesWhatAPatchFolderHoldsInVain) {
+    test::TempDir src;
+    test::TempDir game{true};
+    ASSERT_TRUE(make_folder(src.file("append2")));
+    ASSERT_TRUE(make_folder(src.file("append2/sub")));
+    test::write_movie(src.file("append2/OP.mpg"), 16, 16, false);
+    src.write("append2/start.S", std::string("!V1=1\r\n"));
+    src.write("append2/NOTE.txt", std::string("notes\n"));
+    Bytes jpeg;
+    ASSERT_TRUE(encode_jpeg(picture_pixels(8, 8).data(), 8, 8, 85, jpeg));
+    src.write("append2/BG.jpg", jpeg);
+    src.write("append2/V1.ogg", test::tone_ogg(50));
+    src.write("append2/EXTRA.CMP", compiled_script(1));
+    write_png(src.file("append2/PIC.png"), picture_pixels(4, 4), 4, 4);
+    constexpr const char* kTakes =
+        ": a patch folder takes compiled scripts (NAME.CMP), PNG pictures (.png) and Ogg voices "
+        "(.ogg)";
+    const struct {
+        const char* file;
+        std::string warning;  // its beginning; empty: none
+    } cases[] = {
+        {"start.S", std::string(": not compiled or packed") + kTakes},
+        {"OP.mpg",
+         std::string(": packed, but the engine never plays a movie from a patch archive, only "
+                     "from movies/") +
+             kTakes},
+        {"NOTE.txt", std::string(": left out") + kTakes},
+        {"BG.jpg", std::string(": left out") + kTakes},
+        {"V1.ogg", ""},
+        {"EXTRA.CMP", ""},
+        {"PIC.png", ""},
+        {"sub", ""},
+    };
+    std::vector<std::string> errors, warnings;
+    ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings)) << errors.front();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string named = std::string("append2/") + c.file + ":";
+        const auto w = std::find_if(warnings.begin(), warnings.end(),
+                                    [&](const std::string& w) { return w.starts_with(named); });
+        if (c.warning.empty()) {
+            EXPECT_EQ(w, warnings.end()) << *w;
+        } else {
+            ASSERT_NE(w, warnings.end());
+            EXPECT_EQ(w->rfind(std::string("append2/") + c.file + c.warning, 0), 0u) << *w;
+        }
+    }
+    ASSERT_EQ(open_made_game(), 0);
+    ArchiveEntry e;
+    EXPECT_TRUE(find_append_entry("OP", APPEND_MOVIE, e));
+    EXPECT_TRUE(find_append_entry("V1", APPEND_OGG, e));
+    EXPECT_TRUE(find_compiled_script("EXTRA", e));
+    EXPECT_FALSE(find_compiled_script("START", e));
+    EXPECT_TRUE(archive_image_exists("PIC"));
+    EXPECT_FALSE(archive_image_exists("BG"));
 }
 
 }  // namespace
