@@ -544,7 +544,7 @@ int run_make_game(int argc, char** argv) {
             "source folder: config.txt, scripts/*.S or *.CMP, pictures/*.png, jpeg/*.jpg,\n"
             "music/*.ogg, wady/*.wady, movies/*.mpg, voice/*.ogg, se/*.ogg, append1-9/.\n"
             "--without leaves a folder of SOURCE out (--without music: no Ogg music).\n"
-            "Warnings name numbers too wide for their script operands and what the game\n"
+            "Warnings name the script compile's warnings (see vesk-build) and what the game\n"
             "lacks for the system screens its scripts reach; they leave the exit status as\n"
             "it is. See docs/tools.md.\n");
         return help ? 0 : 2;
