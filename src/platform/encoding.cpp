@@ -74,4 +74,8 @@ std::optional<std::string> utf8_to_cp932(std::string_view utf8) {
     return convert("CP932", "UTF-8", utf8, Undecodable::fail);
 }
 
+bool is_cp932_text(std::string_view text) {
+    return convert("UTF-8", "CP932", text, Undecodable::fail).has_value();
+}
+
 }  // namespace vesk

@@ -15,5 +15,7 @@ std::string cp932_to_utf8(std::string_view sjis);
 std::string cp932_to_utf8_escaped(std::string_view sjis);
 // nullopt when the text is not valid UTF-8 or holds characters code page 932 lacks.
 std::optional<std::string> utf8_to_cp932(std::string_view utf8);
+// Whether the code page 932 decoder takes every byte of the text.
+bool is_cp932_text(std::string_view text);
 
 }  // namespace vesk

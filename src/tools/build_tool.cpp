@@ -24,6 +24,7 @@
 #include "shell/diagnostics.h"
 #include "shell/frame_state.h"
 #include "tools/archive_writer.h"
+#include "tools/page_check.h"
 #include "tools/wady_writer.h"
 #include "tools/wav_reader.h"
 
@@ -91,6 +92,21 @@ void write_export(const std::string& line, int32_t image) {
     ++build_state.exported_count;
 }
 
+// Pages of the scripts compiled now that run below their window, once every compiled file
+// of the game has been packed (the check reads the whole game).
+void warn_of_long_pages(std::vector<std::string>& warnings) {
+    const WindowLines window = window_lines_from_config();
+    if (window.normal < 1) return;  // no record, or one without the window's lines
+    std::vector<CompiledScriptFile> scripts;
+    for (int i = 0; i < source_table.names.count(); ++i) {
+        CompiledScriptFile f{source_table.names.at(i), {}};
+        if (!read_whole_file(compiled_path_of(source_table.paths.at(i)), f.entry)) return;
+        scripts.push_back(std::move(f));
+    }
+    for (const BuildReport& r : check_page_lengths(scripts, build_state.compiled_scripts, window))
+        compile_report(warnings, r);
+}
+
 }  // namespace
 
 void fill_source_table(std::string_view folder) {
@@ -123,12 +139,14 @@ void compile_all_sources(int32_t compile_mode) {
     b.compiled_count = 0;
     b.longest_name = 0;
     b.failed_scripts.clear();
+    b.compiled_scripts.clear();
     for (const std::string& name : source_table.names.items) {
         b.longest_name = std::max(b.longest_name, static_cast<int32_t>(name.size()));
         // Nothing written can mean up to date or refused: the compiler's flag tells which.
         compiler_state.failed = false;
         if (compile_script_to_cmp(name, compile_mode) == 0) {
             ++b.compiled_count;
+            b.compiled_scripts.push_back(name);
         } else if (compiler_state.failed) {
             b.failed_scripts.push_back(name);
         }
@@ -300,6 +318,7 @@ bool build_script_folder(std::string_view source_folder, std::string_view game_f
         errors.push_back("vk_scr.vsk not written: " + names + " did not compile");
     }
     set_report_observer(nullptr);
+    if (warnings != nullptr && errors.size() == before) warn_of_long_pages(*warnings);
     build_state.active = false;
     maintenance_build = nullptr;
     return errors.size() == before;
@@ -389,8 +408,11 @@ int run_build_tool(int argc, char** argv) {
             "  bracket-name modes. Scripts are packed _DEF first, then by name; keep the set\n"
             "  stable, since the order fixes every script's read flags. Compile errors are\n"
             "  listed as NAME.S:LINE: message; the exit status is 1 when there was any.\n"
-            "  A number too wide for its operand (SLEEP 60000) is written as before and\n"
-            "  listed as a warning, which leaves the exit status as it is.\n"
+            "  Lines that build, but not to what they say, are written as before and listed\n"
+            "  as warnings, which leave the exit status as it is: a number too wide for its\n"
+            "  operand (SLEEP 60000), a source that is not Shift-JIS, a condition that tests\n"
+            "  otherwise than it reads (IF V1!=3 tests V1 alone; one without a comparison\n"
+            "  is false) and, with DIR/_CONFIG.VSK, a page longer than its window.\n"
             "  A script that cannot be compiled at all (too much code, too many texts or\n"
             "  choices) leaves DIR/vk_scr.vsk as it was.\n"
             "export-backgrounds: composes every background definition of the _BGSET script\n"

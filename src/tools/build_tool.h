@@ -25,10 +25,11 @@ struct BuildState {
     bool active = false;      // set by the build tools; the game leaves it off
     std::string game_folder;  // where vk_scr.vsk is written; empty: the current folder
     int32_t longest_name = 0;
-    uint32_t read_flag_total = 0;             // the line counts of all packed scripts
-    int32_t compiled_count = 0;               // NAME.CMP files written by the last compile run
-    std::vector<std::string> failed_scripts;  // sources the last compile run refused
-    int32_t exported_count = 0;               // BMP files written by the last export
+    uint32_t read_flag_total = 0;               // the line counts of all packed scripts
+    int32_t compiled_count = 0;                 // NAME.CMP files written by the last compile run
+    std::vector<std::string> failed_scripts;    // sources the last compile run refused
+    std::vector<std::string> compiled_scripts;  // sources the last compile run compiled
+    int32_t exported_count = 0;                 // BMP files written by the last export
 };
 extern BuildState build_state;
 
@@ -72,7 +73,9 @@ bool export_game_pictures(std::string_view game_folder, int32_t mode,
 // `config_record` (empty: all zero), writes each NAME.CMP beside its source and packs
 // vk_scr.vsk into `game_folder`. Compile reports and failures go to `errors` as UTF-8
 // "NAME.S:line: message"; false when there was any. Compile warnings (numbers too wide for
-// their operands) go to `warnings` in the same form when given, and fail nothing.
+// their operands, sources not in Shift-JIS, conditions that test otherwise than they read,
+// and, when the record gives the window's lines, pages longer than their window) go to
+// `warnings` in the same form when given, and fail nothing.
 bool build_script_folder(std::string_view source_folder, std::string_view game_folder,
                          bool compile_all, std::span<const uint8_t> config_record,
                          std::vector<std::string>& errors,

@@ -625,10 +625,10 @@ int run_make_game(int argc, char** argv) {
             "source folder: config.txt, scripts/*.S or *.CMP, pictures/*.png, jpeg/*.jpg,\n"
             "music/*.ogg, wady/*.wady, movies/*.mpg, voice/*.ogg, se/*.ogg, append1-9/.\n"
             "--without leaves a folder of SOURCE out (--without music: no Ogg music).\n"
-            "Warnings name numbers too wide for their script operands, what the game lacks\n"
-            "for the system screens its scripts reach, a missing _start script and files of\n"
-            "append1-9/ that the engine does not use; they leave the exit status as it is.\n"
-            "See docs/tools.md.\n");
+            "Warnings list the compile warnings (see vesk-build), what the game lacks for\n"
+            "the system screens its scripts reach, a missing _start script and files of\n"
+            "append1-9/ that the engine does not use; they leave the exit status as it\n"
+            "is. See docs/tools.md.\n");
         return help ? 0 : 2;
     }
     std::vector<std::string> errors;

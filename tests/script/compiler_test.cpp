@@ -6,6 +6,7 @@
 #include "script/compiler/commands.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/operands.h"
+#include "script/compiler/source_encoding.h"
 #include "shell/diagnostics.h"
 #include "shell/engine_state.h"
 #include "test_support.h"
@@ -34,11 +35,12 @@ Bytes cat(std::initializer_list<Bytes> parts) {
 }
 
 struct Reports {
-    std::vector<std::string> messages;
+    std::vector<std::string> messages;  // compile reports
+    std::vector<std::string> warnings;  // lines that build, but not to what they say
     Reports() {
         set_report_observer([this](int kind, std::string_view m) {
-            EXPECT_EQ(kind, report_compile);
-            messages.emplace_back(m);
+            EXPECT_TRUE(kind == report_compile || kind == report_warning) << kind;
+            (kind == report_warning ? warnings : messages).emplace_back(m);
         });
     }
     ~Reports() { set_report_observer(nullptr); }
@@ -335,6 +337,123 @@ TEST(ScriptCompiler, VariableOperands) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(encode_variable_operand(c.text), c.code) << c.text;
+    }
+}
+
+// A '!' ends a condition and a part without a comparison counts as false: such conditions
+// compile as they always did and are warned of; correct ones are not.
+TEST(ScriptCompiler, ConditionsThatTestOtherwiseThanTheyReadAreWarnings) {
+    const struct {
+        std::string line;
+        std::string warning;  // "" for none
+    } cases[] = {
+        {"@IF V1!=3",
+         "IF V1!=3: a condition ends at \"!\", so this tests V1 alone; not equal "
+         "is written <>"},
+        {"@if v1 != 3 @GO X",
+         "IF V1!=3@GOX: a condition ends at \"!\", so this tests V1 alone; "
+         "not equal is written <>"},
+        {"@LOOP V2!=0",
+         "LOOP V2!=0: a condition ends at \"!\", so this tests V2 alone; not "
+         "equal is written <>"},
+        {"<(f3 ! = 1)Go",
+         "choice f3 ! = 1: a condition ends at \"!\", so this tests f3 alone; "
+         "not equal is written <>"},
+        {"@IF V1",
+         "IF V1: the condition compares nothing (=, <>, <, >, <=, >=) and is always "
+         "false"},
+        {"@IF V1 @GO X",
+         "IF V1: the condition compares nothing (=, <>, <, >, <=, >=) and is "
+         "always false"},
+        {"@IF @GO X",
+         "IF: the condition compares nothing (=, <>, <, >, <=, >=) and is always "
+         "false"},
+        {"@LOOP V1+1",
+         "LOOP V1+1: the condition compares nothing (=, <>, <, >, <=, >=) and is "
+         "always false"},
+        {"<(V2)Go",
+         "choice V2: the condition compares nothing (=, <>, <, >, <=, >=) and is "
+         "always false"},
+        {"@IF V1=1&&V2",
+         "IF V1=1&&V2: a part of the condition compares nothing (=, <>, <, >, "
+         "<=, >=) and counts as false"},
+        {"@IF V1||V2=1",
+         "IF V1||V2=1: a part of the condition compares nothing (=, <>, <, >, "
+         "<=, >=) and counts as false"},
+        {"@IF V1=1 &&",
+         "IF V1=1&&: a part of the condition compares nothing (=, <>, <, >, <=, "
+         ">=) and counts as false"},
+        // Correct conditions, statements and the forms that mean no condition at all.
+        {"@IF V1=3", ""},
+        {"@IF V1<>3", ""},
+        {"@IF V1==3", ""},
+        {"@IF V1=1 !V2=3", ""},
+        {"@IF V1=1 @GO X", ""},
+        {"@IF V1>=1&&V2=<2||V3>1", ""},
+        {"@IF V1[2]=$FF", ""},
+        {"@IF V251=V252 ;; 251 and 252 are && and ||", ""},
+        {"@IF V1=1 ;; not V1!=1", ""},
+        {"@LOOP", ""},
+        {"@LOOP V1<3", ""},
+        {"<()Go", ""},
+        {"<(Go", ""},
+        {"<Go", ""},
+        {"<(V1=1)Go", ""},
+        {"!V1=V1+1", ""},
+        {"!V1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Reports reports;
+        reset_compiler();
+        compile_source_lines("T", {"Say", c.line}, {});
+        EXPECT_TRUE(reports.messages.empty());
+        EXPECT_EQ(reports.warnings, c.warning.empty() ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{c.warning});
+    }
+    // Compiled as before the warning: IF tests V1, and "=3" is its inline statement.
+    Reports reports;
+    EXPECT_EQ(compile({"@IF V1!=3"}),
+              cat({R(0, {OP_IF, 0x00, 0x01, 0xFF}), R(0, {KIND_STATEMENT, 0xF5, 0xEB, 0x03, 0xFF}),
+                   R(1, {END_CMD})}));
+}
+
+// The first line that is not Shift-JIS, and what it is instead; none in Shift-JIS text,
+// whatever its Japanese, half-width katakana and user-defined characters.
+TEST(ScriptCompiler, SourcesThatAreNotShiftJisAreFound) {
+    using E = SourceEncoding;
+    const struct {
+        const char* what;
+        std::string text;
+        int32_t line;
+        E encoding;
+        bool byte_order_mark;
+    } cases[] = {
+        {"UTF-8 Japanese", "ok\r\n\xe3\x81\x82\xe3\x81\x84\r\n", 1, E::utf8, false},
+        {"UTF-8 Latin", "ok\nok\r\ncaf\xc3\xa9\n", 2, E::utf8, false},
+        {"UTF-8 mark", "\xef\xbb\xbfok\r\n", 0, E::utf8, true},
+        {"UTF-16LE mark", std::string("\xff\xfeo\0k\0\r\0\n\0", 10), 0, E::utf16, true},
+        {"UTF-16BE mark", std::string("\xfe\xff\0o\0k", 6), 0, E::utf16, true},
+        {"UTF-16 no mark", std::string("o\0k\0\r\0\n\0o\0", 10), 0, E::utf16, false},
+        {"a stray zero byte", std::string("ok\r\nok\r\nA\0B\r\n", 11), 2, E::other, false},
+        {"refused by code page 932", "ok\r\n\x82\xa0\r\n\x85\x40\r\n", 2, E::other, false},
+        {"a lone lead byte", "ok\r\n\x82", 1, E::other, false},
+        {"lines split at a lone CR", "ok\rok\r\x80\r", 2, E::other, false},
+        // Shift-JIS: kana and kanji (some of whose bytes are UTF-8 leads), half-width kana,
+        // a trail byte 0x5C, the user-defined area.
+        {"Shift-JIS",
+         "\x82\xa0\x82\xa2\r\n\xe3\x81\x82\xa0\r\n\xb1\xb2\xb3\r\n\x95\x5c\r\n"
+         "\xf0\x40\r\n\x90\xaf\x93\x94\x82\xe8\x82\xcc\x96\xa6\r\n",
+         -1, E::shift_jis, false},
+        {"ASCII", "@BG a\r\n", -1, E::shift_jis, false},
+        {"empty", "", -1, E::shift_jis, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SourceEncodingFault f = find_non_shift_jis_line(c.text);
+        EXPECT_EQ(f.line, c.line);
+        EXPECT_EQ(f.encoding, c.encoding);
+        EXPECT_EQ(f.byte_order_mark, c.byte_order_mark);
     }
 }
 

@@ -27,6 +27,7 @@
 #include "test_support.h"
 #include "tools/archive_writer.h"
 #include "tools/build_tool.h"
+#include "tools/game_maker.h"
 
 namespace vesk {
 namespace {
@@ -222,6 +223,136 @@ TEST_F(BuildTest, NumbersTooWideForTheirOperandsAreWarnings) {
     std::string text;
     ASSERT_TRUE(read_whole_file(err, text));
     EXPECT_EQ(text.rfind("vesk-build: warning: A.S:2: SLEEP: 60000 does not fit", 0), 0u) << text;
+}
+
+// A source saved in another encoding and a condition that tests otherwise than it reads
+// are named with file and line; the scripts build as before and the build does not fail.
+TEST_F(BuildTest, ForeignEncodingsAndMisleadingConditionsAreWarnings) {
+    dir.write("_DEF.S", "defs\r\n");
+    dir.write("A.S", "ok\r\n\xe3\x81\x82\xe3\x81\x84\r\n\xef\xbc\x81\r\n");  // UTF-8
+    dir.write("B.S", std::string("\xff\xfe@\0I\0F\0", 8));                   // UTF-16
+    dir.write("C.S", "\x82\xa0\r\n@IF V1!=3\r\n<(V2)x\r\n");
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    EXPECT_TRUE(build_script_folder(dir.path(), dir.path(), true, {}, errors, &warnings));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  "A.S:2: this line is UTF-8, not Shift-JIS: its text shows garbled; save the "
+                  "file as Shift-JIS",
+                  "B.S:1: the file is UTF-16 (byte-order mark), not Shift-JIS: it compiles to "
+                  "almost nothing; save it as Shift-JIS",
+                  "C.S:2: IF V1!=3: a condition ends at \"!\", so this tests V1 alone; not equal "
+                  "is written <>",
+                  "C.S:3: choice V2: the condition compares nothing (=, <>, <, >, <=, >=) and is "
+                  "always false"}));
+}
+
+// A page with more text lines than the window's, counted as the engine forms pages: in
+// click-wait mode 2 an empty line ends a page only right after a text line, so pages run
+// together over a command or a block's end. Only what holds on every way through is
+// warned of; what the check cannot follow starts the count again.
+TEST_F(BuildTest, PagesLongerThanTheirWindowAreWarnings) {
+    // Three lines in the window (130 - 10) / 36, twelve in full-screen text (560 - 10) / 44.
+    std::vector<uint8_t> record;
+    std::vector<std::string> config_errors;
+    ASSERT_TRUE(
+        build_config_record("click_wait_mode = 2\nderive_line_counts = 1\n"
+                            "window0_line_height = 36\nwindow0_text_height = 130\n"
+                            "window1_line_height = 44\nwindow1_text_height = 560\n",
+                            record, config_errors));
+    const std::string t = "\x82\xa0\x82\xa0";  // a text line
+    // The warning at the first line below the window (lines from 1).
+    auto page = [](int first, int below, int count) {
+        return "A.S:" + std::to_string(below) + ": page of " + std::to_string(count) +
+               " text lines (from line " + std::to_string(first) +
+               ") in a window of 3 lines: this line and those after it draw below the "
+               "window's last line";
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+        std::vector<std::string> warnings;
+        std::string other_script = "";
+    } cases[] = {
+        {"four lines in a row", {t, t, t, t, ""}, {page(1, 4, 4)}},
+        {"over a command", {t, t, "@SLEEP 1", "", t, t, ""}, {page(1, 6, 4)}},
+        {"over the dictionary", {t, t, "@DICT 1", "", t, t, ""}, {page(1, 6, 4)}},
+        {"over a block's end", {"{", t, t, "}", "", t, t, ""}, {page(2, 7, 4)}},
+        {"five lines", {t, t, t, t, t, ""}, {page(1, 4, 5)}},
+        {"back in the window after full-screen text",
+         {"@TW_MODE 1", t, t, t, t, t, "", "@TW_MODE 0", t, t, t, t, ""},
+         {page(9, 12, 4)}},
+        {"an alternative window keeps the window's count",
+         {"@TW_MODE 0", "@CHG_TW W,0,0,0,0,0,0,0,0,0,0", t, t, t, t, ""},
+         {page(3, 6, 4)}},
+        // No warning.
+        {"pages of three", {t, t, t, "", t, t, t, ""}, {}},
+        {"a click wait line", {t, t, t, "\\", t, t, t, ""}, {}},
+        {"cleared", {t, t, "@CLS", t, t, ""}, {}},
+        {"full-screen text holds twelve", {"@TW_MODE 1", t, t, t, t, t, ""}, {}},
+        {"an alternative window keeps the full-screen count",
+         {"@TW_MODE 1", "@CHG_TW W,0,0,0,0,0,0,0,0,0,0", t, t, t, t, ""},
+         {}},
+        {"a layout not known at the start of a script", {t, t, t, t, ""}, {}, "@TW_MODE 1\r\n"},
+        {"texts ending with a tag or a single byte stay on the line",
+         {t + "[w 10]", t + "!", t, t, ""},
+         {}},
+        {"a name placeholder may end otherwise", {t, t, t, t + "\x81\x90\x82\x4f", ""}, {}},
+        {"a block an IF may pass over", {t, "@IF V1=1", "{", t, t, "}", "", t, ""}, {}},
+        {"a line an IF may pass over", {t, t, t, "@IF V1=1", t, ""}, {}},
+        {"a label", {t, t, ":L", t, t, ""}, {}},
+        {"a call", {t, t, "@CALL B", t, t, ""}, {}},
+        {"choices end the page", {t, t, "@SELECT", "{", "<a", t, t, "<b", "}", t, ""}, {}},
+        {"the staff roll", {"@ROLLMODE 1,640,900,40", t, t, t, t, "@ROLLMODE 0"}, {}},
+        {"a script may set the line count", {t, t, t, t, ""}, {}, "!S191=10\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        test::TempDir game;
+        game.write("_DEF.S", "defs\r\n");
+        std::string text;
+        for (const std::string& line : c.lines)
+            text += line + "\r\n";
+        game.write("A.S", text);
+        game.write("B.S", c.other_script + "\x82\xa2\r\n");
+        std::vector<std::string> errors;
+        std::vector<std::string> warnings;
+        ASSERT_TRUE(build_script_folder(game.path(), game.path(), true, record, errors, &warnings))
+            << errors.front();
+        EXPECT_EQ(warnings, c.warnings);
+    }
+
+    // Without the record (vesk-build compile of a folder without _CONFIG.VSK) the window's
+    // lines are not known.
+    SetUp();
+    test::TempDir game;
+    game.write("_DEF.S", "defs\r\n");
+    game.write("A.S", t + "\r\n" + t + "\r\n" + t + "\r\n" + t + "\r\n\\\r\n");
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(build_script_folder(game.path(), game.path(), true, {}, errors, &warnings));
+    EXPECT_TRUE(warnings.empty());
+}
+
+// The demo's own scripts, built with its configuration record, raise none of the compile
+// warnings.
+TEST_F(BuildTest, TheDemoScriptsBuildWithoutWarnings) {
+    std::string config;
+    ASSERT_TRUE(read_whole_file(test::source_dir() + "/demo/config.txt", config));
+    std::vector<uint8_t> record;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(build_config_record(config, record, errors));
+    const std::string scripts = test::source_dir() + "/demo/scripts";
+    for (const std::string& name : list_folder(scripts)) {
+        std::string text;
+        ASSERT_TRUE(read_whole_file(path_in_folder(scripts, name), text));
+        dir.write(name, text);
+    }
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(build_script_folder(dir.path(), dir.path(), true, record, errors, &warnings));
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 
 TEST_F(BuildTest, AScriptThatFailsToCompileKeepsTheOldArchive) {

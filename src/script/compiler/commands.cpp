@@ -302,7 +302,7 @@ bool encode_operands(int row, const CommandParameters& p) {
             break;
         case OP_IF:
             set_block_type(BLOCK_IF);
-            compile_expression(p.plain);
+            compile_condition(p.plain, "IF", false);
             compile_if_inline_part(p.raw, p.plain);
             break;
         case OP_ELSE:
@@ -322,7 +322,7 @@ bool encode_operands(int row, const CommandParameters& p) {
             if (p.plain.empty()) {
                 emit_always_true_condition();
             } else {
-                compile_expression(p.plain);
+                compile_condition(p.plain, "LOOP", false);
             }
             break;
         case OP_BRING:

@@ -4,6 +4,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "script/compiler/source_encoding.h"
 #include "shell/diagnostics.h"
 
 namespace vesk {
@@ -174,10 +175,10 @@ void set_loop_start(int32_t position) {
 
 namespace {
 
-std::vector<std::string> read_source_lines(const std::string& path) {
+std::string read_source_text(const std::string& path) {
     std::string text;
     if (!read_whole_file(path, text)) throw FileOpenError("cannot read " + path);
-    return split_lines(text);
+    return text;
 }
 
 void start_run() {
@@ -207,7 +208,7 @@ int32_t compile_script_source(std::string_view name, const CompileOptions& optio
         start_run();
         int def = source_table.names.index_of("_DEF");
         if (def < 0) return 1;
-        define_global_macros(read_source_lines(source_table.paths.at(def)));
+        define_global_macros(split_lines(read_source_text(source_table.paths.at(def))));
     }
     c.local_macro_names.clear();
     c.local_macro_values.clear();
@@ -217,7 +218,14 @@ int32_t compile_script_source(std::string_view name, const CompileOptions& optio
     std::string upper = to_upper_sjis(name);
     int index = source_table.names.index_of(upper);
     if (index < 0) return 1;
-    return compile_source_lines(upper, read_source_lines(source_table.paths.at(index)), options);
+    const std::string text = read_source_text(source_table.paths.at(index));
+    // Reported before compiling, under the script's name and the line found.
+    if (const SourceEncodingFault fault = find_non_shift_jis_line(text); fault.line >= 0) {
+        c.script_name = upper;
+        c.current_line = fault.line;
+        report_compile_warning(describe_encoding_fault(fault));
+    }
+    return compile_source_lines(upper, split_lines(text), options);
 }
 
 }  // namespace vesk

@@ -124,7 +124,8 @@ void reset_compiler();
 // (code_position is the code size), the pool, the label names and positions. 1 when it was
 // not: the name is not in source_table, `_DEF` is missing on the first compile of a run, or
 // the code, pool or a table of the layout overflowed (reported). A source that cannot be
-// read throws FileOpenError.
+// read throws FileOpenError. A source that is not Shift-JIS is compiled all the same, after
+// a compile warning at its first line that is not.
 int32_t compile_script_source(std::string_view name, const CompileOptions& options);
 
 // As compile_script_source for lines already read, with the global macros of the run so far.

@@ -200,7 +200,7 @@ void compile_choice_item(const std::string& line) {
         emit_pool_text(text);
     }
     if (has_condition) {
-        compile_expression(condition);
+        compile_condition(condition, "choice", true);
     } else {
         emit_always_true_condition();
     }
