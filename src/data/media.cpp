@@ -46,7 +46,7 @@ std::string copy_out(const ArchiveEntry& entry, const std::string& name, bool mo
     const std::string path = media_state.temp_folder + name + (movie ? ".mpg" : ".ogg");
     File out = File::try_open(path, FileMode::write);
     if (!out.is_open()) {
-        report_copy_failure(path, out.failure_reason());
+        report_copy_failure(path, last_file_error());
         return {};
     }
     // Kept before the archive opens: should that throw, the next deletion still finds the file.
@@ -67,7 +67,7 @@ std::string copy_out(const ArchiveEntry& entry, const std::string& name, bool mo
             got += n;
         }
         if (!out.try_write_all(buffer.data(), got)) {
-            report_copy_failure(path, out.failure_reason());
+            report_copy_failure(path, last_file_error());
             out.close();
             // As for an absent entry the slot keeps its earlier file, unless this copy was
             // written over it. A file that will not go is left to the next deletion.

@@ -20,6 +20,44 @@ namespace vesk {
 
 namespace {
 
+// errno of this thread's last failure, for last_file_error().
+thread_local int file_error = 0;
+
+// Keeps `code` as the reason of the failure being reported (EIO when the system gave none);
+// false, so that a failing path can return it.
+bool note_failure(int code) {
+    file_error = code != 0 ? code : EIO;
+    return false;
+}
+
+// The reason for an engine path that gave no operating-system path.
+bool note_path_failure(std::string_view path) {
+    return note_failure(path.empty() ? ENOENT : EILSEQ);
+}
+
+// A device or a pipe (links followed), which a write goes into instead of replacing it.
+bool is_device_or_pipe(const std::string& os) {
+    struct stat st;
+    return ::stat(os.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+// Opens a device or a pipe for writing; a pipe nobody reads fails at once instead of holding
+// the writer. -1 with the reason noted.
+int open_in_place(const std::string& os) {
+    const int fd = ::open(os.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        note_failure(errno);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        note_failure(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool os_exists(const std::string& p) {
     struct stat st;
     return ::lstat(p.c_str(), &st) == 0;
@@ -109,8 +147,7 @@ File::~File() {
     close();
 }
 
-File::File(File&& other) noexcept
-    : fd_(other.fd_), error_(other.error_), name_(std::move(other.name_)) {
+File::File(File&& other) noexcept : fd_(other.fd_), name_(std::move(other.name_)) {
     other.fd_ = -1;
 }
 
@@ -118,7 +155,6 @@ File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         close();
         fd_ = other.fd_;
-        error_ = other.error_;
         name_ = std::move(other.name_);
         other.fd_ = -1;
     }
@@ -134,14 +170,14 @@ File File::try_open(std::string_view path, FileMode mode) {
 File File::try_open_os(const std::string& os_path, FileMode mode) {
     File f;
     if (os_path.empty()) {
-        f.error_ = EILSEQ;  // the engine's name has no spelling on this system
+        note_failure(ENOENT);
         return f;
     }
     // Without O_NONBLOCK a named pipe would block the open until some other program opened
     // its other end.
     const int fd = ::open(os_path.c_str(), open_flags(mode) | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
-        f.error_ = errno;
+        note_failure(errno);
         return f;
     }
     f.fd_ = fd;
@@ -149,15 +185,17 @@ File File::try_open_os(const std::string& os_path, FileMode mode) {
     // A pipe, device or folder read as a file would block, or read as endless or empty
     // data. Writing to one is left to the caller (a tool's output may be /dev/null).
     struct stat st;
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (mode != FileMode::write && !regular) {
-        f.error_ = ENOENT;  // counts as missing
-        f.close();
-    } else if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        f.error_ = errno;
-        f.close();
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known) {
+        note_failure(errno);
+    } else if (mode != FileMode::write && !S_ISREG(st.st_mode)) {
+        note_failure(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    } else {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return f;
+        note_failure(errno);
     }
+    f.close();
     return f;
 }
 
@@ -174,6 +212,7 @@ size_t File::read_some(void* buffer, size_t size) {
     while (done < size) {
         ssize_t r = ::read(fd_, p + done, size - done);
         if (r < 0 && errno == EINTR) continue;
+        if (r < 0) note_failure(errno);
         if (r <= 0) break;
         done += static_cast<size_t>(r);
     }
@@ -189,26 +228,16 @@ void File::write_all(const void* buffer, size_t size) {
 }
 
 bool File::try_write_all(const void* buffer, size_t size) {
-    if (fd_ < 0) {
-        error_ = EBADF;
-        return false;
-    }
+    if (fd_ < 0) return note_failure(EBADF);
     size_t done = 0;
     const auto* p = static_cast<const char*>(buffer);
     while (done < size) {
         ssize_t r = ::write(fd_, p + done, size - done);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) {
-            error_ = r < 0 ? errno : ENOSPC;  // nothing taken and no reason: no room
-            return false;
-        }
+        if (r <= 0) return note_failure(r < 0 ? errno : ENOSPC);  // nothing taken: no room
         done += static_cast<size_t>(r);
     }
     return true;
-}
-
-std::string File::failure_reason() const {
-    return error_ == 0 ? std::string() : from_os_text_for_message(std::strerror(error_));
 }
 
 void File::seek(int64_t position) {
@@ -226,7 +255,10 @@ int64_t File::size() const {
 }
 
 void File::truncate(int64_t size) {
-    if (fd_ < 0 || ::ftruncate(fd_, size) != 0) throw ReadError("Stream write error: " + name_);
+    if (fd_ < 0 || ::ftruncate(fd_, size) != 0) {
+        note_failure(fd_ < 0 ? EBADF : errno);
+        throw ReadError("Stream write error: " + name_);
+    }
 }
 
 void File::close() {
@@ -259,29 +291,41 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
 AtomicFile AtomicFile::create(std::string_view path) {
     AtomicFile a;
     const std::string os = to_os_path(path);
-    if (os.empty()) return a;
+    if (os.empty()) {
+        note_path_failure(path);
+        return a;
+    }
+    a.file_.name_ = std::string(path);
+    a.target_ = os;
+    if (is_device_or_pipe(os)) {
+        a.file_.fd_ = open_in_place(os);  // no temporary: commit() only closes it
+        return a;
+    }
     // The same temporary name as write_os_file_atomic, so start-up clears an interrupted one.
     std::string tmp = os + ".tmp-XXXXXX";
     const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return a;
+    if (fd < 0) {
+        note_failure(errno);
+        return a;
+    }
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     a.file_.fd_ = fd;
-    a.file_.name_ = std::string(path);
     a.temp_ = std::move(tmp);
-    a.target_ = os;
     return a;
 }
 
 bool AtomicFile::commit() {
-    if (!file_.is_open()) return false;
+    if (!file_.is_open()) return note_failure(EBADF);
     const int fd = file_.fd_;
-    bool ok = ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
     file_.fd_ = -1;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
-    if (ok) temp_.clear();
+    const bool in_place = temp_.empty();
+    int why = 0;  // the first step's failure
+    if (!in_place && (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0)) why = errno;
+    if (::close(fd) != 0 && why == 0) why = errno;
+    if (why == 0 && !in_place && ::rename(temp_.c_str(), target_.c_str()) != 0) why = errno;
+    if (why == 0) temp_.clear();
     discard();
-    return ok;
+    return why == 0 || note_failure(why);
 }
 
 void AtomicFile::discard() {
@@ -331,7 +375,8 @@ bool read_whole_os_file(const std::string& os_path, std::string& out) {
 
 bool write_file_atomic(std::string_view path, const void* data, size_t size) {
     std::string os = to_os_path(path);
-    return !os.empty() && write_os_file_atomic(os, data, size);
+    if (os.empty()) return note_path_failure(path);
+    return write_os_file_atomic(os, data, size);
 }
 
 bool write_os_file_atomic(const std::string& os, const void* data, size_t size) {
@@ -344,31 +389,34 @@ bool write_os_file_atomic(const std::string& os, std::span<const std::span<const
                           const std::atomic<bool>& cancel) {
     // Large writes go in steps, so that a cancel is seen soon.
     constexpr size_t kStep = size_t{4} << 20;
-    if (os.empty()) return false;
+    if (os.empty()) return note_failure(ENOENT);
+    const bool in_place = is_device_or_pipe(os);
     std::string tmp = os + ".tmp-XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
-    bool ok = true;
+    const int fd = in_place ? open_in_place(os) : ::mkstemp(tmp.data());
+    if (fd < 0) return in_place ? false : note_failure(errno);
+    int why = 0;  // the first step's failure
     for (const std::span<const uint8_t>& piece : pieces) {
         size_t done = 0;
-        while (ok && done < piece.size()) {
+        while (why == 0 && done < piece.size()) {
             if (cancel.load(std::memory_order_relaxed)) {
-                ok = false;
+                why = ECANCELED;
                 break;
             }
             ssize_t r = ::write(fd, piece.data() + done, std::min(piece.size() - done, kStep));
             if (r < 0 && errno == EINTR) continue;
             if (r <= 0)
-                ok = false;
+                why = r < 0 ? errno : EIO;
             else
                 done += static_cast<size_t>(r);
         }
     }
-    ok = ok && !cancel.load() && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = !cancel.load() && ::rename(tmp.c_str(), os.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    if (why == 0 && cancel.load()) why = ECANCELED;
+    if (why == 0 && !in_place && (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0)) why = errno;
+    if (::close(fd) != 0 && why == 0) why = errno;
+    if (why == 0 && cancel.load()) why = ECANCELED;
+    if (why == 0 && !in_place && ::rename(tmp.c_str(), os.c_str()) != 0) why = errno;
+    if (why != 0 && !in_place) ::unlink(tmp.c_str());
+    return why == 0 || note_failure(why);
 }
 
 void remove_os_write_temporaries(const std::string& os_folder,
@@ -440,6 +488,14 @@ bool same_file(std::string_view a, std::string_view b) {
            ::lstat(os_b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool same_file_through_links(std::string_view a, std::string_view b) {
+    const std::string os_a = to_os_path(a);
+    const std::string os_b = to_os_path(b);
+    struct stat sa, sb;
+    return !os_a.empty() && !os_b.empty() && ::stat(os_a.c_str(), &sa) == 0 &&
+           ::stat(os_b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool replace_file(std::string_view from, std::string_view to) {
     std::string a = to_os_path(from);
     std::string b = to_os_path(to);
@@ -448,20 +504,19 @@ bool replace_file(std::string_view from, std::string_view to) {
 
 bool copy_file(std::string_view from, std::string_view to) {
     std::vector<uint8_t> data;
-    if (!read_whole_file(from, data)) return false;
-    File f = File::try_open(to, FileMode::write);
-    if (!f.is_open()) return false;
-    try {
-        f.write_all(data.data(), data.size());
-    } catch (const ReadError&) {
-        return false;
-    }
-    return true;
+    return read_whole_file(from, data) && write_file_atomic(to, data.data(), data.size());
 }
 
 bool make_folder(std::string_view path) {
     std::string os = to_os_path(path);
-    return !os.empty() && (::mkdir(os.c_str(), 0755) == 0 || errno == EEXIST);
+    if (os.empty()) return note_path_failure(path);
+    return ::mkdir(os.c_str(), 0755) == 0 || errno == EEXIST || note_failure(errno);
+}
+
+std::string last_file_error() {
+    if (file_error == 0) return "no failure known";
+    char buffer[256];
+    return ::strerror_r(file_error, buffer, sizeof buffer);  // the GNU form: the text
 }
 
 int64_t file_size(std::string_view path) {

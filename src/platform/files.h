@@ -52,11 +52,8 @@ class File {
     size_t read_some(void* buffer, size_t size);
     void write_all(const void* buffer, size_t size);
     // write_all without the exception: false when fewer bytes could be written (a full disk,
-    // a file grown past its size limit); failure_reason() then says why.
+    // a file grown past its size limit); last_file_error() then says why.
     bool try_write_all(const void* buffer, size_t size);
-    // The system's reason the last open or write of this File failed, as engine text; empty
-    // when none has.
-    std::string failure_reason() const;
     void seek(int64_t position);
     int64_t position() const;
     int64_t size() const;
@@ -68,13 +65,14 @@ class File {
   private:
     friend class AtomicFile;
     int fd_ = -1;
-    int error_ = 0;  // errno of the last failed open or write
     std::string name_;
 };
 
 // A file written in pieces that replaces `path` in one step: the bytes go to a temporary
 // file beside it, which commit() flushes to disk and renames over `path`. Dropped without a
-// commit, or when the commit fails, the temporary is removed and the old file stays.
+// commit, or when the commit fails, the temporary is removed and the old file stays. A
+// `path` that is a device or a pipe (/dev/null, /dev/stdout) is written in place: it holds
+// no file to cut, and replacing it would put a file where the system keeps its device.
 class AtomicFile {
   public:
     AtomicFile() = default;
@@ -109,7 +107,8 @@ bool read_whole_file(std::string_view path, std::vector<uint8_t>& out);
 bool read_whole_file(std::string_view path, std::string& out);
 bool read_whole_os_file(const std::string& os_path, std::string& out);
 // Writes to a temporary file beside `path`, flushes it to disk and renames it over `path`:
-// never a half-written file. False on failure (the old file stays).
+// never a half-written file. False on failure (the old file stays). A device or a pipe is
+// written in place, as AtomicFile does.
 bool write_file_atomic(std::string_view path, const void* data, size_t size);
 // The same for a path that is already an operating-system (UTF-8, '/') path.
 bool write_os_file_atomic(const std::string& os_path, const void* data, size_t size);
@@ -134,15 +133,23 @@ bool delete_file(std::string_view path);
 bool rename_no_overwrite(std::string_view from, std::string_view to);
 // Both names are links to one file.
 bool same_file(std::string_view a, std::string_view b);
+// Both paths lead to one file, symbolic links followed (one device and inode): `a.wav`,
+// `./a.wav`, a hard link to it and a symbolic link to it all do.
+bool same_file_through_links(std::string_view a, std::string_view b);
 // Renames over `to`, replacing it in one step.
 bool replace_file(std::string_view from, std::string_view to);
-// Copies a file; false on failure.
+// Copies a file as write_file_atomic writes one: `to` is whole or as it was. False on failure.
 bool copy_file(std::string_view from, std::string_view to);
 bool make_folder(std::string_view path);
 // Size in bytes, -1 when missing.
 int64_t file_size(std::string_view path);
 // Modification time in seconds since the epoch, -1 when missing.
 int64_t file_time(std::string_view path);
+
+// Why the last file operation of this thread that failed did so, in the system's words
+// ("No space left on device", "File too large", "Read-only file system"). The opens, reads,
+// writes, copies and folder makes of this layer set it when they fail.
+std::string last_file_error();
 
 // Current folder as engine text with a trailing '/' removed.
 std::string current_folder();

@@ -3,7 +3,6 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,15 +34,20 @@ int save_soft_image_png(std::string_view path, int soft_image) {
 }
 
 int save_xrgb_pixels_png(std::string_view os_path, const uint32_t* pixels, int width, int height) {
-    std::string path(os_path);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return -1;
+    // Made in memory and written in one step, so a failed write leaves no cut picture.
+    std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
     volatile bool ok = false;  // survives a longjmp out of libpng
     if (png && info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
+        png_set_write_fn(
+            png, &out,
+            [](png_structp p, png_bytep data, png_size_t size) {
+                auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+                bytes->insert(bytes->end(), data, data + size);
+            },
+            [](png_structp) {});
         png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
@@ -60,8 +64,7 @@ int save_xrgb_pixels_png(std::string_view os_path, const uint32_t* pixels, int w
         ok = true;
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    bool closed = std::fclose(f) == 0;
-    return ok && closed ? 0 : -1;
+    return ok && write_os_file_atomic(std::string(os_path), out.data(), out.size()) ? 0 : -1;
 }
 
 }  // namespace vesk

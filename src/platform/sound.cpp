@@ -77,9 +77,10 @@ struct Mixer {
     uint32_t last_ms = 0;
     uint64_t elapsed_ms = 0;
     uint64_t mixed_frames = 0;
-    // Capture.
-    File capture;
+    // Capture: written whole or not at all.
+    AtomicFile capture;
     bool capturing = false;
+    std::string capture_error;  // why a write failed, kept for end_sound_capture
     uint64_t captured_bytes = 0;
     std::vector<float> accumulator;
     std::vector<int16_t> out;
@@ -206,10 +207,14 @@ void write_capture(const int16_t* samples, int frames) {
             le[static_cast<size_t>(i) * 2] = static_cast<uint8_t>(v);
             le[static_cast<size_t>(i) * 2 + 1] = static_cast<uint8_t>(v >> 8);
         }
-        mixer.capture.write_all(le.data(), le.size());
+        mixer.capture.file().write_all(le.data(), le.size());
         mixer.captured_bytes += bytes;
-    } catch (const std::exception&) {
+    } catch (const ReadError&) {
         mixer.capturing = false;
+        mixer.capture_error = last_file_error();
+    } catch (const std::exception& e) {
+        mixer.capturing = false;
+        mixer.capture_error = e.what();
     }
 }
 
@@ -629,31 +634,44 @@ bool begin_sound_capture(std::string_view path) {
     end_sound_capture();
     advance_sound_mixer();
     if (!mixer.clocked) return false;
-    File f = File::try_open(path, FileMode::write);
+    AtomicFile f = AtomicFile::create(path);
     if (!f.is_open()) return false;
     try {
         const std::vector<uint8_t> header = wav_header(0);
-        f.write_all(header.data(), header.size());
+        f.file().write_all(header.data(), header.size());
     } catch (const std::exception&) {
         return false;
     }
     mixer.capture = std::move(f);
     mixer.capturing = true;
+    mixer.capture_error.clear();
     mixer.captured_bytes = 0;
     return true;
 }
 
-void end_sound_capture() {
-    if (!mixer.capture.is_open()) return;
+bool end_sound_capture(std::string* why) {
+    if (!mixer.capture.is_open()) return true;
     advance_sound_mixer();
-    try {
-        const std::vector<uint8_t> header = wav_header(static_cast<uint32_t>(mixer.captured_bytes));
-        mixer.capture.seek(0);
-        mixer.capture.write_all(header.data(), header.size());
-    } catch (const std::exception&) {
+    bool ok = mixer.capturing;
+    if (ok) {
+        try {
+            const std::vector<uint8_t> header =
+                wav_header(static_cast<uint32_t>(mixer.captured_bytes));
+            mixer.capture.file().seek(0);
+            mixer.capture.file().write_all(header.data(), header.size());
+        } catch (const std::exception&) {
+            ok = false;
+            mixer.capture_error = last_file_error();
+        }
     }
-    mixer.capture.close();
+    if (ok && !mixer.capture.commit()) {
+        ok = false;
+        mixer.capture_error = last_file_error();
+    }
+    mixer.capture = AtomicFile();  // a capture cut short goes with its temporary
     mixer.capturing = false;
+    if (!ok && why != nullptr) *why = mixer.capture_error;
+    return ok;
 }
 
 void reset_sound_mixer() {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vesk {
@@ -85,9 +86,12 @@ int stream_buffer_playing(int buffer);
 // Headless: mixes everything due up to the clock now. Every call above does this first.
 void advance_sound_mixer();
 // Headless: from now on what is mixed is written to a 16-bit stereo WAV file at the engine
-// path (the header is completed by end_sound_capture). False when it cannot be created.
+// path (the header is completed by end_sound_capture). False when it cannot be created, with
+// the reason in last_file_error().
 bool begin_sound_capture(std::string_view path);
-void end_sound_capture();
+// Completes the capture's file and puts it in place. False when any of it could not be
+// written: the file is then not made (an older one stays), and `why` gets the reason.
+bool end_sound_capture(std::string* why = nullptr);
 // Frees every sound and buffer, closes the output and the capture (tests).
 void reset_sound_mixer();
 

@@ -86,7 +86,7 @@ void write_export(const std::string& line, int32_t image) {
     }
     const std::string path = "BMP\\" + line + ".BMP";
     if (save_soft_image_as_bmp(path, image) != 0) {
-        report_script_error(report_runtime, "cannot write " + path);
+        report_script_error(report_runtime, "cannot write " + path + ": " + last_file_error());
         return;
     }
     ++build_state.exported_count;
@@ -177,7 +177,7 @@ void pack_script_archive() {
     }
     const std::string target = path_in_folder(b.game_folder, "vk_scr.vsk");
     if (!write_archive(target, ArchiveFamily::script, entries, longest + 13))
-        throw FileOpenError("cannot write " + target);
+        throw FileOpenError("cannot write " + target + ": " + last_file_error());
     b.read_flag_total = flag_base;
 }
 
@@ -358,7 +358,8 @@ bool export_game_pictures(std::string_view game_folder, int32_t mode,
     build_state.active = true;
     maintenance_build = run_maintenance_build;
     try {
-        if (!folder_exists("BMP") && !make_folder("BMP")) throw FileOpenError("cannot make BMP");
+        if (!folder_exists("BMP") && !make_folder("BMP"))
+            throw FileOpenError("cannot make BMP: " + last_file_error());
         run_maintenance_build(sprites ? 1 : 0);
     } catch (const std::exception& e) {
         errors.push_back(cp932_to_utf8_escaped(e.what()));
@@ -372,6 +373,14 @@ bool export_game_pictures(std::string_view game_folder, int32_t mode,
 
 bool make_wady_file(std::string_view wav_path, std::string_view wady_path, std::string& error) {
     const std::string in = cp932_to_utf8(std::string(wav_path));
+    const std::string out = cp932_to_utf8(std::string(wady_path));
+    // Written over its own input, the WAV would be gone: under any name, a hard or a
+    // symbolic link, the output must be another file.
+    if (same_file_through_links(wav_path, wady_path)) {
+        error = out + ": the output would replace the input " + in +
+                " (the same file); nothing written";
+        return false;
+    }
     std::vector<uint8_t> wav;
     if (!read_whole_file(wav_path, wav)) {
         error = in + ": cannot read";
@@ -386,7 +395,7 @@ bool make_wady_file(std::string_view wav_path, std::string_view wady_path, std::
         return false;
     }
     if (!write_file_atomic(wady_path, wady.data(), wady.size())) {
-        error = cp932_to_utf8(std::string(wady_path)) + ": cannot write";
+        error = out + ": cannot write: " + last_file_error();
         return false;
     }
     return true;
@@ -425,7 +434,8 @@ int run_build_tool(int argc, char** argv) {
             "  was any.\n"
             "wady: encodes the WAV file IN.wav (16-bit PCM, mono or stereo, 1 to 44100 Hz)\n"
             "  as the WADY music file OUT.wady, whose loop starts at its beginning. Any other\n"
-            "  WAV is refused with what is wrong, and the exit status is 1.\n");
+            "  WAV is refused with what is wrong, and the exit status is 1; so is an OUT.wady\n"
+            "  that is IN.wav itself under any name (a hard or a symbolic link).\n");
     };
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         usage(stdout);

@@ -84,6 +84,7 @@ bool build_script_folder(std::string_view source_folder, std::string_view game_f
 // Encodes the WAV file `wav_path` (16-bit PCM, mono or stereo, at a rate WADY music plays)
 // as the WADY music file `wady_path`, which loops from its beginning. False, with a UTF-8
 // message naming the file that failed in `error`, when it cannot; nothing is written then.
+// An output that is the input file itself (under any name, or a link to it) is refused.
 bool make_wady_file(std::string_view wav_path, std::string_view wady_path, std::string& error);
 
 // vesk-build's command line. Exit status.

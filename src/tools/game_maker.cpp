@@ -165,6 +165,9 @@ struct Builder {
         errors.push_back(cp932_to_utf8(path) + ": " + what);
     }
 
+    // A file of the game folder that could not be written, with the system's reason.
+    void fail_write(const std::string& path) { fail(path, "cannot write: " + last_file_error()); }
+
     bool script(const std::string& path, ArchiveWriterEntry& e) {
         e.data = read_bytes(path, errors);
         CompiledScriptHeader h;
@@ -309,7 +312,7 @@ struct Builder {
         try {
             ArchiveStream archive;
             if (!begin_archive(archive, path_in_folder(out, file), family, names)) {
-                fail(file, "cannot write");
+                fail_write(file);
                 return;
             }
             run_in_order(
@@ -331,14 +334,15 @@ struct Builder {
                     if (made) add_archive_entry(archive, s.entry);
                     std::vector<uint8_t>().swap(s.entry.data);
                 });
-            if (!finish_archive(archive)) fail(file, "cannot write");
+            if (!finish_archive(archive)) fail_write(file);
         } catch (const std::invalid_argument& e) {
             fail(file, e.what());
         } catch (const ReadError&) {
-            fail(file, "cannot write");
+            fail_write(file);
         }
     }
 
+    // Each copy replaces the last build's in one step: a failed one leaves that whole.
     void copy_sounds(const std::string& from, const std::string& to) {
         const std::string from_folder = folder(from);
         auto names = files_with(from_folder, ".ogg");
@@ -347,10 +351,14 @@ struct Builder {
         });
         if (names.empty()) return;
         make_folder(path_in_folder(out, to));
-        for (const std::string& n : names)
-            if (!copy_file(path_in_folder(from_folder, n),
-                           path_in_folder(path_in_folder(out, to), n)))
-                fail(n, "cannot copy");
+        for (const std::string& n : names) {
+            const size_t before = errors.size();
+            const std::vector<uint8_t> bytes = read_bytes(path_in_folder(from_folder, n), errors);
+            if (errors.size() != before) continue;
+            const std::string target = path_in_folder(to, n);
+            if (!write_file_atomic(path_in_folder(out, target), bytes.data(), bytes.size()))
+                fail_write(target);
+        }
     }
 
     // The game begins with the script _start: without one the player sees only the
@@ -412,7 +420,7 @@ struct Builder {
                 errors.push_back("config.txt " + e);
         }
         if (!write_file_atomic(path_in_folder(out, "_CONFIG.VSK"), record.data(), record.size()))
-            fail("_CONFIG.VSK", "cannot write");
+            fail_write("_CONFIG.VSK");
 
         const std::string script_folder = folder("scripts");
         const bool from_sources = !files_with(script_folder, ".s").empty();

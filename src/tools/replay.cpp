@@ -211,6 +211,11 @@ bool write_text_file(const std::string& os_path, const std::string& text) {
     return write_os_file_atomic(os_path, text.data(), text.size());
 }
 
+// An output that could not be written (it is then not there), with the system's reason.
+void report_unwritten(const std::string& os_path, const std::string& why) {
+    std::fprintf(stderr, "vesk-replay: cannot write %s: %s\n", os_path.c_str(), why.c_str());
+}
+
 // The replay's own instance lock, and its registry unless one is given, in the private
 // temporary folder, so that runs neither read the player's settings nor wait for each other.
 void use_private_settings(const std::string& registry_path) {
@@ -266,7 +271,7 @@ void end_frame() {
     for (const ReplayShot& shot : run.shots) {
         if (shot.frame != run.frames_run) continue;
         if (dxlib_save_draw_screen_png(shot.path) != 0) {
-            std::fprintf(stderr, "vesk-replay: cannot write %s\n", shot.path.c_str());
+            report_unwritten(shot.path, last_file_error());
             run.status = 1;
         }
     }
@@ -356,7 +361,9 @@ int run_replay(const ReplayOptions& options) {
     shell.save_folder_override = from_os_path(saves_dir);
 
     const bool every_flip = options.count_all_frames;
-    const bool capture_failed = !wav_path.empty() && !begin_sound_capture(from_os_path(wav_path));
+    std::string capture_error;
+    if (!wav_path.empty() && !begin_sound_capture(from_os_path(wav_path)))
+        capture_error = last_file_error();
     // A wait for a key plays frames of the input, as the frame loop does.
     set_headless_wait_feed([&options] {
         end_frame();
@@ -399,12 +406,11 @@ int run_replay(const ReplayOptions& options) {
     }
     set_kit_flip_hook(nullptr);
     set_headless_wait_feed(nullptr);
-    end_sound_capture();
-    int status = run.status;
-    if (capture_failed) {
-        std::fprintf(stderr, "vesk-replay: cannot write %s\n", wav_path.c_str());
-        status = 1;
+    if (!end_sound_capture(&capture_error) || !capture_error.empty()) {
+        report_unwritten(wav_path, capture_error);
+        run.status = 1;
     }
+    int status = run.status;
 
     // A walkthrough that lost step with the game must not pass for one that ran through.
     if (run.next_event < options.events.size() &&
@@ -423,11 +429,11 @@ int run_replay(const ReplayOptions& options) {
         }
     }
     if (!vars_path.empty() && !write_text_file(vars_path, dump_script_variables())) {
-        std::fprintf(stderr, "vesk-replay: cannot write %s\n", vars_path.c_str());
+        report_unwritten(vars_path, last_file_error());
         status = 1;
     }
     if (!frame_times_path.empty() && !write_text_file(frame_times_path, frame_times)) {
-        std::fprintf(stderr, "vesk-replay: cannot write %s\n", frame_times_path.c_str());
+        report_unwritten(frame_times_path, last_file_error());
         status = 1;
     }
 

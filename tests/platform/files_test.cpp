@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/errors.h"
 #include "test_support.h"
 
 namespace vesk {
@@ -155,6 +157,96 @@ TEST(Files, OnlyRegularFilesAreRead) {
     test::make_odd_entry(test::OddEntry::pipe, dir.file("odd"));
     EXPECT_FALSE(File::try_open("odd", FileMode::write).is_open());
     EXPECT_FALSE(copy_file("real", "odd"));
+}
+
+// A write that fails (a full disk, here a file-size limit) leaves the old file as it was and
+// no temporary beside it, and says why in the system's words.
+TEST(Files, FailedWritesKeepTheOldFileAndSayWhy) {
+    test::TempDir dir(true);
+    const std::string big(5000, 'n');
+    dir.write("from.bin", big);
+    const std::span<const uint8_t> piece(reinterpret_cast<const uint8_t*>(big.data()), big.size());
+    const std::atomic<bool> never(false);
+    const struct {
+        const char* what;
+        std::function<bool()> write;
+    } writers[] = {
+        {"write_file_atomic", [&] { return write_file_atomic("out.bin", big.data(), big.size()); }},
+        {"write_os_file_atomic in pieces",
+         [&] { return write_os_file_atomic(dir.file("out.bin"), std::span(&piece, 1), never); }},
+        {"AtomicFile",
+         [&] {
+             AtomicFile f = AtomicFile::create("out.bin");
+             try {
+                 f.file().write_all(big.data(), big.size());
+             } catch (const ReadError&) {
+                 return false;
+             }
+             return f.commit();
+         }},
+        {"copy_file", [&] { return copy_file("from.bin", "out.bin"); }},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.what);
+        dir.write("out.bin", std::string("old"));
+        {
+            test::FileSizeLimit full_disk(1000);
+            EXPECT_FALSE(w.write());
+            EXPECT_EQ(last_file_error(), "File too large");
+        }
+        EXPECT_EQ(contents("out.bin"), "old");
+        EXPECT_EQ(list_folder(".").size(), 2u);  // from.bin and out.bin: no temporary
+        ASSERT_TRUE(w.write());
+        EXPECT_EQ(contents("out.bin"), big);
+    }
+    EXPECT_FALSE(write_file_atomic("nowhere/x.bin", "x", 1));
+    EXPECT_EQ(last_file_error(), "No such file or directory");
+    EXPECT_FALSE(copy_file("none.bin", "out.bin"));
+    EXPECT_EQ(last_file_error(), "No such file or directory");
+    EXPECT_EQ(contents("out.bin"), big);
+}
+
+// A device or a pipe is written into, never replaced by a file: a link to /dev/null stays one.
+TEST(Files, DevicesAndPipesAreWrittenInPlace) {
+    test::TempDir dir(true);
+    test::make_odd_entry(test::OddEntry::link_to_device, dir.file("null"));
+    EXPECT_TRUE(write_file_atomic("null", "abc", 3));
+    AtomicFile f = AtomicFile::create("null");
+    ASSERT_TRUE(f.is_open());
+    f.file().write_all("abc", 3);
+    EXPECT_TRUE(f.commit());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.file("null"))));
+    EXPECT_EQ(list_folder("."), std::vector<std::string>{"null"});
+    // A pipe nobody reads: the write fails at once, and the pipe stays.
+    test::make_odd_entry(test::OddEntry::pipe, dir.file("fifo"));
+    EXPECT_FALSE(write_file_atomic("fifo", "abc", 3));
+    EXPECT_EQ(last_file_error(), "No such device or address");
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir.file("fifo"))));
+}
+
+// Two paths name one file however they are spelled or linked.
+TEST(Files, SameFileThroughLinks) {
+    test::TempDir dir(true);
+    dir.write("a.wav", std::string("x"));
+    dir.write("b.wav", std::string("x"));
+    fs::create_directory(dir.file("sub"));
+    fs::create_hard_link(dir.file("a.wav"), dir.file("hard.wav"));
+    fs::create_symlink("a.wav", dir.file("soft.wav"));
+    fs::create_symlink("soft.wav", dir.file("soft2.wav"));
+    const struct {
+        const char* other;
+        bool same;
+    } cases[] = {
+        {"a.wav", true},     {"./a.wav", true},  {"sub/../a.wav", true},
+        {"A.WAV", true},     {"hard.wav", true}, {"soft.wav", true},
+        {"soft2.wav", true}, {"b.wav", false},   {"none.wav", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(same_file_through_links(c.other, "a.wav"), c.same) << c.other;
+        EXPECT_EQ(same_file_through_links("a.wav", c.other), c.same) << c.other;
+    }
+    EXPECT_TRUE(same_file_through_links(dir.file("a.wav"), "hard.wav"));
+    EXPECT_FALSE(same_file_through_links("none.wav", "none.wav"));
 }
 
 TEST(Files, TemporariesOfCutShortWritesAreRemoved) {

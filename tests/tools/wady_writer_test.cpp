@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -330,6 +331,68 @@ TEST_F(WavToWadyTest, TheBuildToolCommand) {
                         ": sample rate 48000 Hz: WADY music plays at 1 to 44100 Hz\n");
     EXPECT_FALSE(file_exists(dir.file("b.wady")));
     EXPECT_EQ(test::run_tool("vesk-build", "wady '" + dir.file("in.wav") + "' 2>/dev/null"), 2);
+}
+
+// An output that is the input under any name would replace the WAV: refused, nothing written.
+TEST_F(WavToWadyTest, RefusesAnOutputThatIsItsInput) {
+    namespace fs = std::filesystem;
+    const std::vector<int16_t> source = tone(1, 11025, 2000, 300, 10000);
+    const Bytes wav = wav_file(
+        {riff_chunk("fmt ", wav_fmt_body(1, 1, 11025)), riff_chunk("data", wav_pcm_body(source))});
+    dir.write("in.wav", wav);
+    fs::create_directory(dir.file("sub"));
+    fs::create_hard_link(dir.file("in.wav"), dir.file("hard.wav"));
+    fs::create_symlink("in.wav", dir.file("soft.wady"));
+    const std::string in = dir.file("in.wav");
+    const struct {
+        const char* what;
+        std::string out;
+    } cases[] = {
+        {"the same path", in},
+        {"another spelling", dir.path() + "/sub/../././in.wav"},
+        {"a hard link", dir.file("hard.wav")},
+        {"a symbolic link", dir.file("soft.wady")},
+    };
+    const std::string err = dir.file("err.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_FALSE(make_wady_file(in, c.out, error));
+        EXPECT_EQ(error, c.out + ": the output would replace the input " + in +
+                             " (the same file); nothing written");
+        EXPECT_EQ(test::run_tool("vesk-build", "wady '" + in + "' '" + c.out + "' 2>'" + err + "'"),
+                  1);
+        std::string said;
+        ASSERT_TRUE(read_whole_file(err, said));
+        EXPECT_EQ(said, "vesk-build: " + error + "\n");
+        Bytes kept;
+        ASSERT_TRUE(read_whole_file(in, kept));
+        EXPECT_TRUE(kept == wav);
+    }
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.file("soft.wady"))));
+    EXPECT_EQ(fs::hard_link_count(in), 2u);
+    // A copy of the WAV is another file.
+    dir.write("copy.wav", wav);
+    std::string error;
+    EXPECT_TRUE(make_wady_file(in, dir.file("copy.wav"), error)) << error;
+}
+
+// A WADY file that cannot be written whole is not written, and the message says why.
+TEST_F(WavToWadyTest, AnOutputThatCannotBeWrittenKeepsTheOldOne) {
+    const std::vector<int16_t> source = tone(1, 11025, 11025, 300, 10000);
+    dir.write("in.wav", wav_file({riff_chunk("fmt ", wav_fmt_body(1, 1, 11025)),
+                                  riff_chunk("data", wav_pcm_body(source))}));
+    dir.write("out.wady", "old");
+    std::string error;
+    {
+        test::FileSizeLimit full_disk(4000);
+        EXPECT_FALSE(make_wady_file(dir.file("in.wav"), dir.file("out.wady"), error));
+    }
+    EXPECT_EQ(error, dir.file("out.wady") + ": cannot write: File too large");
+    std::string kept;
+    ASSERT_TRUE(read_whole_file(dir.file("out.wady"), kept));
+    EXPECT_EQ(kept, "old");
+    EXPECT_EQ(list_folder(dir.path()).size(), 2u);  // no temporary left
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ int32_t compile_script_to_cmp(std::string_view name, int32_t mode) {
 
     const std::vector<uint8_t> entry = build_compiled_entry(source_line_count(source));
     if (!write_file_atomic(compiled, entry.data(), entry.size()))
-        throw FileOpenError("cannot write " + compiled);
+        throw FileOpenError("cannot write " + compiled + ": " + last_file_error());
     return 0;
 }
 
