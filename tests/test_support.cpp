@@ -136,6 +136,13 @@ void put_bytes(std::vector<uint8_t>& b, const std::string& s) {
     b.insert(b.end(), s.begin(), s.end());
 }
 
+std::string lines_of(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "!V" + std::to_string(i) + "=1\r\n";
+    return text;
+}
+
 std::vector<uint8_t> png_claiming(uint32_t width, uint32_t height) {
     std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;

@@ -65,6 +65,9 @@ void put_bytes(std::vector<uint8_t>& b, const std::string& s);
 // enough for a reader to learn the size, never to decode the picture.
 std::vector<uint8_t> png_claiming(uint32_t width, uint32_t height);
 
+// A script source of `count` lines, each a statement of its own.
+std::string lines_of(int count);
+
 std::string source_dir();  // the repository root
 
 // Runs one of the project's programs from the build folder with `arguments` (shell words,

@@ -480,20 +480,25 @@ bool rename_no_overwrite(std::string_view from, std::string_view to) {
     return ::rename(a.c_str(), b.c_str()) == 0;
 }
 
-bool same_file(std::string_view a, std::string_view b) {
+namespace {
+
+// One device and inode; `stat_fn` is lstat for the names themselves, stat through links.
+bool same_inode(std::string_view a, std::string_view b, int (*stat_fn)(const char*, struct stat*)) {
     const std::string os_a = to_os_path(a);
     const std::string os_b = to_os_path(b);
     struct stat sa, sb;
-    return !os_a.empty() && !os_b.empty() && ::lstat(os_a.c_str(), &sa) == 0 &&
-           ::lstat(os_b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return !os_a.empty() && !os_b.empty() && stat_fn(os_a.c_str(), &sa) == 0 &&
+           stat_fn(os_b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+bool same_file(std::string_view a, std::string_view b) {
+    return same_inode(a, b, ::lstat);
 }
 
 bool same_file_through_links(std::string_view a, std::string_view b) {
-    const std::string os_a = to_os_path(a);
-    const std::string os_b = to_os_path(b);
-    struct stat sa, sb;
-    return !os_a.empty() && !os_b.empty() && ::stat(os_a.c_str(), &sa) == 0 &&
-           ::stat(os_b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return same_inode(a, b, ::stat);
 }
 
 bool replace_file(std::string_view from, std::string_view to) {

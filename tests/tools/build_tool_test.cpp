@@ -54,14 +54,6 @@ Bytes hex(const std::string& text) {
     return out;
 }
 
-// `count` lines, each a statement of its own.
-std::string lines_of(int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        text += "!V" + std::to_string(i) + "=1\r\n";
-    return text;
-}
-
 struct BuildTest : ::testing::Test {
     test::TempDir dir;
     void SetUp() override {
@@ -123,9 +115,9 @@ TEST_F(BuildTest, SourceEndsAtItsFirstZeroByte) {
 
 TEST_F(BuildTest, ScriptArchiveIndexesTheCompiledFilesWithRunningReadFlagBases) {
     dir.write("_def.s", "; macros\r\n#ONE\t1\r\n");
-    dir.write("LONGNAME.S", lines_of(7));
-    dir.write("B.S", lines_of(3));
-    dir.write("A.S", lines_of(10));
+    dir.write("LONGNAME.S", test::lines_of(7));
+    dir.write("B.S", test::lines_of(3));
+    dir.write("A.S", test::lines_of(10));
     std::vector<std::string> errors;
     ASSERT_TRUE(build_script_folder(dir.path(), dir.path(), false, {}, errors));
     EXPECT_TRUE(errors.empty());
@@ -363,13 +355,13 @@ TEST_F(BuildTest, AScriptThatFailsToCompileKeepsTheOldArchive) {
         SetUp();
         test::TempDir game;
         game.write("_DEF.S", "defs\r\n");
-        game.write("A.S", lines_of(2));
+        game.write("A.S", test::lines_of(2));
         std::vector<std::string> errors;
         ASSERT_TRUE(build_script_folder(game.path(), game.path(), all, {}, errors));
         const Bytes archive = read_bytes(game.file("vk_scr.vsk"));
         const Bytes old_cmp = read_bytes(game.file("A.CMP"));
 
-        game.write("A.S", lines_of(7000));
+        game.write("A.S", test::lines_of(7000));
         fs::last_write_time(game.file("A.S"),
                             fs::last_write_time(game.file("A.CMP")) + std::chrono::seconds(10));
         EXPECT_FALSE(build_script_folder(game.path(), game.path(), all, {}, errors));

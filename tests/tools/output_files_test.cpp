@@ -48,14 +48,6 @@ std::string joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-// `count` lines, each a statement of its own.
-std::string lines_of(int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        text += "!V" + std::to_string(i) + "=1\r\n";
-    return text;
-}
-
 void write_png(const std::string& path, int w, int h) {
     const int image = dxlib_make_soft_image(w, h);
     dxlib_fill_soft_image(image, 200, 40, 40, 255);
@@ -74,7 +66,7 @@ TEST(ToolOutputs, ASecondGameBuildThatCannotWriteLeavesTheFirstWhole) {
         fs::create_directories(src + "/" + sub);
     dir.write("src/config.txt", std::string(test::kSmallGameConfig));
     dir.write("src/scripts/_DEF.S", std::string("; no macros\r\n"));
-    dir.write("src/scripts/_start.S", lines_of(500));
+    dir.write("src/scripts/_start.S", test::lines_of(500));
     write_png(src + "/pictures/BG.png", 4, 4);
     dir.write("src/voice/AK_001.ogg", test::tone_ogg(1500));
     dir.write("src/voice/AK_002.ogg", test::tone_ogg(700, 11025));
@@ -134,12 +126,12 @@ TEST(ToolOutputs, BuildToolOutputsThatCannotBeWrittenKeepTheLastOnes) {
     const Case cases[] = {
         {"a compiled script",
          2000,
-         {{"_start", lines_of(400)}},
+         {{"_start", test::lines_of(400)}},
          compile,
          "cannot write {src}/scripts/_start.CMP: File too large"},
         {"the script archive",
          2000,
-         {{"_start", lines_of(150)}, {"second", lines_of(150)}},
+         {{"_start", test::lines_of(150)}, {"second", test::lines_of(150)}},
          compile,
          "cannot write {game}/vk_scr.vsk: File too large"},
         {"an exported background",
