@@ -244,12 +244,6 @@ struct Builder {
         return true;
     }
 
-    // A voice or sound effect is copied only when the engine can play it.
-    bool playable_sound(const std::string& path) {
-        ArchiveWriterEntry e;
-        return ogg(path, e);
-    }
-
     bool wady(const std::string& path, ArchiveWriterEntry& e) {
         if (!read_plain(path, e)) return false;
         if (e.data.size() < WADY_HEADER_SIZE || std::memcmp(e.data.data(), "WADY", 4) != 0) {
@@ -342,21 +336,19 @@ struct Builder {
         }
     }
 
-    // Each copy replaces the last build's in one step: a failed one leaves that whole.
+    // Each copy replaces the last build's in one step: a failed one leaves that whole. A
+    // voice or sound effect is copied only when the engine can play it.
     void copy_sounds(const std::string& from, const std::string& to) {
         const std::string from_folder = folder(from);
-        auto names = files_with(from_folder, ".ogg");
-        std::erase_if(names, [&](const std::string& n) {
-            return !playable_sound(path_in_folder(from_folder, n));
-        });
+        const auto names = files_with(from_folder, ".ogg");
         if (names.empty()) return;
         make_folder(path_in_folder(out, to));
         for (const std::string& n : names) {
-            const size_t before = errors.size();
-            const std::vector<uint8_t> bytes = read_bytes(path_in_folder(from_folder, n), errors);
-            if (errors.size() != before) continue;
+            ArchiveWriterEntry sound;
+            if (!ogg(path_in_folder(from_folder, n), sound)) continue;
             const std::string target = path_in_folder(to, n);
-            if (!write_file_atomic(path_in_folder(out, target), bytes.data(), bytes.size()))
+            if (!write_file_atomic(path_in_folder(out, target), sound.data.data(),
+                                   sound.data.size()))
                 fail_write(target);
         }
     }
