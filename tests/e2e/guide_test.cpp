@@ -1102,11 +1102,15 @@ TEST(Guide, ExportLayerCountsFollowTheToolAndTheGame) {
              R"(composes a background's base picture and its first (\w+) parts only \(the game )"
              R"(shows up to (\w+)\), and `sprite-sheets` draws every layer line of a sprite )"
              R"(\(the game shows the body and its first (\w+) parts\))");
-    const std::vector<std::string> readme =
+    // Two searches, not one with ".*" between them: std::regex recurses once a character.
+    std::vector<std::string> readme =
         said(test::source_dir() + "/README.md",
              R"(its base picture and its first (\w+) parts only, where the game shows up to )"
-             R"((\w+), .* each is drawn with every layer line \(the game shows the body and )"
-             R"(its first (\w+) parts\))");
+             R"((\w+),)");
+    readme.push_back(said(test::source_dir() + "/README.md",
+                          R"(each is drawn with every layer line \(the game shows the body and )"
+                          R"(its first (\w+) parts\))")
+                         .at(0));
     ASSERT_EQ(tools.size(), 3u);
     EXPECT_EQ(readme, tools);
 
