@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     kit_state.virtual_now = 1000;
     reset_sound_mixer();
+    mpeg_stream_start_valid(data, size);  // the game maker's look at the first bytes
     const int graph = dxlib_open_movie_to_graph(path);
     if (graph < 0) return 0;
     dxlib_set_movie_volume_to_graph(10000, graph);

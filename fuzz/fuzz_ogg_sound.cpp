@@ -73,8 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     kit_state.virtual_now = 0;
     reset_sound_mixer();
+    // The game maker's check of the headers must take every sound the loader takes.
+    const bool headers_valid = ogg_sound_headers_valid(file.data(), file.size());
     const int sound = dxlib_load_sound(path);
     if (sound < 0) return 0;
+    if (!headers_valid) __builtin_trap();
     const bool loop = options & 1;
     if (loop) dxlib_set_loop_position((options >> 2) * 20, sound);
     dxlib_set_sound_volume(200, sound);

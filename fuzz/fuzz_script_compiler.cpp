@@ -1,7 +1,8 @@
 // Any byte string as a script source (Shift-JIS text) compiled as the build tool compiles
 // it: the source file found through the source table, the global macros of _DEF, the
 // compile options of the configuration, and the compiled entry the driver writes. The
-// compiler may refuse a source; what it accepts must load into a script slot.
+// compiler may refuse a source; what it accepts must load into a script slot, and the
+// build's check of page lengths walks it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "script/compiler/compiler.h"
 #include "script/compiler/driver.h"
 #include "script/slots.h"
+#include "tools/page_check.h"
 
 namespace {
 
@@ -56,5 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> entry = build_compiled_entry(lines);
     static ScriptSlot slot;
     if (!load_compiled_entry(entry.data(), entry.size(), slot)) __builtin_trap();
+    // The build's check of page lengths walks the same code; bits 3-7 give the window lines.
+    const CompiledScriptFile script{"FUZZ", entry};
+    const std::string name = "FUZZ";
+    check_page_lengths({&script, 1}, {&name, 1},
+                       WindowLines{1 + (data[0] >> 3 & 3), 1 + (data[0] >> 5)});
     return 0;
 }
