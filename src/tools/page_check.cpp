@@ -1,6 +1,7 @@
 #include "tools/page_check.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "platform/sjis.h"
 #include "scene/message_window.h"
 #include "script/records.h"
+#include "script/slots.h"
 #include "shell/config.h"
 
 namespace vesk {
@@ -17,28 +19,15 @@ namespace {
 constexpr int32_t kUnknownLines = -1;
 constexpr int32_t kLineCountWord = CODE_S + 191;  // the page's line count, S191
 
-// One script's code and string pool, read from its compiled file.
+// One script as the engine loads its compiled file: code and string pool.
 struct Code {
-    std::span<const uint8_t> code;
-    std::vector<std::string_view> pool;
-};
+    std::unique_ptr<ScriptSlot> slot = std::make_unique<ScriptSlot>();
 
-bool read_code(const std::vector<uint8_t>& entry, Code& out) {
-    CompiledScriptHeader h;
-    if (!read_compiled_header(entry.data(), entry.size(), h)) return false;
-    const uint64_t code_end = uint64_t{COMPILED_HEADER_SIZE} + h.code_size;
-    uint64_t at = code_end + 2ull * h.label_count;
-    if (code_end > entry.size() || at > entry.size()) return false;
-    out.code = std::span<const uint8_t>(entry.data() + COMPILED_HEADER_SIZE, h.code_size);
-    const std::string_view bytes(reinterpret_cast<const char*>(entry.data()), entry.size());
-    for (uint32_t i = 0; i < h.string_count; ++i) {
-        const size_t zero = bytes.find('\0', static_cast<size_t>(at));
-        if (zero == std::string_view::npos) return false;
-        out.pool.push_back(bytes.substr(static_cast<size_t>(at), zero - static_cast<size_t>(at)));
-        at = zero + 1;
+    std::span<const uint8_t> code() const {
+        return {slot->code, static_cast<size_t>(slot->code_size)};
     }
-    return true;
-}
+    const StringList& pool() const { return slot->string_pool; }
+};
 
 struct Record {
     int32_t line = 0;
@@ -49,11 +38,11 @@ struct Record {
 // Every record of the code in order; stops at the closing 0 byte or a damaged record.
 template <typename F>
 void for_each_record(const Code& c, F&& f) {
-    for (size_t pos = 0; pos + 4 <= c.code.size();) {
-        const size_t length = c.code[pos + 2];
-        if (length == 0 || pos + 3 + length > c.code.size()) return;
-        f(Record{c.code[pos] | c.code[pos + 1] << 8, c.code[pos + 3],
-                 c.code.subspan(pos + 4, length - 1)});
+    const std::span<const uint8_t> code = c.code();
+    for (size_t pos = 0; pos + 4 <= code.size();) {
+        const size_t length = code[pos + 2];
+        if (length == 0 || pos + 3 + length > code.size()) return;
+        f(Record{code[pos] | code[pos + 1] << 8, code[pos + 3], code.subspan(pos + 4, length - 1)});
         pos += 3 + length;
     }
 }
@@ -306,7 +295,8 @@ class ScriptWalk {
         switch (r.kind) {
             case KIND_TEXT: {
                 const uint32_t index = u16_at(b, 0);
-                if (!roll_ && index < code_.pool.size() && text_ends_its_line(code_.pool[index]))
+                if (!roll_ && index < static_cast<uint32_t>(code_.pool().count()) &&
+                    text_ends_its_line(code_.pool().at(static_cast<int>(index))))
                     page_.push_back(r.line);
                 return;
             }
@@ -461,7 +451,8 @@ std::vector<BuildReport> check_page_lengths(std::span<const CompiledScriptFile> 
     std::vector<BuildReport> out;
     std::vector<Code> codes(scripts.size());
     for (size_t i = 0; i < scripts.size(); ++i)
-        if (!read_code(scripts[i].entry, codes[i])) return out;  // nothing sure to say
+        if (!load_compiled_entry(scripts[i].entry.data(), scripts[i].entry.size(), *codes[i].slot))
+            return out;  // nothing sure to say
     const GameFacts facts = game_facts(codes);
     if (facts.line_count_written || facts.roll_escapes || window.normal < 1) return out;
     for (size_t i = 0; i < scripts.size(); ++i) {
