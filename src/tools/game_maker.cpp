@@ -220,37 +220,35 @@ struct Builder {
         return s;
     }
 
+    // The file's bytes, when `valid` takes them; else it is refused with `what` it is not.
+    bool read_checked(const std::string& path, ArchiveWriterEntry& e,
+                      bool (*valid)(const uint8_t*, size_t), const char* what) {
+        if (!read_plain(path, e)) return false;
+        if (valid(e.data.data(), e.data.size())) return true;
+        fail(path, what);
+        return false;
+    }
+
     // Sounds and movies are read only as they play: one the engine cannot open would be
     // silent or missing in the game, so it is refused here as a bad picture is.
     bool ogg(const std::string& path, ArchiveWriterEntry& e) {
-        if (!read_plain(path, e)) return false;
-        if (!ogg_sound_headers_valid(e.data.data(), e.data.size())) {
-            fail(path,
-                 "not an Ogg Vorbis sound the engine can play (mono or stereo, at most "
-                 "256 MiB)");
-            return false;
-        }
-        return true;
+        return read_checked(path, e, ogg_sound_headers_valid,
+                            "not an Ogg Vorbis sound the engine can play (mono or stereo, at "
+                            "most 256 MiB)");
     }
 
     bool mpeg(const std::string& path, ArchiveWriterEntry& e) {
-        if (!read_plain(path, e)) return false;
-        if (!mpeg_stream_start_valid(e.data.data(), e.data.size())) {
-            fail(path,
-                 "not an MPEG movie the engine can play (a program stream, a transport "
-                 "stream or MPEG video)");
-            return false;
-        }
-        return true;
+        return read_checked(path, e, mpeg_stream_start_valid,
+                            "not an MPEG movie the engine can play (a program stream, a "
+                            "transport stream or MPEG video)");
+    }
+
+    static bool wady_header(const uint8_t* bytes, size_t size) {
+        return size >= WADY_HEADER_SIZE && std::memcmp(bytes, "WADY", 4) == 0;
     }
 
     bool wady(const std::string& path, ArchiveWriterEntry& e) {
-        if (!read_plain(path, e)) return false;
-        if (e.data.size() < WADY_HEADER_SIZE || std::memcmp(e.data.data(), "WADY", 4) != 0) {
-            fail(path, "not a WADY sound");
-            return false;
-        }
-        return true;
+        return read_checked(path, e, wady_header, "not a WADY sound");
     }
 
     // A source folder, or the empty path (which holds nothing) when it is left out.
