@@ -33,8 +33,11 @@ int start_headless_kit(int width, int height) {
     return dxlib_init();
 }
 
-TempDir::TempDir(bool enter) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vesk-test-XXXXXX").string();
+TempDir::TempDir(bool enter, const std::string& parent) {
+    if (!parent.empty()) std::filesystem::create_directories(parent);
+    const std::filesystem::path in =
+        parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent);
+    std::string tmpl = (in / "vesk-test-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
     if (enter) {

@@ -16,10 +16,11 @@ void end_kit();
 int start_headless_kit(int width = 640, int height = 480);
 
 // A fresh folder removed with its contents when the object goes. `enter` makes it the
-// current folder for the object's life.
+// current folder for the object's life. It is made in `parent` when given (made when
+// missing), else in the system's temporary folder.
 class TempDir {
   public:
-    explicit TempDir(bool enter = false);
+    explicit TempDir(bool enter = false, const std::string& parent = "");
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -41,6 +41,14 @@ std::vector<std::string> temporaries(const std::string& folder) {
     return found;
 }
 
+// The same, each as NAME.tmp- without its random letters.
+std::vector<std::string> temporaries_of(const std::string& folder) {
+    std::vector<std::string> found = temporaries(folder);
+    for (std::string& p : found)
+        p.erase(p.find(".tmp-") + 5);
+    return found;
+}
+
 bool has_temporary_of(const std::string& folder, const std::string& target) {
     const std::vector<std::string> found = temporaries(folder);
     return std::any_of(found.begin(), found.end(),
@@ -172,9 +180,7 @@ TEST(StoppedTools, WhatAKilledRunLeftGoesAtTheNextStart) {
                    : std::vector<std::string>{slow_source(), dir.file("game")};
         const int status = test::wait_for_tool(test::start_tool(tool, next, with_tmpdir(tmpdir)));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        const std::vector<std::string> game_temporaries = temporaries(dir.file("game"));
-        ASSERT_EQ(game_temporaries.size(), 1u);
-        EXPECT_EQ(game_temporaries[0].rfind("vk_jpg.vsk.tmp-", 0), 0u);
+        EXPECT_EQ(temporaries_of(dir.file("game")), std::vector<std::string>{"vk_jpg.vsk.tmp-"});
         std::vector<std::string> folders = entries(tmpdir);
         std::erase_if(folders, [](const std::string& p) { return p.find('/') != p.npos; });
         EXPECT_EQ(folders, std::vector<std::string>{own_folder}) << left_folder;
