@@ -98,8 +98,8 @@ void on_stop_signal(int signal_number) {
     }
     // A temporary being made on another thread is noted soon: wait for it.
     while (making.load() > 0) {
-        const timespec pause{0, 100000};
-        ::nanosleep(&pause, nullptr);
+        const timespec nap{0, 100000};
+        ::nanosleep(&nap, nullptr);
     }
     for (LiveEntry& entry : live_temporaries)
         if (take(entry)) ::unlink(entry.path);
@@ -149,6 +149,9 @@ MakingTemporary::MakingTemporary() {
 
 MakingTemporary::~MakingTemporary() {
     making.fetch_sub(1);
+    // A clean-up waited for this one: the thread makes nothing more while it removes.
+    while (stopping.load())
+        ::pause();
     ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }
 

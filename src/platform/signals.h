@@ -21,7 +21,8 @@ void clean_up_on_stop_signals();
 
 // Making a temporary and noting it are one step for the clean-up: while a MakingTemporary
 // lives, the stop signals wait on this thread, and a clean-up begun on another thread waits
-// for it to end. Once a clean-up has begun no making begins: the thread waits for the end.
+// for it to end. Once a clean-up has begun, a thread that begins or ends a making waits for
+// the program's end.
 class MakingTemporary {
   public:
     MakingTemporary();

@@ -2,6 +2,7 @@
 // game maker runs them: a write under way leaves nothing behind, and the exit says what
 // happened.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -62,7 +63,7 @@ std::string read_output(const std::string& path) {
 }
 
 // A game source whose pictures (noise, which packs slowly) keep vesk-mkgame writing its
-// picture archive for a good part of a second. Made once.
+// picture archive for about a second, even on a busy machine. Made once.
 const std::string& slow_source() {
     static TempDir dir;
     static const std::string src = [] {
@@ -78,7 +79,7 @@ const std::string& slow_source() {
         dir.write("src/config.txt", std::string(test::kSmallGameConfig));
         dir.write("src/scripts/_DEF.S", std::string("; no macros\n"));
         dir.write("src/scripts/_start.S", std::string("@SLEEP 30000\n"));
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 16; ++i)
             dir.write("src/pictures/P" + std::to_string(i) + ".png", picture);
         return dir.file("src");
     }();
@@ -172,8 +173,14 @@ TEST(StoppedTools, WhatAKilledRunLeftGoesAtTheNextStart) {
         const std::string saved = before != nullptr ? before : "";
         ::setenv("TMPDIR", tmpdir.c_str(), 1);
         ASSERT_FALSE(make_temp_folder().empty());
-        ::setenv("TMPDIR", saved.c_str(), 1);
+        if (before != nullptr)
+            ::setenv("TMPDIR", saved.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
         const std::string own_folder = fs::path(process_state.temp_os_path).filename().string();
+        // Named like a private folder, but no program's: it holds no lock file.
+        fs::create_directories(tmpdir + "/vesk-backup");
+        ::chmod((tmpdir + "/vesk-backup").c_str(), 0700);
 
         const std::vector<std::string> next =
             replay ? std::vector<std::string>{"--frames", "1", dir.file("game")}
@@ -183,7 +190,9 @@ TEST(StoppedTools, WhatAKilledRunLeftGoesAtTheNextStart) {
         EXPECT_EQ(temporaries_of(dir.file("game")), std::vector<std::string>{"vk_jpg.vsk.tmp-"});
         std::vector<std::string> folders = entries(tmpdir);
         std::erase_if(folders, [](const std::string& p) { return p.find('/') != p.npos; });
-        EXPECT_EQ(folders, std::vector<std::string>{own_folder}) << left_folder;
+        std::vector<std::string> kept{own_folder, "vesk-backup"};
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(folders, kept) << left_folder;
         remove_temp_folder();
     }
 }
