@@ -56,6 +56,7 @@ bool has_temporary_of(const std::string& folder, const std::string& target) {
                        [&](const std::string& p) { return p.rfind(target + ".tmp-", 0) == 0; });
 }
 
+// The file's bytes, empty when it is missing.
 std::string read_output(const std::string& path) {
     std::string text;
     read_whole_file(path, text);
@@ -95,10 +96,10 @@ struct LongRun {
     std::string target;
 };
 
+// Both begin with a small game built from `dir`/src into `dir`/game.
 LongRun long_run(const std::string& tool, const TempDir& dir) {
-    if (tool == "vesk-mkgame")
-        return {tool, {slow_source(), dir.file("game")}, dir.file("game"), "vk_gra.vsk"};
     const std::string game = test::make_small_game(dir, {{"_start", "@SLEEP 30000\n"}});
+    if (tool == "vesk-mkgame") return {tool, {slow_source(), game}, game, "vk_gra.vsk"};
     return {tool,
             {"--frames", "1000000000", "--wav", dir.file("out/sound.wav"), game},
             dir.file("out"),
@@ -139,13 +140,15 @@ TEST(StoppedTools, StopSignalsLeaveNoTemporaries) {
         TempDir dir;
         const LongRun run = long_run(c.tool, dir);
         const std::string tmpdir = dir.file("tmp");
+        const std::string target = run.folder + "/" + run.target;
+        const std::string old = read_output(target);  // empty when there is none
         const int pid = start_writing(run, tmpdir, c.tool == std::string("vesk-replay"));
         ::kill(pid, c.signal);
         const int status = test::wait_for_tool(pid);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
         EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});
         EXPECT_EQ(entries(tmpdir), std::vector<std::string>{});
-        EXPECT_FALSE(fs::exists(run.folder + "/" + run.target));
+        EXPECT_TRUE(read_output(target) == old) << "the old file stays as it was";
     }
 }
 
@@ -184,7 +187,7 @@ TEST(StoppedTools, WhatAKilledRunLeftGoesAtTheNextStart) {
 
         const std::vector<std::string> next =
             replay ? std::vector<std::string>{"--frames", "1", dir.file("game")}
-                   : std::vector<std::string>{slow_source(), dir.file("game")};
+                   : std::vector<std::string>{dir.file("src"), dir.file("game")};
         const int status = test::wait_for_tool(test::start_tool(tool, next, with_tmpdir(tmpdir)));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_EQ(temporaries_of(dir.file("game")), std::vector<std::string>{"vk_jpg.vsk.tmp-"});
