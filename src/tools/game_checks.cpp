@@ -122,10 +122,12 @@ void note_command(std::string_view command, Reach& reach) {
     if (keyword == "MAP" && !without_blanks(rest).empty()) keyword = "MAP NAME";
     if (keyword == "VIEWER") reach.views.insert(get_list_field_int(without_blanks(rest), 0) & 0xFF);
     if (keyword == "CV") reach.voices = true;
-    // A sound's name is the first operand, its blanks left out as the compiler does.
+    // A sound's name is the first operand, its blanks left out as the compiler does; SELOOP 0
+    // stops the loop sound.
     const std::string sound = get_list_field(without_blanks(rest), 0);
     if (keyword == "CV" || keyword == "MULTI") reach.sounds.voices.insert(sound);
-    if (keyword == "SE" || keyword == "SELOOP" || keyword == "LPSEFI" || keyword == "LPSEXF")
+    if (keyword == "SE" || (keyword == "SELOOP" && sound != "0") || keyword == "LPSEFI" ||
+        keyword == "LPSEXF")
         reach.sounds.sound_effects.insert(sound);
     reach.commands.insert(keyword);
 }

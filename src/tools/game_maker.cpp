@@ -434,7 +434,8 @@ struct Builder {
     }
 
     // A patch archive holds compiled scripts, PNG pictures and Ogg voices, and the engine
-    // takes nothing else from it: every other file of a patch folder is named.
+    // takes nothing else from it: every other file of a patch folder is named, and so are
+    // the files of its subfolders and the Ogg files that no voice plays.
     void check_patch_folder(const std::string& name, const std::string& patch) {
         const std::string takes = PATCH_FOLDER_TAKES;
         std::vector<std::string> names = list_folder(patch);

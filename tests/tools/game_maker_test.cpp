@@ -940,12 +940,13 @@ TEST(MakeGame, NamesWhatAPatchFolderHoldsInVain) {
          {"append2", "append2/sub", "append2/sub/deeper", "se", "voice", "scripts"})
         ASSERT_TRUE(make_folder(src.file(folder)));
     src.write("scripts/_DEF.S", std::string("; macros\r\n"));
-    src.write("scripts/_start.S",
-              std::string("@SE SE_Y\r\n@SELOOP LOOP_A,1\r\n@CV 2\r\nHello[se se_z].\r\n"));
+    src.write(
+        "scripts/_start.S",
+        std::string("@SE SE_Y\r\n@SELOOP LOOP_A,1\r\n@SELOOP 0,1\r\n@CV 2\r\nHello[se se_z].\r\n"));
     for (const char* file :
          {"se/SE_X.ogg", "se/V3.ogg", "voice/V3.ogg", "append2/SE_X.ogg", "append2/SE_Y.ogg",
           "append2/SE_Z.ogg", "append2/LOOP_A.ogg", "append2/BGM01.ogg", "append2/1.ogg",
-          "append2/2.ogg", "append2/BGM1.ogg", "append2/V3.ogg"})
+          "append2/2.ogg", "append2/0.ogg", "append2/BGM1.ogg", "append2/V3.ogg"})
         src.write(file, test::tone_ogg(50));
     write_png(src.file("append2/sub/BG1.png"), picture_pixels(4, 4), 4, 4);
     src.write("append2/sub/deeper/NOTE.txt", std::string("notes\n"));
@@ -993,6 +994,7 @@ TEST(MakeGame, NamesWhatAPatchFolderHoldsInVain) {
              kTakes},
         {"1.ogg", ": played only as a voice: 1 names music 1"},
         {"2.ogg", ""},     // CV plays it
+        {"0.ogg", ""},     // SELOOP 0 stops the loop sound, MUSIC 0 the music
         {"BGM1.ogg", ""},  // MUSIC 1 looks for BGM01
         {"V3.ogg", ""},    // a voice too
     };
