@@ -817,6 +817,11 @@ TEST(MakeGame, SoundsAndMoviesTheEngineCannotPlayAreRefused) {
     test::write_movie(scratch.file("m.mpg"), 16, 16, false);
     Bytes movie;
     ASSERT_TRUE(read_whole_file(scratch.file("m.mpg"), movie));
+    // A transport stream that starts inside a packet plays.
+    test::write_movie(scratch.file("ts.mpg"), 16, 16, false, AV_CODEC_ID_MPEG1VIDEO, "mpegts");
+    Bytes transport;
+    ASSERT_TRUE(read_whole_file(scratch.file("ts.mpg"), transport));
+    transport.erase(transport.begin(), transport.begin() + 100);
     const Bytes tone = test::tone_ogg(100);
     const std::string text_string = "a text file\n";
     const Bytes text(text_string.begin(), text_string.end());
@@ -840,6 +845,7 @@ TEST(MakeGame, SoundsAndMoviesTheEngineCannotPlayAreRefused) {
         {"append1", "V2.ogg", &tone, nullptr},
         {"append1", "V2.ogg", &text, kNotOgg},
         {"movies", "OP.mpg", &movie, nullptr},
+        {"movies", "OP.mpg", &transport, nullptr},
         {"movies", "OP.mpg", &text, kNotMpeg},
         {"movies", "OP.mpg", &tone, kNotMpeg},
         {"append1", "OP2.mpg", &movie, nullptr},
