@@ -24,6 +24,7 @@
 #include "tools/archive_writer.h"
 #include "tools/build_tool.h"
 #include "tools/game_checks.h"
+#include "tools/name_check.h"
 
 namespace vesk {
 
@@ -602,6 +603,11 @@ bool make_game_folder(std::string_view src, std::string_view out, std::vector<st
         *warnings = std::move(b.warnings);
         for (const std::string& w : check_game_source(src, b.record))
             warnings->push_back(cp932_to_utf8_escaped(w));
+        // The built folder is the game the player gets, unless an error left a part of it out.
+        if (errors.size() == before)
+            for (std::string& w :
+                 check_script_names(out, !files_with(b.folder("scripts"), ".s").empty()))
+                warnings->push_back(std::move(w));
     }
     return errors.size() == before;
 }
