@@ -630,9 +630,11 @@ int run_make_game(int argc, char** argv) {
             "music/*.ogg, wady/*.wady, movies/*.mpg, voice/*.ogg, se/*.ogg, append1-9/.\n"
             "--without leaves a folder of SOURCE out (--without music: no Ogg music).\n"
             "Warnings list the compile warnings (see vesk-build), what the game lacks for\n"
-            "the system screens its scripts reach, a missing _start script and files of\n"
-            "append1-9/ that the engine does not use; they leave the exit status as it\n"
-            "is. See docs/tools.md.\n");
+            "the system screens its scripts reach, a missing _start script, files of\n"
+            "append1-9/ that the engine does not use, and each name a script gives a\n"
+            "command (picture, definition, sound, music, movie, script, label) that the\n"
+            "game lacks, at its line; they leave the exit status as it is. See\n"
+            "docs/tools.md.\n");
         return help ? 0 : 2;
     }
     std::vector<std::string> errors;

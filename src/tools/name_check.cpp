@@ -331,10 +331,12 @@ class NameCheck {
             warn("no picture " + name + " in " + kPictureFolders + ": " + effect);
     }
 
-    // A layer line of a definition: its picture, named with the definition.
+    // A layer line of a definition: its picture, named with the definition. Background
+    // lines lose the gallery's mark as the names do (`marked`); sprite and face lines not.
     void layer(const std::string& definition, const std::string& name, const char* what,
-               const char* effect) {
-        if (!name.empty() && !exists_either_way(name, picture_exists))
+               const char* effect, bool marked = false) {
+        if (!name.empty() &&
+            !(marked ? exists_either_way(name, picture_exists) : picture_exists(name)))
             warn(definition + ": no " + what + " picture " + name + " in " + kPictureFolders +
                  ": " + effect);
     }
@@ -361,9 +363,9 @@ class NameCheck {
         }
         for (size_t j = 0; j < lines.size(); ++j) {
             if (j == 0)  // the base is its whole line
-                layer(name, lines[j], "base", "nothing is drawn under its parts");
+                layer(name, lines[j], "base", "nothing is drawn under its parts", true);
             else
-                layer(name, get_list_field(lines[j], 0), "part", "that part is not drawn");
+                layer(name, get_list_field(lines[j], 0), "part", "that part is not drawn", true);
         }
     }
 
