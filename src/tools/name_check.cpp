@@ -185,6 +185,21 @@ class NameCheck {
 
     std::string text(uint16_t index) const { return slot_->string_pool.at(index); }
 
+    // Whether any picture of the game is a background's save thumbnail ("THM1_" + its name).
+    static bool thumbnails_of_backgrounds() {
+        auto holds = [](const ArchiveIndex& index) {
+            for (const std::string& n : index.names.items)
+                if (n.rfind("THM1_", 0) == 0) return true;
+            return false;
+        };
+        if (holds(archive_state.jpeg)) return true;
+        for (const ArchiveIndex& index : archive_state.graphics)
+            if (holds(index)) return true;
+        for (const ArchiveIndex& index : archive_state.append)
+            if (holds(index)) return true;
+        return false;
+    }
+
     void check_record(const std::string& script, uint8_t kind, Operands& in) {
         switch (kind) {
             case KIND_TEXT:
@@ -227,7 +242,8 @@ class NameCheck {
                 return;
             case OP_MASK:
                 picture(text(in.u16()),
-                        "the transitions through the rule mask show the new scene at once");
+                        "the wipes through the mask (transitions 5-10) show the new scene at "
+                        "once");
                 return;
             case OP_MFADE:
                 in.i16();
@@ -237,7 +253,11 @@ class NameCheck {
                 picture(text(in.u16()), "the window has no picture: its text shows alone");
                 return;
             case OP_SAVE_THMB:
-                picture(text(in.u16()), "a save made after it has a blank thumbnail");
+                // A background's own "thm1_" picture is taken first.
+                picture(text(in.u16()), thumbnails_of_backgrounds()
+                                            ? "a save made after it has a blank thumbnail, "
+                                              "unless its background has a thm1_ picture"
+                                            : "a save made after it has a blank thumbnail");
                 return;
             case OP_CV:
                 voice(text(in.u16()));
@@ -291,7 +311,8 @@ class NameCheck {
     // The voice, sound, background and face tags of a message text, as typing runs them.
     void check_tags(const std::string& t) {
         // A name placeholder puts a player's name into the text: its tags are made in play.
-        for (std::string_view p : {"$0", "$1", "$2", "$3", "\x81\x90"})
+        for (std::string_view p : {"$0", "$1", "$2", "$3", "\x81\x90\x82\x4f", "\x81\x90\x82\x50",
+                                   "\x81\x90\x82\x51", "\x81\x90\x82\x52"})
             if (find_text(t, p) != std::string_view::npos) return;
         for (size_t i = 0; i < t.size();) {
             if (char_length(t, i) == 2) {

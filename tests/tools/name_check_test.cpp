@@ -98,7 +98,7 @@ TEST(NameCheck, EachNameIsLookedForWhereTheEngineLooks) {
         {"@MASK MASK_SWIRL", nullptr},
         {"@MASK MASK_SWIRLS",
          "no picture MASK_SWIRLS in pictures/, jpeg/ or a patch folder: the "
-         "transitions through the rule mask show the new scene at once"},
+         "wipes through the mask (transitions 5-10) show the new scene at once"},
         {"@MFADE 500,MASK_SWIRL", nullptr},
         {"@MFADE 500,MASK_X",
          "no picture MASK_X in pictures/, jpeg/ or a patch folder: no fade: "
