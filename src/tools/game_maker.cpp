@@ -25,6 +25,7 @@
 #include "tools/archive_writer.h"
 #include "tools/build_tool.h"
 #include "tools/game_checks.h"
+#include "tools/name_check.h"
 
 namespace vesk {
 
@@ -671,6 +672,11 @@ bool make_game_folder(std::string_view src, std::string_view out, std::vector<st
         *warnings = std::move(b.warnings);
         for (const std::string& w : check_game_source(src, b.record))
             warnings->push_back(cp932_to_utf8_escaped(w));
+        // The built folder is the game the player gets, unless an error left a part of it out.
+        if (errors.size() == before)
+            for (std::string& w :
+                 check_script_names(out, !files_with(b.folder("scripts"), ".s").empty()))
+                warnings->push_back(std::move(w));
     }
     return errors.size() == before;
 }
@@ -693,9 +699,11 @@ int run_make_game(int argc, char** argv) {
             "music/*.ogg, wady/*.wady, movies/*.mpg, voice/*.ogg, se/*.ogg, append1-9/.\n"
             "--without leaves a folder of SOURCE out (--without music: no Ogg music).\n"
             "Warnings list the compile warnings (see vesk-build), what the game lacks for\n"
-            "the system screens its scripts reach, a missing _start script and files of\n"
-            "append1-9/ that the engine does not use; they leave the exit status as it\n"
-            "is. See docs/tools.md.\n");
+            "the system screens its scripts reach, a missing _start script, files of\n"
+            "append1-9/ that the engine does not use, and each name a script gives a\n"
+            "command (picture, definition, sound, music, movie, script, label) that the\n"
+            "game lacks, at its line; they leave the exit status as it is. See\n"
+            "docs/tools.md.\n");
         return help ? 0 : 2;
     }
     std::vector<std::string> errors;

@@ -16,6 +16,7 @@
 #include "e2e/e2e_support.h"
 #include "platform/files.h"
 #include "test_support.h"
+#include "tools/name_check.h"
 
 namespace vesk {
 namespace {
@@ -94,6 +95,12 @@ TEST_F(DemoGame, BuildsFromItsCommittedSources) {
     for (const char* name :
          {"_CONFIG.VSK", "vk_scr.vsk", "vk_gra.vsk", "vk_jpg.vsk", "vk_ogm.vsk", "vk_anim.vsk"})
         EXPECT_TRUE(file_exists(game() + "/" + name)) << name;
+}
+
+// Every picture, sound, movie, script and label the demo's scripts name is in the game.
+TEST_F(DemoGame, ScriptsNameNothingTheGameLacks) {
+    const std::vector<std::string> missing = check_script_names(game(), true);
+    EXPECT_TRUE(missing.empty()) << missing.front();
 }
 
 struct Moment {
