@@ -139,7 +139,7 @@ TEST(Replay, InputShotsPictureTheFramesAfterAWait) {
     // Black for some 44 frames, then red with a line to click, then green.
     const std::string game = test::make_small_game(
         dir, {{"_start", "@SLEEP 700\n@BG S800\n\x82\xa0\x82\xa2\n@BG S080\n@SLEEP 1000\n"}});
-    dir.write("input.txt", std::string("0 until-click\n0 shot wait.png\n0 click 320 400\n"
+    dir.write("input.txt", std::string("0 until-click\n0 shot wait.png\n1 click 320 400\n"
                                        "30 shot after.png\n"));
     ASSERT_EQ(replay("--frames 200 --input input.txt game"), 0);
     EXPECT_EQ(shot_pixel(dir.file("wait.png"), 4, 4), 0x800000u);
