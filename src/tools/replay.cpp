@@ -232,7 +232,7 @@ void use_private_settings(const std::string& registry_path) {
 // One run's frames: a frame's events go in before it runs, its shots are taken after.
 struct ReplayRun {
     const ReplayOptions* options = nullptr;
-    std::vector<ReplayEvent> events;  // the input's, shot paths taken as below
+    std::vector<ReplayEvent> events;  // the input's, shot paths taken as shots' are
     std::vector<ReplayShot> shots;    // paths taken from the folder the run started in
     int64_t frames_run = 0;
     size_t next_event = 0;
