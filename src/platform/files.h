@@ -81,8 +81,8 @@ class File {
 // that is a device or a pipe (/dev/null), or names a descriptor of this process
 // (/dev/stdout, /dev/fd/N, /proc/self/fd/N), is written in place: it holds no file to cut,
 // and replacing it would put a file where the system keeps its device. A descriptor is
-// written as the process's own output, at its place: `--out /dev/stdout > out.txt` fills
-// out.txt.
+// written as the process's own output would be, at its place: a shell's `> out.txt` behind
+// /dev/stdout gets the bytes.
 class AtomicFile {
   public:
     AtomicFile() = default;

@@ -65,7 +65,8 @@ TEST(ReplayOutputs, FilesThatCannotBeWrittenKeepTheLastOnes) {
 std::string make_tone_game(const test::TempDir& dir) {
     std::filesystem::create_directories(dir.file("src/music"));
     dir.write("src/music/1.ogg", test::tone_ogg(2000));
-    return test::make_small_game(dir, {{"_start", "@MUSIC 1\n@SLEEP 1000\n@MUSIC 0\n@SLEEP 30000\n"}},
+    return test::make_small_game(dir,
+                                 {{"_start", "@MUSIC 1\n@SLEEP 1000\n@MUSIC 0\n@SLEEP 30000\n"}},
                                  std::string(test::kSmallGameConfig) +
                                      "default_master_volume = 255\ndefault_music_volume = 255\n");
 }
