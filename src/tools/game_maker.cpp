@@ -466,7 +466,7 @@ struct Builder {
     // False when nothing could be built at all.
     bool run() {
         if (!make_folder(out)) {
-            fail(out, "cannot create the game folder");
+            fail(out, "cannot create the game folder: " + last_file_error());
             return false;
         }
         // Configuration record.

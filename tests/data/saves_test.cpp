@@ -781,6 +781,30 @@ TEST_F(SavesTest, WrongSizedSlotIsRefusedAndTheGameGoesOn) {
     }
 }
 
+// Saves made new get 0666 less the umask, as any program's new file; a slot and the system
+// file saved over keep the mode the player gave them. Before, every save became 0644.
+TEST_F(SavesTest, NewSavesFollowTheUmaskAndSavesOverAFileKeepItsMode) {
+    namespace fs = std::filesystem;
+    const auto mode_of = [](const std::string& path) {
+        return static_cast<unsigned>(fs::status(path).permissions());
+    };
+    load_story_code();
+    {
+        test::Umask mask(077);
+        ASSERT_TRUE(save_game(1));
+    }
+    EXPECT_EQ(mode_of(slot(1)), 0600u);
+    EXPECT_EQ(mode_of(slot(0)), 0600u);
+    for (int n : {0, 1})
+        fs::permissions(slot(n), fs::perms(0640));
+    {
+        test::Umask mask(022);
+        ASSERT_TRUE(save_game(1));
+    }
+    EXPECT_EQ(mode_of(slot(1)), 0640u);
+    EXPECT_EQ(mode_of(slot(0)), 0640u);
+}
+
 TEST_F(SavesTest, LongBacklogKeepsTheNewestEntriesThatFit) {
     for (int i = 0; i < 300; ++i) {
         message_pages.backlog_texts.add(std::to_string(i) + std::string(200, 'x'));

@@ -372,26 +372,45 @@ TEST(MakeGame, PicturesAtEveryDepthPackToTheirSamples) {
     }
 }
 
-// When the game folder cannot be made nothing is built: the one error stands alone, without
-// the warnings an empty configuration record would bring.
+// When the game folder cannot be made nothing is built: the one error, naming the folder and
+// the reason, stands alone, without the warnings an empty configuration record would bring
+// nor a message for each file it would have held.
 TEST(MakeGame, AnErrorThatStopsTheBuildIsTheOnlyMessage) {
     test::TempDir src;
     ASSERT_TRUE(make_folder(src.file("scripts")));
     src.write("scripts/_DEF.S", std::string("; macros\r\n"));
     src.write("scripts/_start.S", std::string("!S1 = 1\r\nHello.\r\n"));
-    const std::string out = src.file("no such folder/game");
-    std::vector<std::string> errors;
-    std::vector<std::string> warnings;
-    EXPECT_FALSE(make_game_folder(src.path(), out, errors, &warnings));
-    EXPECT_EQ(errors, (std::vector<std::string>{out + ": cannot create the game folder"}));
-    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    src.write("a file", std::string("kept"));
+    test::make_odd_entry(test::OddEntry::dangling_link, src.file("dangling"));
+    const struct {
+        std::string out;
+        const char* why;
+    } cases[] = {
+        {src.file("no such folder/game"), "No such file or directory"},
+        {src.file("a file"), "Not a directory"},
+        {src.file("dangling"), "File exists"},
+        {"/dev/null", "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        const std::string said = c.out + ": cannot create the game folder: " + c.why;
+        std::vector<std::string> errors;
+        std::vector<std::string> warnings;
+        EXPECT_FALSE(make_game_folder(src.path(), c.out, errors, &warnings));
+        EXPECT_EQ(errors, std::vector<std::string>{said});
+        EXPECT_TRUE(warnings.empty()) << warnings.front();
 
-    const std::string err = src.file("err.txt");
-    EXPECT_EQ(test::run_tool("vesk-mkgame", "'" + src.path() + "' '" + out + "' 2>'" + err + "'"),
-              1);
-    std::string text;
-    ASSERT_TRUE(read_whole_file(err, text));
-    EXPECT_EQ(text, "vesk-mkgame: " + out + ": cannot create the game folder\n");
+        const std::string err = src.file("err.txt");
+        EXPECT_EQ(
+            test::run_tool("vesk-mkgame", "'" + src.path() + "' '" + c.out + "' 2>'" + err + "'"),
+            1);
+        std::string text;
+        ASSERT_TRUE(read_whole_file(err, text));
+        EXPECT_EQ(text, "vesk-mkgame: " + said + "\n");
+    }
+    std::string kept;
+    EXPECT_TRUE(read_whole_file(src.file("a file"), kept));
+    EXPECT_EQ(kept, "kept");
 }
 
 // Pipes, links and folders named like sources are not read (a pipe would hold the tool
