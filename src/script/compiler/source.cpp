@@ -140,6 +140,63 @@ void fill_pending_slots(int32_t line) {
     c.pending_count = kept;
 }
 
+// The message window draws double-byte characters only: it skips every single byte of a text
+// as it types it, save a '[' that a ']' closes, which opens a tag, and a '[' without one takes
+// the character after it along. The name placeholders $0-$3 are replaced before typing.
+// The runs of the text that are typed and not drawn, each holding a visible character.
+std::vector<std::string> half_width_runs(std::string_view text) {
+    std::vector<std::string> runs;
+    std::string run;
+    bool visible = false;
+    const auto end_run = [&] {
+        if (visible) {
+            const size_t from = run.find_first_not_of(" \t");
+            runs.push_back(run.substr(from, run.find_last_not_of(" \t") + 1 - from));
+        }
+        run.clear();
+        visible = false;
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t n = char_length(text, i);
+        if (n == 2 ||
+            (c == '$' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3')) {
+            end_run();  // drawn: a character, or a name
+            i += 2;
+            continue;
+        }
+        if (c == '[') {
+            const size_t first = i + 1;
+            const size_t close = first < text.size()
+                                     ? find_char(text, ']', first + char_length(text, first))
+                                     : std::string_view::npos;
+            if (close != std::string_view::npos) {
+                end_run();  // a tag: markup, not text
+                i = close + 1;
+                continue;
+            }
+            if (first < text.size()) n += char_length(text, first);
+        }
+        visible = visible || (c > ' ' && c < 0x7F) || (c >= 0xA1 && c <= 0xDF);
+        run.append(text.substr(i, n));
+        i += n;
+    }
+    end_run();
+    return runs;
+}
+
+// Half-width letters, digits, signs and katakana in a text line vanish as it is typed.
+void warn_of_half_width(std::string_view text) {
+    const std::vector<std::string> runs = half_width_runs(text);
+    if (runs.empty()) return;
+    std::string m;
+    for (const std::string& run : runs)
+        m += (m.empty() ? "\"" : ", \"") + run + "\"";
+    report_compile_warning(m + (runs.size() == 1 ? " does" : " do") +
+                           " not show: the message window draws no half-width characters; "
+                           "write them full-width");
+}
+
 void compile_text(std::string& line) {
     CompilerState& c = compiler_state;
     emit_u8(KIND_TEXT);
@@ -153,6 +210,7 @@ void compile_text(std::string& line) {
         c.auto_wait = AUTO_WAIT_NONE;
     }
     emit_pool_text(line);
+    if (c.check_text && !c.staff_roll) warn_of_half_width(line);
 }
 
 void compile_label(const std::string& line) {
@@ -200,7 +258,7 @@ void compile_choice_item(const std::string& line) {
         emit_pool_text(text);
     }
     if (has_condition) {
-        compile_condition(condition, "choice", true);
+        compile_condition(condition, condition, "choice", true);
     } else {
         emit_always_true_condition();
     }
@@ -505,7 +563,7 @@ void compile_if_inline_part(std::string_view raw_parameters, std::string_view pl
 }
 
 int32_t compile_source_lines(std::string_view name, std::vector<std::string> lines,
-                             const CompileOptions& options) {
+                             const CompileOptions& options, bool shift_jis) {
     CompilerState& c = compiler_state;
     if (!c.run_started) {
         c.run_started = true;
@@ -535,6 +593,8 @@ int32_t compile_source_lines(std::string_view name, std::vector<std::string> lin
     c.current_line = 0;
     c.failed = false;
     c.inline_part = InlinePart{};
+    c.check_text = shift_jis && c.script_name != "_DEF";
+    c.staff_roll = false;
 
     if (lines.empty() || !starts_with(lines[0], "#RULE")) lines.emplace_back("@end");
 
