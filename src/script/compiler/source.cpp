@@ -142,59 +142,55 @@ void fill_pending_slots(int32_t line) {
 
 // The message window draws double-byte characters only: it skips every single byte of a text
 // as it types it, save a '[' that a ']' closes, which opens a tag, and a '[' without one takes
-// the character after it along. The name placeholders $0-$3 are replaced before typing.
-// The runs of the text that are typed and not drawn, each holding a visible character.
-std::vector<std::string> half_width_runs(std::string_view text) {
-    std::vector<std::string> runs;
-    std::string run;
+// the character after it along. The name placeholders $0-$3 are replaced before typing. So
+// half-width letters, digits, signs and katakana vanish; the warning quotes each run of them.
+void warn_of_half_width(std::string_view text) {
+    std::string quoted;  // the runs so far, quoted and joined
+    int runs = 0;
+    size_t from = 0;  // where the run of skipped bytes began
     bool visible = false;
-    const auto end_run = [&] {
+    const auto end_run = [&](size_t end) {
         if (visible) {
-            const size_t from = run.find_first_not_of(" \t");
-            runs.push_back(run.substr(from, run.find_last_not_of(" \t") + 1 - from));
+            const std::string_view run = text.substr(from, end - from);
+            const size_t first = run.find_first_not_of(" \t");
+            quoted += (runs++ == 0 ? "\"" : ", \"");
+            quoted += run.substr(first, run.find_last_not_of(" \t") + 1 - first);
+            quoted += '"';
         }
-        run.clear();
         visible = false;
     };
     for (size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         size_t n = char_length(text, i);
+        size_t drawn = 0;  // bytes that are no skipped text: a character, a name or a tag
         if (n == 2 ||
             (c == '$' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3')) {
-            end_run();  // drawn: a character, or a name
-            i += 2;
-            continue;
-        }
-        if (c == '[') {
+            drawn = 2;
+        } else if (c == '[') {
             const size_t first = i + 1;
             const size_t close = first < text.size()
                                      ? find_char(text, ']', first + char_length(text, first))
                                      : std::string_view::npos;
             if (close != std::string_view::npos) {
-                end_run();  // a tag: markup, not text
-                i = close + 1;
-                continue;
+                drawn = close + 1 - i;
+            } else if (first < text.size()) {
+                n += char_length(text, first);
             }
-            if (first < text.size()) n += char_length(text, first);
+        }
+        if (drawn > 0) {
+            end_run(i);
+            i += drawn;
+            from = i;
+            continue;
         }
         visible = visible || (c > ' ' && c < 0x7F) || (c >= 0xA1 && c <= 0xDF);
-        run.append(text.substr(i, n));
         i += n;
     }
-    end_run();
-    return runs;
-}
-
-// Half-width letters, digits, signs and katakana in a text line vanish as it is typed.
-void warn_of_half_width(std::string_view text) {
-    const std::vector<std::string> runs = half_width_runs(text);
-    if (runs.empty()) return;
-    std::string m;
-    for (const std::string& run : runs)
-        m += (m.empty() ? "\"" : ", \"") + run + "\"";
-    report_compile_warning(m + (runs.size() == 1 ? " does" : " do") +
-                           " not show: the message window draws no half-width characters; "
-                           "write them full-width");
+    end_run(text.size());
+    if (runs > 0)
+        report_compile_warning(quoted + (runs == 1 ? " does" : " do") +
+                               " not show: the message window draws no half-width characters; "
+                               "write them full-width");
 }
 
 void compile_text(std::string& line) {

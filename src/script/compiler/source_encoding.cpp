@@ -134,36 +134,29 @@ SourceEncodingFault split_source_lines(std::string_view text, std::vector<std::s
         marked = SourceEncodingFault{0, SourceEncoding::utf16, true};
     else if (starts_with(text, "\xEF\xBB\xBF"))
         marked = SourceEncodingFault{0, SourceEncoding::utf8, true};
-    // split_lines keeps what stands before the first zero byte.
-    const size_t cut = std::min(text.find('\0'), text.size());
     EncodingScan scan;
     scan.file = text;
-    int32_t line = 0;
-    size_t start = 0;
-    unsigned char bits = 0;  // the bytes of the line or-ed: 0x80 when it holds a high byte
-    bool zero = false;
-    const auto end_line = [&](size_t end) {
-        if (start < cut) lines.emplace_back(text.substr(start, std::min(end, cut) - start));
-        if (!marked && (zero || bits >= 0x80))
-            scan.add(text.substr(start, end - start), line, zero);
-        ++line;
-        bits = 0;
-        zero = false;
-    };
     const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        bits |= c;
-        if (c > '\r' || (c != '\r' && c != '\n')) {
-            zero = zero || c == 0;
-            ++i;
-            continue;
+    // split_lines keeps what stands before the first zero byte. Zero bytes are rare, so the
+    // next one is sought only once a line has passed the last one found.
+    size_t zero = std::min(text.find('\0'), n);
+    const size_t cut = zero;
+    int32_t line = 0;
+    for (size_t start = 0; start < n; ++line) {
+        size_t end = start;
+        unsigned char bits = 0;  // the bytes of the line or-ed: 0x80 when it holds a high byte
+        for (; end < n; ++end) {
+            const auto c = static_cast<unsigned char>(text[end]);
+            if (c == '\r' || c == '\n') break;
+            bits |= c;
         }
-        end_line(i);
-        if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-        start = ++i;
+        if (zero < start) zero = std::min(text.find('\0', start), n);
+        if (start < cut) lines.emplace_back(text.substr(start, std::min(end, cut) - start));
+        if (!marked && (zero < end || bits >= 0x80))
+            scan.add(text.substr(start, end - start), line, zero < end);
+        if (end + 1 < n && text[end] == '\r' && text[end + 1] == '\n') ++end;
+        start = end + 1;
     }
-    if (start < n) end_line(n);
     return marked ? *marked : scan.verdict();
 }
 
