@@ -504,7 +504,9 @@ bool same_file_through_links(std::string_view a, std::string_view b) {
 bool replace_file(std::string_view from, std::string_view to) {
     std::string a = to_os_path(from);
     std::string b = to_os_path(to);
-    return !a.empty() && !b.empty() && ::rename(a.c_str(), b.c_str()) == 0;
+    if (a.empty()) return note_path_failure(from);
+    if (b.empty()) return note_path_failure(to);
+    return ::rename(a.c_str(), b.c_str()) == 0 || note_failure(errno);
 }
 
 bool copy_file(std::string_view from, std::string_view to) {

@@ -148,7 +148,7 @@ int64_t file_time(std::string_view path);
 
 // Why the last file operation of this thread that failed did so, in the system's words
 // ("No space left on device", "File too large", "Read-only file system"). The opens, reads,
-// writes, copies and folder makes of this layer set it when they fail.
+// writes, copies, replacing renames and folder makes of this layer set it when they fail.
 std::string last_file_error();
 
 // Current folder as engine text with a trailing '/' removed.

@@ -1004,13 +1004,16 @@ TEST_F(SavesTest, AnInterruptedRotationIsFinishedAtTheNextStart) {
     }
 }
 
-// A quick save whose last step failed leaves its new save aside; the next start puts it
-// where it belongs.
+// A quick save whose last step failed leaves its new save aside, saying why; the next start
+// puts it where it belongs.
 TEST_F(SavesTest, AQuickSaveLeftAsideIsPutBackAtTheNextStart) {
     load_story_code();
     vars.v_vars[1] = 9;
     ASSERT_TRUE(make_folder(slot(19)));  // the new save cannot be renamed over a folder
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(quick_save());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vesk: cannot write " + slot(19) + ": Is a directory\n");
     std::filesystem::remove(slot(19));
     recover_interrupted_saves();
     vars.v_vars[1] = 0;

@@ -25,20 +25,22 @@ TEST(ReplayOutputs, FilesThatCannotBeWrittenKeepTheLastOnes) {
         script += "!V" + std::to_string(i) + "=1\n";
     script += "text\n";
     const std::string game = test::make_small_game(dir, {{"_start", script}});
+    dir.write("input.txt", "100 shot " + dir.file("line-shot.png") + "\n");
     const struct {
-        const char* option;
+        std::string arguments;
         const char* file;
     } outputs[] = {
-        {"--shot 100:", "shot.png"},
-        {"--vars ", "vars.txt"},
-        {"--wav ", "run.wav"},  // its header fits: the sound after it does not
-        {"--frame-times ", "times.txt"},
+        {"--shot 100:" + quoted(dir.file("shot.png")), "shot.png"},
+        {"--input " + quoted(dir.file("input.txt")), "line-shot.png"},
+        {"--vars " + quoted(dir.file("vars.txt")), "vars.txt"},
+        // Its header fits: the sound after it does not.
+        {"--wav " + quoted(dir.file("run.wav")), "run.wav"},
+        {"--frame-times " + quoted(dir.file("times.txt")), "times.txt"},
     };
     for (const auto& o : outputs) {
-        SCOPED_TRACE(o.option);
+        SCOPED_TRACE(o.arguments);
         const std::string path = dir.file(o.file);
-        const std::string run =
-            "--frames 200 " + std::string(o.option) + quoted(path) + " " + quoted(game);
+        const std::string run = "--frames 200 " + o.arguments + " " + quoted(game);
         ASSERT_EQ(replay(run), 0);
         const std::string last = read_text(path);
         ASSERT_GT(last.size(), kLimit);
