@@ -201,7 +201,7 @@ TEST_F(BuildTest, CompileErrorsAreListedAndFailTheBuild) {
 // it fails neither the build nor the tool's exit status.
 TEST_F(BuildTest, NumbersTooWideForTheirOperandsAreWarnings) {
     dir.write("_DEF.S", "defs\r\n");
-    dir.write("A.S", "ok\r\n@SLEEP 60000\r\n");
+    dir.write("A.S", "\x82\xa0\r\n@SLEEP 60000\r\n");
     std::vector<std::string> errors;
     std::vector<std::string> warnings;
     EXPECT_TRUE(build_script_folder(dir.path(), dir.path(), true, {}, errors, &warnings));
@@ -235,8 +235,8 @@ TEST_F(BuildTest, ForeignEncodingsAndMisleadingConditionsAreWarnings) {
                   "file as Shift-JIS",
                   "B.S:1: the file is UTF-16 (byte-order mark), not Shift-JIS: it compiles to "
                   "almost nothing; save it as Shift-JIS",
-                  "C.S:2: IF V1!=3: a condition ends at \"!\", so this tests V1 alone; not equal "
-                  "is written <>",
+                  "C.S:2: IF V1!=3: a condition ends at \"!\", which leaves V1: it compares "
+                  "nothing and is always false; not equal is written <>",
                   "C.S:3: choice V2: the condition compares nothing (=, <>, <, >, <=, >=) and is "
                   "always false"}));
 }
@@ -369,7 +369,7 @@ TEST_F(BuildTest, PagesLongerThanTheirWindowAreWarnings) {
          lines({{"@TW_MODE 1", "@IF V1=1 @GO L", "@TW_MODE 0", ":L"}, times(4, t), {""}}),
          {}},
         {"texts ending with a tag or a single byte stay on the line",
-         {t + "[w 10]", t + "!", t, t, ""},
+         {t + "[w 10]", t + " ", t, t, ""},
          {}},
         {"a name placeholder at the end may end otherwise",
          {t, t, t + sjis("＄０"), t + "$1", t + "$2[w 10]", ""},
