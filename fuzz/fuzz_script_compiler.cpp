@@ -58,10 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> entry = build_compiled_entry(lines);
     static ScriptSlot slot;
     if (!load_compiled_entry(entry.data(), entry.size(), slot)) __builtin_trap();
-    // The build's check of page lengths walks the same code; bits 3-7 give the window lines.
-    const CompiledScriptFile script{"FUZZ", entry};
-    const std::string name = "FUZZ";
+    // The build's check of page lengths walks the same code (as the first script, so that
+    // it follows the layouts); bits 3-7 give the window lines.
+    const CompiledScriptFile script{"_START", entry};
+    const std::string name = "_START";
     check_page_lengths({&script, 1}, {&name, 1},
-                       WindowLines{1 + (data[0] >> 3 & 3), 1 + (data[0] >> 5)});
+                       WindowLines{1 + (data[0] >> 3 & 3), 1 + (data[0] >> 5), 4, 6, 32, 0});
     return 0;
 }

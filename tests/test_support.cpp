@@ -70,6 +70,12 @@ FileSizeLimit::~FileSizeLimit() {
     std::signal(SIGXFSZ, old_handler_);
 }
 
+Umask::Umask(unsigned mask) : old_(::umask(static_cast<mode_t>(mask))) {}
+
+Umask::~Umask() {
+    ::umask(static_cast<mode_t>(old_));
+}
+
 std::string TempDir::file(const std::string& name) const {
     return path_ + "/" + name;
 }

@@ -49,6 +49,18 @@ class FileSizeLimit {
     void (*old_handler_)(int);
 };
 
+// While it lives, the process's umask is `mask`.
+class Umask {
+  public:
+    explicit Umask(unsigned mask);
+    ~Umask();
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+  private:
+    unsigned old_;
+};
+
 // Entries that are no regular file, as a player's or maker's folder may hold them.
 enum class OddEntry { pipe, link_to_pipe, folder, dangling_link, link_to_device };
 constexpr OddEntry kOddEntries[] = {OddEntry::pipe, OddEntry::link_to_pipe, OddEntry::folder,

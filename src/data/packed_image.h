@@ -48,8 +48,10 @@ std::vector<uint8_t> encode_packed_image(std::vector<uint8_t>&& pixels, int widt
 // The LZ stage alone, as the encoder writes it (exposed for tests).
 std::vector<uint8_t> encode_lz(const uint8_t* data, size_t size);
 
-// Writes a soft image as a 32-bit BMP file (rows bottom-up, alpha kept). 0 on success, -1
-// when the handle is not a 32-bit soft image or the file cannot be written.
+// Writes a soft image as a 32-bit BMP file: the plain 40-byte header, rows bottom-up, each
+// pixel's fourth byte the image's alpha (which that header gives no meaning, so viewers show
+// the picture opaque). 0 on success, -1 when the handle is not a 32-bit soft image or the
+// file cannot be written.
 int save_soft_image_as_bmp(std::string_view path, int soft_image);
 
 }  // namespace vesk

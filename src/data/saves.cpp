@@ -132,9 +132,7 @@ bool store_system_file(bool merge) {
     Bytes file = read_system_file_for_write();
     put_system_tables(file, merge);
     const std::string path = save_file_name(0);
-    if (write_file_atomic(path, file.data(), file.size())) return true;
-    print_diagnostic("vesk: cannot write " + shown_path(path));
-    return false;
+    return write_file_atomic(path, file.data(), file.size()) || report_unwritten_save(path);
 }
 
 void clear_system_values() {
@@ -472,10 +470,11 @@ bool save_slot(int32_t n, bool rotate) {
     const Bytes file = build_slot_file(caption);
     const std::string path = save_file_name(n);
     const std::string written_to = rotate ? left_file_name(kPendingStem, n) : path;
-    bool saved = !file.empty() && write_file_atomic(written_to, file.data(), file.size());
+    bool saved = !file.empty() && (write_file_atomic(written_to, file.data(), file.size()) ||
+                                   report_unwritten_save(written_to));
     if (saved && rotate) {
         rotate_slots(n);
-        saved = replace_file(written_to, path);
+        saved = replace_file(written_to, path) || report_unwritten_save(path);
     }
     if (!saved) {
         open_system_panel(kSaveFailed, PANEL_CANNOT_SAVE);
@@ -567,6 +566,11 @@ void recover_pending_saves() {
 }
 
 }  // namespace
+
+bool report_unwritten_save(const std::string& path) {
+    print_diagnostic("vesk: cannot write " + shown_path(path) + ": " + last_file_error());
+    return false;
+}
 
 std::string save_file_name(int32_t n) {
     char name[32];

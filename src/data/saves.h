@@ -31,11 +31,14 @@ extern SaveState save_state;
 std::string save_file_name(int32_t n);
 // Bytes of a slot file for the configured thumbnail size; -1 when the size is unusable.
 int64_t slot_file_size();
+// Says on stderr that the save file at `path` could not be written, with the system's reason
+// (last_file_error()); false, for the failing path to return.
+bool report_unwritten_save(const std::string& path);
 
-// 0: the system file alone; n >= 1: the system file and slot n (only while S1 is 1). A
-// system file that cannot be written is reported on stderr. A slot that cannot be written
-// keeps its file, caption and used mark, the latest save stays, and the player is told by
-// a panel. False when a file was not written.
+// 0: the system file alone; n >= 1: the system file and slot n (only while S1 is 1). A file
+// that cannot be written is reported on stderr. A slot that cannot be written keeps its
+// file, caption and used mark, the latest save stays, and the player is told by a panel.
+// False when a file was not written.
 bool save_game(int32_t n);
 // 0: reads the system file; n >= 1 loads slot n and rebuilds the scene.
 void load_game(int32_t n);

@@ -3,7 +3,10 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
+
+#include "platform/sjis.h"
 
 namespace vesk {
 
@@ -74,8 +77,61 @@ std::optional<std::string> utf8_to_cp932(std::string_view utf8) {
     return convert("CP932", "UTF-8", utf8, Undecodable::fail);
 }
 
+namespace {
+
+// The characters the code page 932 decoder takes: single bytes, and pairs indexed by lead
+// byte * 256 + second byte. Asked of the decoder once, so a check of every source line costs
+// a table look-up a character instead of a conversion.
+struct Cp932Characters {
+    std::bitset<256> single;
+    std::bitset<65536> pair;
+};
+
+Cp932Characters ask_the_decoder() {
+    Cp932Characters t;
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return t;
+    const auto decodes = [cd](const char* bytes, size_t n) {
+        char out[16];
+        char* src = const_cast<char*>(bytes);
+        char* dst = out;
+        size_t src_left = n, dst_left = sizeof out;
+        const bool ok =
+            iconv(cd, &src, &src_left, &dst, &dst_left) != static_cast<size_t>(-1) && src_left == 0;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a refused byte leaves no state behind
+        return ok;
+    };
+    for (int b = 0; b < 256; ++b) {
+        const char one[1] = {static_cast<char>(b)};
+        t.single[static_cast<size_t>(b)] = decodes(one, 1);
+        if (!is_lead_byte(static_cast<unsigned char>(b))) continue;
+        for (int second = 0; second < 256; ++second) {
+            const char two[2] = {static_cast<char>(b), static_cast<char>(second)};
+            t.pair[static_cast<size_t>(b * 256 + second)] = decodes(two, 2);
+        }
+    }
+    iconv_close(cd);
+    return t;
+}
+
+}  // namespace
+
 bool is_cp932_text(std::string_view text) {
-    return convert("UTF-8", "CP932", text, Undecodable::fail).has_value();
+    static const Cp932Characters table = ask_the_decoder();
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (is_lead_byte(c)) {
+            if (i + 1 == n || !table.pair[c * 256u + static_cast<unsigned char>(text[i + 1])])
+                return false;
+            i += 2;
+        } else if (table.single[c]) {
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace vesk

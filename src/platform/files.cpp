@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,9 +44,46 @@ bool is_device_or_pipe(const std::string& os) {
     return ::stat(os.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-// Opens a device or a pipe for writing; a pipe nobody reads fails at once instead of holding
-// the writer. -1 with the reason noted.
+// The descriptor of this process that `os` names through /proc (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N, or a link to one of them), or -1. Opening such a path would open the
+// file behind the descriptor anew, and renaming over it would replace the link itself.
+int named_descriptor(std::string os) {
+    const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd";
+    for (int links = 0; links < 40; ++links) {
+        const size_t slash = os.rfind('/');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : os.substr(0, slash);
+        const std::string name = slash == std::string::npos ? os : os.substr(slash + 1);
+        char real[PATH_MAX];
+        if (::realpath(folder.c_str(), real) == nullptr) return -1;
+        if (real == own && !name.empty() && name.size() < 10 &&
+            std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::stoi(name);
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(os.c_str(), target, sizeof target - 1);
+        if (n <= 0) return -1;
+        target[n] = 0;
+        os = target[0] == '/' ? std::string(target) : std::string(real) + "/" + target;
+    }
+    return -1;
+}
+
+// Written without a temporary: a descriptor of this process (a shell's redirect), a device
+// or a pipe.
+bool written_in_place(const std::string& os) {
+    return named_descriptor(os) >= 0 || is_device_or_pipe(os);
+}
+
+// Opens a path written in place. A descriptor is written through a copy of it, at its own
+// place and with its own append flag, as the program's own output would be. A pipe nobody
+// reads fails at once instead of holding the writer. -1 with the reason noted.
 int open_in_place(const std::string& os) {
+    if (const int named = named_descriptor(os); named >= 0) {
+        const int fd = ::fcntl(named, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) note_failure(errno);
+        return fd;
+    }
     const int fd = ::open(os.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         note_failure(errno);
@@ -60,18 +98,49 @@ int open_in_place(const std::string& os) {
     return fd;
 }
 
-// Makes TARGET.tmp-XXXXXX beside `os` for a write that renames it over `os`, and locks it
-// while it lives: another program's clean-up of interrupted writes passes a locked one by.
-// It is noted for the tools' clean-up on a stop signal (`noted`). -1 with the reason noted.
-int make_write_temporary(const std::string& os, std::string& tmp, int& noted) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        tmp = os + ".tmp-XXXXXX";
-        const MakingTemporary making;
-        const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-        if (fd < 0) {
+// Makes the temporary an atomic write of `os` fills, TARGET.tmp-XXXXXX, with the mode the
+// finished file is to have: that of the file it replaces, or for a new file what the umask
+// leaves of 0666, as any program's new file gets. -1 with the reason noted.
+int make_temporary(const std::string& os, std::string& tmp) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    struct stat old;
+    const bool replaces = ::stat(os.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
             note_failure(errno);
             return -1;
         }
+        tmp = os + ".tmp-";
+        for (unsigned char r : random)
+            tmp += kLetters[r % (sizeof kLetters - 1)];
+        // The kernel takes the umask (and a folder's default ACL) off 0666, as for `touch`.
+        fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        note_failure(errno);
+        return -1;
+    }
+    if (replaces && ::fchmod(fd, old.st_mode & 0777) != 0) {
+        note_failure(errno);
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return -1;
+    }
+    return fd;
+}
+
+// make_temporary, locked while it lives: another program's clean-up of interrupted writes
+// passes a locked one by. It is noted for the tools' clean-up on a stop signal (`noted`).
+// -1 with the reason noted.
+int make_write_temporary(const std::string& os, std::string& tmp, int& noted) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const MakingTemporary making;
+        const int fd = make_temporary(os, tmp);
+        if (fd < 0) return -1;
         // A clean-up that locked it first removes it (or already has): make another. A file
         // system without locks leaves it unlocked, and the clean-up then leaves it alone.
         struct stat st;
@@ -263,17 +332,37 @@ void File::write_all(const void* buffer, size_t size) {
     if (!try_write_all(buffer, size)) throw ReadError("Stream write error: " + name_);
 }
 
-bool File::try_write_all(const void* buffer, size_t size) {
-    if (fd_ < 0) return note_failure(EBADF);
+// Writes all `size` bytes at `position`, or with -1 at the file's own position; false with
+// the reason noted.
+static bool write_fully(int fd, const void* buffer, size_t size, int64_t position) {
+    if (fd < 0) return note_failure(EBADF);
     size_t done = 0;
     const auto* p = static_cast<const char*>(buffer);
     while (done < size) {
-        ssize_t r = ::write(fd_, p + done, size - done);
+        const ssize_t r = position < 0 ? ::write(fd, p + done, size - done)
+                                       : ::pwrite(fd, p + done, size - done,
+                                                  position + static_cast<int64_t>(done));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return note_failure(r < 0 ? errno : ENOSPC);  // nothing taken: no room
         done += static_cast<size_t>(r);
     }
     return true;
+}
+
+bool File::try_write_all(const void* buffer, size_t size) {
+    return write_fully(fd_, buffer, size, -1);
+}
+
+bool File::try_write_at(int64_t position, const void* buffer, size_t size) {
+    return write_fully(fd_, buffer, size, position);
+}
+
+int64_t File::rewritable_position() const {
+    struct stat st;
+    const int flags = fd_ >= 0 ? ::fcntl(fd_, F_GETFL) : -1;
+    if (flags < 0 || (flags & O_APPEND) != 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return ::lseek(fd_, 0, SEEK_CUR);
 }
 
 void File::seek(int64_t position) {
@@ -337,7 +426,7 @@ AtomicFile AtomicFile::create(std::string_view path) {
     }
     a.file_.name_ = std::string(path);
     a.target_ = os;
-    if (is_device_or_pipe(os)) {
+    if (written_in_place(os)) {
         a.file_.fd_ = open_in_place(os);  // no temporary: commit() only closes it
         return a;
     }
@@ -356,7 +445,7 @@ bool AtomicFile::commit() {
     file_.fd_ = -1;
     const bool in_place = temp_.empty();
     int why = 0;  // the first step's failure
-    if (!in_place && (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0)) why = errno;
+    if (!in_place && ::fsync(fd) != 0) why = errno;
     if (::close(fd) != 0 && why == 0) why = errno;
     if (why == 0 && !in_place && ::rename(temp_.c_str(), target_.c_str()) != 0) why = errno;
     if (why == 0) {
@@ -430,7 +519,7 @@ bool write_os_file_atomic(const std::string& os, std::span<const std::span<const
     // Large writes go in steps, so that a cancel is seen soon.
     constexpr size_t kStep = size_t{4} << 20;
     if (os.empty()) return note_failure(ENOENT);
-    const bool in_place = is_device_or_pipe(os);
+    const bool in_place = written_in_place(os);
     std::string tmp;
     int noted = -1;
     const int fd = in_place ? open_in_place(os) : make_write_temporary(os, tmp, noted);
@@ -452,7 +541,7 @@ bool write_os_file_atomic(const std::string& os, std::span<const std::span<const
         }
     }
     if (why == 0 && cancel.load()) why = ECANCELED;
-    if (why == 0 && !in_place && (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0)) why = errno;
+    if (why == 0 && !in_place && ::fsync(fd) != 0) why = errno;
     if (::close(fd) != 0 && why == 0) why = errno;
     if (why == 0 && cancel.load()) why = ECANCELED;
     if (why == 0 && !in_place && ::rename(tmp.c_str(), os.c_str()) != 0) why = errno;
@@ -551,7 +640,9 @@ bool same_file_through_links(std::string_view a, std::string_view b) {
 bool replace_file(std::string_view from, std::string_view to) {
     std::string a = to_os_path(from);
     std::string b = to_os_path(to);
-    return !a.empty() && !b.empty() && ::rename(a.c_str(), b.c_str()) == 0;
+    if (a.empty()) return note_path_failure(from);
+    if (b.empty()) return note_path_failure(to);
+    return ::rename(a.c_str(), b.c_str()) == 0 || note_failure(errno);
 }
 
 bool copy_file(std::string_view from, std::string_view to) {
@@ -562,7 +653,12 @@ bool copy_file(std::string_view from, std::string_view to) {
 bool make_folder(std::string_view path) {
     std::string os = to_os_path(path);
     if (os.empty()) return note_path_failure(path);
-    return ::mkdir(os.c_str(), 0755) == 0 || errno == EEXIST || note_failure(errno);
+    if (::mkdir(os.c_str(), 0755) == 0) return true;
+    if (errno != EEXIST) return note_failure(errno);
+    // Something is there: it must be a folder (a dangling link stays "File exists").
+    struct stat st;
+    if (::stat(os.c_str(), &st) != 0) return note_failure(EEXIST);
+    return S_ISDIR(st.st_mode) || note_failure(ENOTDIR);
 }
 
 std::string last_file_error() {

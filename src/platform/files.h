@@ -54,6 +54,12 @@ class File {
     // write_all without the exception: false when fewer bytes could be written (a full disk,
     // a file grown past its size limit); last_file_error() then says why.
     bool try_write_all(const void* buffer, size_t size);
+    // Writes at `position` without moving the file's own position; false as try_write_all.
+    bool try_write_at(int64_t position, const void* buffer, size_t size);
+    // The position, when what is written there can be written again later: in a regular file
+    // not opened for appending. -1 for a pipe, a device or an appending file, which take
+    // bytes only in order.
+    int64_t rewritable_position() const;
     void seek(int64_t position);
     int64_t position() const;
     int64_t size() const;
@@ -70,9 +76,13 @@ class File {
 
 // A file written in pieces that replaces `path` in one step: the bytes go to a temporary
 // file beside it, which commit() flushes to disk and renames over `path`. Dropped without a
-// commit, or when the commit fails, the temporary is removed and the old file stays. A
-// `path` that is a device or a pipe (/dev/null, /dev/stdout) is written in place: it holds
-// no file to cut, and replacing it would put a file where the system keeps its device.
+// commit, or when the commit fails, the temporary is removed and the old file stays. The
+// file keeps the mode of the one it replaces; a new one gets 0666 less the umask. A `path`
+// that is a device or a pipe (/dev/null), or names a descriptor of this process
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N), is written in place: it holds no file to cut,
+// and replacing it would put a file where the system keeps its device. A descriptor is
+// written as the process's own output would be, at its place: a shell's `> out.txt` behind
+// /dev/stdout gets the bytes.
 class AtomicFile {
   public:
     AtomicFile() = default;
@@ -108,8 +118,8 @@ bool read_whole_file(std::string_view path, std::vector<uint8_t>& out);
 bool read_whole_file(std::string_view path, std::string& out);
 bool read_whole_os_file(const std::string& os_path, std::string& out);
 // Writes to a temporary file beside `path`, flushes it to disk and renames it over `path`:
-// never a half-written file. False on failure (the old file stays). A device or a pipe is
-// written in place, as AtomicFile does.
+// never a half-written file. False on failure (the old file stays). The mode, and what is
+// written in place, are as for AtomicFile.
 bool write_file_atomic(std::string_view path, const void* data, size_t size);
 // The same for a path that is already an operating-system (UTF-8, '/') path.
 bool write_os_file_atomic(const std::string& os_path, const void* data, size_t size);
@@ -142,6 +152,8 @@ bool same_file_through_links(std::string_view a, std::string_view b);
 bool replace_file(std::string_view from, std::string_view to);
 // Copies a file as write_file_atomic writes one: `to` is whole or as it was. False on failure.
 bool copy_file(std::string_view from, std::string_view to);
+// True when the folder is there afterwards, made or found; false with the reason noted
+// when the name holds something else (a file, a device, a dangling link).
 bool make_folder(std::string_view path);
 // Size in bytes, -1 when missing.
 int64_t file_size(std::string_view path);
@@ -150,7 +162,7 @@ int64_t file_time(std::string_view path);
 
 // Why the last file operation of this thread that failed did so, in the system's words
 // ("No space left on device", "File too large", "Read-only file system"). The opens, reads,
-// writes, copies and folder makes of this layer set it when they fail.
+// writes, copies, replacing renames and folder makes of this layer set it when they fail.
 std::string last_file_error();
 
 // Current folder as engine text with a trailing '/' removed.

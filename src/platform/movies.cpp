@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
@@ -27,8 +28,8 @@ extern "C" {
 namespace vesk {
 namespace {
 
-// libav is opened with the first movie, so that a game that plays none, and the tools,
-// never load it and the hundred-odd libraries it pulls in.
+// libav is opened with the first movie (or, in the tools, the first movie checked), so that
+// a game that plays none never loads it and the hundred-odd libraries it pulls in.
 #define VESK_AVUTIL_FUNCTIONS(X) \
     X(av_frame_free)             \
     X(av_frame_alloc)            \
@@ -41,6 +42,9 @@ namespace {
     X(av_dict_free)              \
     X(av_rescale_q)              \
     X(av_rescale)                \
+    X(av_malloc)                 \
+    X(av_freep)                  \
+    X(av_match_list)             \
     X(av_log_set_level)
 #define VESK_AVCODEC_FUNCTIONS(X)    \
     X(avcodec_send_packet)           \
@@ -59,7 +63,10 @@ namespace {
     X(avformat_find_stream_info)   \
     X(avformat_close_input)        \
     X(av_read_frame)               \
-    X(av_find_best_stream)
+    X(av_find_best_stream)         \
+    X(avio_alloc_context)          \
+    X(avio_context_free)           \
+    X(av_probe_input_buffer2)
 #define VESK_SWSCALE_FUNCTIONS(X) \
     X(sws_scale)                  \
     X(sws_getCachedContext)       \
@@ -425,29 +432,49 @@ void update_movie(int graph, Movie& m) {
     }
 }
 
+// The demuxers a movie may open with: MPEG program streams, bare MPEG video, transport
+// streams.
+constexpr const char* kMovieFormats = "mpeg,mpegvideo,mpegts";
+
+// Bytes in memory read through libav's I/O, for its probing.
+struct MemoryReader {
+    const uint8_t* bytes;
+    size_t size;
+    size_t at = 0;
+};
+
+int read_memory(void* opaque, uint8_t* to, int wanted) {
+    MemoryReader& r = *static_cast<MemoryReader*>(opaque);
+    const size_t n = std::min(static_cast<size_t>(std::max(wanted, 0)), r.size - r.at);
+    if (n == 0) return AVERROR_EOF;
+    std::memcpy(to, r.bytes + r.at, n);
+    r.at += n;
+    return static_cast<int>(n);
+}
+
 }  // namespace
 
 bool mpeg_stream_start_valid(const uint8_t* bytes, size_t size) {
-    // Transport stream: each of the first packets (up to 8, at least 2) opens with the sync
-    // byte, which follows a 4-byte time code in 192-byte packets.
-    constexpr uint8_t kSyncByte = 0x47;
-    constexpr int kPacketsLooked = 8;
-    for (const size_t packet : {size_t{188}, size_t{192}, size_t{204}}) {
-        size_t at = packet == 192 ? 4 : 0;
-        int synced = 0;
-        while (at < size && synced < kPacketsLooked && bytes[at] == kSyncByte) {
-            ++synced;
-            at += packet;
-        }
-        if (synced >= 2 && (synced == kPacketsLooked || at >= size)) return true;
+    if (!load_libav()) return true;  // reported: no movie plays here, none can be told apart
+    libav.av_log_set_level(AV_LOG_QUIET);
+    MemoryReader reader{bytes, size};
+    constexpr int kReadBuffer = 4096;
+    auto* buffer = static_cast<unsigned char*>(libav.av_malloc(kReadBuffer));
+    AVIOContext* io = buffer == nullptr ? nullptr
+                                        : libav.avio_alloc_context(buffer, kReadBuffer, 0, &reader,
+                                                                   read_memory, nullptr, nullptr);
+    if (io == nullptr) {
+        libav.av_freep(&buffer);
+        return false;
     }
-    // Program stream or bare video: the start code 00 00 01 of a pack header (BA) or a
-    // sequence header (B3), after any zero bytes.
-    size_t zeros = 0;
-    while (zeros < size && bytes[zeros] == 0)
-        ++zeros;
-    return zeros >= 2 && zeros + 1 < size && bytes[zeros] == 1 &&
-           (bytes[zeros + 1] == 0xBA || bytes[zeros + 1] == 0xB3);
+    // As the player opens a movie: the demuxer libav's probing picks from the first bytes
+    // (up to its default probe size), taken only when the whitelist holds it. The name's
+    // extension weighs in the probing as the player's extracted file's does.
+    const AVInputFormat* format = nullptr;
+    const bool probed = libav.av_probe_input_buffer2(io, &format, "movie.mpg", nullptr, 0, 0) >= 0;
+    libav.av_freep(&io->buffer);
+    libav.avio_context_free(&io);
+    return probed && format != nullptr && libav.av_match_list(format->name, kMovieFormats, ',') > 0;
 }
 
 int dxlib_open_movie_to_graph(std::string_view path) {
@@ -459,7 +486,7 @@ int dxlib_open_movie_to_graph(std::string_view path) {
     // Only MPEG files from the disk: a file that names other files or addresses (a
     // playlist, a concatenation list) is no movie here.
     AVDictionary* options = nullptr;
-    libav.av_dict_set(&options, "format_whitelist", "mpeg,mpegvideo,mpegts", 0);
+    libav.av_dict_set(&options, "format_whitelist", kMovieFormats, 0);
     libav.av_dict_set(&options, "protocol_whitelist", "file", 0);
     const int opened = libav.avformat_open_input(&m.format, os_path.c_str(), nullptr, &options);
     libav.av_dict_free(&options);

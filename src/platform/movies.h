@@ -13,12 +13,11 @@ namespace vesk {
 // A movie graph of the movie's size showing its first frame, or -1 when the file cannot
 // be opened or holds no decodable picture.
 int dxlib_open_movie_to_graph(std::string_view path);
-// Whether a file beginning with these bytes is an MPEG stream of a kind
-// dxlib_open_movie_to_graph opens: a program stream (a pack header first), a transport
-// stream (a sync byte every 188, 192 or 204 bytes) or bare MPEG video (a sequence header
-// first), zero bytes before a start code allowed. Told from the start codes alone, without
-// loading libav: a stream damaged further on passes. The tools check the movies they pack
-// with it.
+// Whether a file of these bytes opens in dxlib_open_movie_to_graph's demuxer: libav's
+// probing of its first bytes (at most 1 MiB) picks an MPEG program stream, a transport
+// stream or bare MPEG video, as it does when a movie opens. Loads libav (without it every
+// file passes, after its report); reads no further: a stream damaged after its start
+// passes. The tools check the movies they pack with it.
 bool mpeg_stream_start_valid(const uint8_t* bytes, size_t size);
 // Volume 0-10000 of the movie's sound (amplitude linear; 0 silent).
 int dxlib_set_movie_volume_to_graph(int volume, int graph);

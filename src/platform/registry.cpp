@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <system_error>
 #include <vector>
 
 #include "platform/error_box.h"
@@ -36,14 +37,16 @@ std::string config_home() {
     return home + "/.config";
 }
 
-// Creates every missing folder above the file.
-bool make_parent_folders(const std::string& file) {
+// Creates every missing folder above the file; empty, or the system's reason why one could
+// not be made.
+std::string make_parent_folders(const std::string& file) {
     for (size_t slash = file.find('/', 1); slash != std::string::npos;
          slash = file.find('/', slash + 1)) {
         std::string dir = file.substr(0, slash);
-        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+            return std::error_code(errno, std::generic_category()).message();
     }
-    return true;
+    return {};
 }
 
 // Line breaks and other control bytes would break the file's lines; they and the escape
@@ -219,7 +222,7 @@ IniFile load(const std::string& path) {
 
 // The value holds for the rest of the run; the player hears of it once.
 void keep_unwritten(const std::string& path, const std::string& section, std::string_view name,
-                    std::string_view value) {
+                    std::string_view value, const std::string& why) {
     RegistryState& rs = registry_state;
     auto it = std::find_if(rs.unwritten.begin(), rs.unwritten.end(), [&](const RegistryValue& v) {
         return equals_ignore_case(v.section, section) && equals_ignore_case(v.name, name);
@@ -228,7 +231,8 @@ void keep_unwritten(const std::string& path, const std::string& section, std::st
     it->value = std::string(value);
     if (rs.write_failure_reported != 0) return;
     rs.write_failure_reported = 1;
-    print_diagnostic("vesk: cannot write " + from_os_text_for_message(path) +
+    print_diagnostic("vesk: cannot write " + from_os_text_for_message(path) + ": " +
+                     from_os_text_for_message(why) +
                      "; changed settings hold only until the game ends");
 }
 
@@ -278,11 +282,15 @@ void write_registry_string(const RegistryKey& key, std::string_view section, std
     const std::string full = section_name(key, section);
     set_value(file, full, name, value);
     const std::string text = serialize(file);
-    if (make_parent_folders(path) && write_os_file_atomic(path, text.data(), text.size())) {
-        registry_state.unwritten.clear();  // they are in the file now
-        return;
+    std::string why = make_parent_folders(path);
+    if (why.empty()) {
+        if (write_os_file_atomic(path, text.data(), text.size())) {
+            registry_state.unwritten.clear();  // they are in the file now
+            return;
+        }
+        why = last_file_error();
     }
-    keep_unwritten(path, full, name, value);
+    keep_unwritten(path, full, name, value, why);
 }
 
 void write_registry_int(const RegistryKey& key, std::string_view section, std::string_view name,

@@ -82,6 +82,7 @@ struct Mixer {
     bool capturing = false;
     std::string capture_error;  // why a write failed, kept for end_sound_capture
     uint64_t captured_bytes = 0;
+    int64_t capture_start = -1;  // where the header is, -1 when it cannot be written again
     std::vector<float> accumulator;
     std::vector<int16_t> out;
 };
@@ -611,10 +612,14 @@ void put_le(std::vector<uint8_t>& b, uint32_t v, int bytes) {
         b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
+// The sizes of a WAV whose length is not known when its header is written: what readers of
+// piped WAV take as "to the end of the stream".
+constexpr uint32_t kUnknownLength = 0xFFFFFFFFu;
+
 std::vector<uint8_t> wav_header(uint32_t data_bytes) {
     std::vector<uint8_t> h;
     h.insert(h.end(), {'R', 'I', 'F', 'F'});
-    put_le(h, 36 + data_bytes, 4);
+    put_le(h, data_bytes == kUnknownLength ? kUnknownLength : 36 + data_bytes, 4);
     h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     put_le(h, 16, 4);
     put_le(h, 1, 2);  // PCM
@@ -636,16 +641,15 @@ bool begin_sound_capture(std::string_view path) {
     if (!mixer.clocked) return false;
     AtomicFile f = AtomicFile::create(path);
     if (!f.is_open()) return false;
-    try {
-        const std::vector<uint8_t> header = wav_header(0);
-        f.file().write_all(header.data(), header.size());
-    } catch (const std::exception&) {
-        return false;
-    }
+    // A pipe takes one header, before the sound; a file gets the sizes once they are known.
+    const int64_t start = f.file().rewritable_position();
+    const std::vector<uint8_t> header = wav_header(kUnknownLength);
+    if (!f.file().try_write_all(header.data(), header.size())) return false;
     mixer.capture = std::move(f);
     mixer.capturing = true;
     mixer.capture_error.clear();
     mixer.captured_bytes = 0;
+    mixer.capture_start = start;
     return true;
 }
 
@@ -653,13 +657,9 @@ bool end_sound_capture(std::string* why) {
     if (!mixer.capture.is_open()) return true;
     advance_sound_mixer();
     bool ok = mixer.capturing;
-    if (ok) {
-        try {
-            const std::vector<uint8_t> header =
-                wav_header(static_cast<uint32_t>(mixer.captured_bytes));
-            mixer.capture.file().seek(0);
-            mixer.capture.file().write_all(header.data(), header.size());
-        } catch (const std::exception&) {
+    if (ok && mixer.capture_start >= 0) {
+        const std::vector<uint8_t> header = wav_header(static_cast<uint32_t>(mixer.captured_bytes));
+        if (!mixer.capture.file().try_write_at(mixer.capture_start, header.data(), header.size())) {
             ok = false;
             mixer.capture_error = last_file_error();
         }

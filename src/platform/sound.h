@@ -86,8 +86,9 @@ int stream_buffer_playing(int buffer);
 // Headless: mixes everything due up to the clock now. Every call above does this first.
 void advance_sound_mixer();
 // Headless: from now on what is mixed is written to a 16-bit stereo WAV file at the engine
-// path (the header is completed by end_sound_capture). False when it cannot be created, with
-// the reason in last_file_error().
+// path (the header's sizes are filled in by end_sound_capture; into a pipe they stay those
+// of a stream of unknown length). False when it cannot be created, with the reason in
+// last_file_error().
 bool begin_sound_capture(std::string_view path);
 // Completes the capture's file and puts it in place. False when any of it could not be
 // written: the file is then not made (an older one stays), and `why` gets the reason.

@@ -213,12 +213,14 @@ void close_screen() {
 }
 
 // Copies the source slot file over the target in one step, so a failed copy leaves the
-// target as it was.
+// target as it was (and says why on stderr).
 void copy_slot_file(int32_t source, int32_t target) {
     recover_swap_files();
     std::vector<uint8_t> bytes;
-    if (read_whole_file(save_file_name(source), bytes))
-        write_file_atomic(save_file_name(target), bytes.data(), bytes.size());
+    const std::string to = save_file_name(target);
+    if (read_whole_file(save_file_name(source), bytes) &&
+        !write_file_atomic(to, bytes.data(), bytes.size()))
+        report_unwritten_save(to);
 }
 
 // Moves the source slot to the target, swapping the two when the target is used. Renames

@@ -71,6 +71,7 @@ struct Reach {
     std::set<std::string> commands;
     std::set<int32_t> views;           // VIEWER numbers
     std::set<std::string> click_maps;  // CLICKMAP names as the compiler keeps them
+    ScriptSounds sounds;
 
     bool uses(std::string_view command) const {
         return !known || commands.count(std::string(command)) != 0;
@@ -121,7 +122,34 @@ void note_command(std::string_view command, Reach& reach) {
     if (keyword == "MAP" && !without_blanks(rest).empty()) keyword = "MAP NAME";
     if (keyword == "VIEWER") reach.views.insert(get_list_field_int(without_blanks(rest), 0) & 0xFF);
     if (keyword == "CV") reach.voices = true;
+    // A sound's name is the first operand, its blanks left out as the compiler does; SELOOP 0
+    // stops the loop sound.
+    const std::string sound = get_list_field(without_blanks(rest), 0);
+    if (keyword == "CV" || keyword == "MULTI") reach.sounds.voices.insert(sound);
+    if (keyword == "SE" || (keyword == "SELOOP" && sound != "0") || keyword == "LPSEFI" ||
+        keyword == "LPSEXF")
+        reach.sounds.sound_effects.insert(sound);
     reach.commands.insert(keyword);
+}
+
+// The sounds a text's [cv NAME] and [se NAME] tags play (tags are upper-cased).
+void note_sound_tags(std::string_view line, Reach& reach) {
+    const std::string upper = to_upper_sjis(line);
+    const std::string_view text = upper;
+    for (const auto& [tag, names] :
+         {std::pair{std::string_view("[CV "), &reach.sounds.voices},
+          std::pair{std::string_view("[SE "), &reach.sounds.sound_effects}}) {
+        size_t from = 0;  // always at a character's start
+        for (;;) {
+            const size_t at = find_text(text.substr(from), tag);
+            if (at == std::string_view::npos) break;
+            const size_t name = from + at + tag.size();
+            const size_t close = find_char(text.substr(name), ']');
+            if (close == std::string_view::npos) break;
+            names->insert(std::string(text.substr(name, close)));
+            from = name + close + 1;
+        }
+    }
 }
 
 void scan_script(const std::string& text, bool bracket_names, Reach& reach) {
@@ -145,7 +173,22 @@ void scan_script(const std::string& text, bool bracket_names, Reach& reach) {
         // A voice tag in a text records its voice with the page.
         if (c != '@' && c != '*' && find_text(line, "[cv ") != std::string_view::npos)
             reach.voices = true;
+        if (c != '@' && c != '*') note_sound_tags(line, reach);
     }
+}
+
+// Reads every script source of the folder into `reach`; false when it has none.
+bool scan_scripts(const std::string& folder, bool bracket_names, Reach& reach) {
+    bool any = false;
+    if (!folder_exists(folder)) return false;
+    for (const std::string& n : list_folder(folder)) {
+        if (!ends_with_ignore_case(n, ".s")) continue;
+        any = true;
+        std::string text;
+        if (read_whole_file(path_in_folder(folder, n), text))
+            scan_script(text, bracket_names, reach);
+    }
+    return any;
 }
 
 struct Checker {
@@ -159,7 +202,11 @@ struct Checker {
     void picture(std::string_view screen, std::string_view name, std::string_view effect) {
         const std::string upper = to_upper_sjis(name);
         if (upper.empty() || pictures.count(upper) != 0 || !warned.insert(upper).second) return;
-        warnings.push_back(std::string(screen) + ": no picture " + std::string(name) + ": " +
+        // A name holding a blank is quoted, or the blank would not show.
+        const std::string shown = name.find(' ') == std::string_view::npos
+                                      ? std::string(name)
+                                      : "\"" + std::string(name) + "\" (its blanks are part of it)";
+        warnings.push_back(std::string(screen) + ": no picture " + shown + ": " +
                            std::string(effect));
     }
     void script(std::string_view screen, std::string_view name, std::string_view effect) {
@@ -269,7 +316,8 @@ void check_rotation_pages(std::span<const uint8_t> record, Checker& k) {
     }
 }
 
-// The pictures the views of _VIEW name in their headers and pages.
+// The pictures the views of _VIEW name in their headers and pages, as the gallery reads
+// them from the stored lines: a blank beside a name is part of it.
 void check_view_pictures(const std::vector<std::string>& lines, Checker& k) {
     constexpr std::string_view gallery = "gallery";
     int32_t type = 0;
@@ -284,29 +332,30 @@ void check_view_pictures(const std::vector<std::string>& lines, Checker& k) {
         } else if (line == "}") {
             in_header = false;
         }
-        const std::string key = get_list_field(line, 0);
+        const std::string_view key = view_line_key(line);
+        const std::string_view value = view_line_value(line);
         if (key == "TYPE") {
-            type = get_list_field_int(line, 1);
+            type = get_list_field_int(value, 0);
             characters = characters || type == 4;
         } else if (key == "GRA" && type != 4) {  // the character viewer names backgrounds
             header_pictures = header_pictures || in_header;
-            k.picture(gallery, get_list_field(line, 1), "a page of a view is not drawn");
-            k.picture(gallery, get_list_field(line, 2), "nothing lights up under the mouse");
+            k.picture(gallery, get_list_field(value, 0), "a page of a view is not drawn");
+            k.picture(gallery, get_list_field(value, 1), "nothing lights up under the mouse");
         } else if (key == "PLATE") {
-            k.picture(gallery, get_list_field(line, 1), "locked items have no plate");
+            k.picture(gallery, get_list_field(value, 0), "locked items have no plate");
         } else if (key == "PLATE2") {
-            k.picture(gallery, get_list_field(line, 1), "partly seen items have no plate");
+            k.picture(gallery, get_list_field(value, 0), "partly seen items have no plate");
         } else if (key == "PER_NUM") {
-            k.picture(gallery, get_list_field(line, 1), "the completion figure is not drawn");
+            k.picture(gallery, get_list_field(value, 0), "the completion figure is not drawn");
         } else if (key == "SABUN_FONT") {
-            k.picture(gallery, get_list_field(line, 1), "the counts under the CGs are not drawn");
+            k.picture(gallery, get_list_field(value, 0), "the counts under the CGs are not drawn");
         } else if ((type == 0 || type == 1) && !in_header && header_pictures && !key.empty() &&
                    key[0] >= '0' && key[0] <= '9') {
             if (type == 0)  // A CG: its thumbnail (field 0 less its marks), then variants.
-                k.picture(gallery, remove_variant_marks(get_list_field(view_line_value(line), 0)),
+                k.picture(gallery, remove_variant_marks(get_list_field(value, 0)),
                           "an unlocked CG shows an empty box");
             else  // A scene: flag, script.label, caption, thumbnail.
-                k.picture(gallery, get_list_field(view_line_value(line), 3),
+                k.picture(gallery, get_list_field(value, 3),
                           "an unlocked scene shows an empty box");
         }
     }
@@ -382,6 +431,12 @@ void check_course_pictures(Checker& k) {
 
 }  // namespace
 
+ScriptSounds script_sounds(std::string_view script_folder) {
+    Reach reach;
+    scan_scripts(std::string(script_folder), false, reach);
+    return reach.sounds;
+}
+
 std::vector<std::string> check_game_source(std::string_view src_view,
                                            std::span<const uint8_t> record) {
     const std::string src(src_view);
@@ -399,15 +454,7 @@ std::vector<std::string> check_game_source(std::string_view src_view,
     Reach reach;
     const std::string script_folder = path_in_folder(src, "scripts");
     const bool bracket_names = record_value(record, "bracket_name_mode") != 0;
-    if (folder_exists(script_folder)) {
-        for (const std::string& n : list_folder(script_folder)) {
-            if (!ends_with_ignore_case(n, ".s")) continue;
-            reach.known = true;
-            std::string text;
-            if (read_whole_file(path_in_folder(script_folder, n), text))
-                scan_script(text, bracket_names, reach);
-        }
-    }
+    reach.known = scan_scripts(script_folder, bracket_names, reach);
     if (!reach.known) reach.text = reach.speakers = reach.saving = reach.voices = true;
 
     // The game size: a selector of 0-3 wins over the width and height.
@@ -539,8 +586,9 @@ std::vector<std::string> check_game_source(std::string_view src_view,
     if (reach.uses("VIEWER")) {
         k.script("gallery", "_view", "VIEWER does nothing: the gallery never opens");
         if (const auto text = definition_source(script_folder, "_view")) {
-            check_view_sections(stored_lines(*text), reach, k);
-            check_view_pictures(definition_lines(*text), k);
+            const std::vector<std::string> lines = stored_lines(*text);
+            check_view_sections(lines, reach, k);
+            check_view_pictures(lines, k);
         }
     }
     if (reach.uses("CLICKMAP")) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "data/archives.h"
@@ -24,6 +25,7 @@
 #include "tools/archive_writer.h"
 #include "tools/build_tool.h"
 #include "tools/game_checks.h"
+#include "tools/name_check.h"
 
 namespace vesk {
 
@@ -368,17 +370,84 @@ struct Builder {
             "key or click");
     }
 
+    // The number of the music a name stands for: a number alone, as music/ names a piece,
+    // or BGMnn, as MUSIC n looks it up; 0 for none.
+    static int music_number(const std::string& name) {
+        const bool prefixed = name.rfind("BGM", 0) == 0;
+        const std::string digits = prefixed ? name.substr(3) : name;
+        if (digits.empty() || digits.size() > 5 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return 0;
+        const int n = std::stoi(digits);
+        if (prefixed && music_name(digits, "BGM%02d") != name) return 0;
+        return n;
+    }
+
+    // What plays each sound name: the scripts' literal names and the voice and sound-effect
+    // folders. Read when a patch folder first holds an Ogg file.
+    std::optional<ScriptSounds> sound_roles = {};
+
+    const ScriptSounds& roles() {
+        if (!sound_roles) {
+            ScriptSounds r = script_sounds(folder("scripts"));
+            for (const std::string& n : files_with(folder("voice"), ".ogg"))
+                r.voices.insert(stem(n));
+            for (const std::string& n : files_with(folder("se"), ".ogg"))
+                r.sound_effects.insert(stem(n));
+            sound_roles = std::move(r);
+        }
+        return *sound_roles;
+    }
+
+    // The engine plays a patch archive's Ogg files only as voices: one that the game names
+    // as a sound effect or a music piece, and never as a voice, is not heard.
+    void check_patch_sound(const std::string& file, const std::string& name) {
+        const ScriptSounds& r = roles();
+        if (r.voices.count(name) != 0) return;
+        const std::string shown = cp932_to_utf8_escaped(name);
+        if (r.sound_effects.count(name) != 0)
+            warnings.push_back(file + ": played only as a voice: " + shown +
+                               " is a sound effect, and the engine plays sound effects from se/ "
+                               "alone: " +
+                               PATCH_FOLDER_TAKES);
+        else if (const int n = music_number(name); n > 0)
+            warnings.push_back(
+                file + ": played only as a voice: " + shown + " names music " + std::to_string(n) +
+                ", and the engine plays music from music/ and wady/ alone: " + PATCH_FOLDER_TAKES);
+    }
+
+    // Nothing in a patch folder's subfolders is packed: each file there is named, as deep as
+    // `kSubfolderDepth` (a link back up would go on for ever).
+    static constexpr int kSubfolderDepth = 8;
+
+    void check_patch_subfolder(const std::string& shown, const std::string& path, int depth) {
+        std::vector<std::string> names = list_folder(path);
+        std::sort(names.begin(), names.end());
+        for (const std::string& n : names) {
+            const std::string inner = path_in_folder(path, n);
+            const std::string file = shown + "/" + cp932_to_utf8_escaped(n);
+            if (file_exists(inner))
+                warnings.push_back(file + ": left out: a patch folder's subfolders are not read: " +
+                                   PATCH_FOLDER_TAKES);
+            else if (depth + 1 < kSubfolderDepth && folder_exists(inner))
+                check_patch_subfolder(file, inner, depth + 1);
+        }
+    }
+
     // A patch archive holds compiled scripts, PNG pictures and Ogg voices, and the engine
-    // takes nothing else from it: every other file of a patch folder is named.
+    // takes nothing else from it: every other file of a patch folder is named, and so are
+    // the files of its subfolders and the Ogg files that no voice plays.
     void check_patch_folder(const std::string& name, const std::string& patch) {
-        constexpr const char* takes =
-            "a patch folder takes compiled scripts (NAME.CMP), PNG pictures (.png) and Ogg "
-            "voices (.ogg)";
+        const std::string takes = PATCH_FOLDER_TAKES;
         std::vector<std::string> names = list_folder(patch);
         std::sort(names.begin(), names.end());
         for (const std::string& n : names) {
-            if (!file_exists(path_in_folder(patch, n))) continue;
+            const std::string path = path_in_folder(patch, n);
             const std::string file = name + "/" + cp932_to_utf8_escaped(n);
+            if (!file_exists(path)) {
+                if (folder_exists(path)) check_patch_subfolder(file, path, 0);
+                continue;
+            }
             if (ends_with_ignore_case(n, ".s"))
                 warnings.push_back(file + ": not compiled or packed: " + takes +
                                    " (a build writes NAME.CMP beside each scripts/NAME.S)");
@@ -387,8 +456,9 @@ struct Builder {
                                    ": packed, but the engine never plays a movie from a patch "
                                    "archive, only from movies/: " +
                                    takes);
-            else if (!ends_with_ignore_case(n, ".cmp") && !ends_with_ignore_case(n, ".png") &&
-                     !ends_with_ignore_case(n, ".ogg"))
+            else if (ends_with_ignore_case(n, ".ogg"))
+                check_patch_sound(file, stem(n));
+            else if (!ends_with_ignore_case(n, ".cmp") && !ends_with_ignore_case(n, ".png"))
                 warnings.push_back(file + ": left out: " + takes);
         }
     }
@@ -408,7 +478,7 @@ struct Builder {
     // False when nothing could be built at all.
     bool run() {
         if (!make_folder(out)) {
-            fail(out, "cannot create the game folder");
+            fail(out, "cannot create the game folder: " + last_file_error());
             return false;
         }
         remove_killed_builds_temporaries();
@@ -615,6 +685,11 @@ bool make_game_folder(std::string_view src, std::string_view out, std::vector<st
         *warnings = std::move(b.warnings);
         for (const std::string& w : check_game_source(src, b.record))
             warnings->push_back(cp932_to_utf8_escaped(w));
+        // The built folder is the game the player gets, unless an error left a part of it out.
+        if (errors.size() == before)
+            for (std::string& w :
+                 check_script_names(out, !files_with(b.folder("scripts"), ".s").empty()))
+                warnings->push_back(std::move(w));
     }
     return errors.size() == before;
 }
@@ -637,9 +712,11 @@ int run_make_game(int argc, char** argv) {
             "music/*.ogg, wady/*.wady, movies/*.mpg, voice/*.ogg, se/*.ogg, append1-9/.\n"
             "--without leaves a folder of SOURCE out (--without music: no Ogg music).\n"
             "Warnings list the compile warnings (see vesk-build), what the game lacks for\n"
-            "the system screens its scripts reach, a missing _start script and files of\n"
-            "append1-9/ that the engine does not use; they leave the exit status as it\n"
-            "is. See docs/tools.md.\n");
+            "the system screens its scripts reach, a missing _start script, files of\n"
+            "append1-9/ that the engine does not use, and each name a script gives a\n"
+            "command (picture, definition, sound, music, movie, script, label) that the\n"
+            "game lacks, at its line; they leave the exit status as it is. See\n"
+            "docs/tools.md.\n");
         return help ? 0 : 2;
     }
     std::vector<std::string> errors;

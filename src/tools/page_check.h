@@ -2,8 +2,10 @@
 // the last and never stops at the window's bottom, so a page with more text lines than the
 // window holds draws its last lines below it. The check reads the compiled code as the
 // interpreter runs it and warns only where it can be sure: lines are counted along every
-// way the script can go (the fewest), and what it cannot follow (jumps, calls, labels,
-// screens, the staff roll) starts the count again.
+// way the script can go (the fewest), long texts by the rows they wrap to, and what it
+// cannot follow (labels, jumps, calls, loops, screens, the staff roll) starts the count
+// again. The window layout in force is followed through the whole game, across jumps and
+// calls, from the first script's start in the normal window.
 #pragma once
 
 #include <cstdint>
@@ -21,16 +23,19 @@ struct CompiledScriptFile {
     std::vector<uint8_t> entry;
 };
 
-// Lines of the two window layouts that set the line count (the normal window and the
-// full-screen text; the alternative window keeps the count of the layout before it). A
-// count below 1 is not known, and nothing is warned of where it applies.
+// What the configuration record gives the check of the window layouts. A count below 1 is
+// not known, and nothing that depends on it is warned of.
 struct WindowLines {
-    int32_t normal = 0;
-    int32_t full_text = 0;
+    int32_t normal = 0;           // lines of the normal window
+    int32_t full_text = 0;        // lines of the full-screen text
+    int32_t normal_chars = 0;     // characters a line in the normal window
+    int32_t full_text_chars = 0;  // characters a line in the full-screen text
+    int32_t line_height = 0;      // line height of the normal window and of @CHG_TW's
+    int32_t face_chars = 0;       // characters a line a face can set (0: faces set none)
 };
 
-// The line counts the configuration record (decoded into `config`) gives the layouts, as
-// the engine derives them when the record asks it to.
+// The counts the configuration record (decoded into `config`) gives the layouts, as the
+// engine derives them when the record asks it to.
 WindowLines window_lines_from_config();
 
 // Warnings for the pages of the scripts named in `report_for` (all of `scripts` are read,

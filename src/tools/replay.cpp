@@ -81,6 +81,7 @@ constexpr EventName kEventNames[] = {
     {"wheel", ReplayEventKind::wheel, 1}, {"move", ReplayEventKind::move, 2},
     {"drop", ReplayEventKind::drop, -1},  {"menu", ReplayEventKind::menu, -1},
     {"text", ReplayEventKind::text, -1},  {"until-click", ReplayEventKind::until_click, 0},
+    {"shot", ReplayEventKind::shot, -1},
 };
 
 bool is_menu_item(const std::string& utf8_name) {
@@ -174,6 +175,7 @@ void inject(const ReplayEvent& e) {
             inject_text(e.text);
             break;
         case ReplayEventKind::until_click:
+        case ReplayEventKind::shot:
             break;
     }
 }
@@ -230,7 +232,8 @@ void use_private_settings(const std::string& registry_path) {
 // One run's frames: a frame's events go in before it runs, its shots are taken after.
 struct ReplayRun {
     const ReplayOptions* options = nullptr;
-    std::vector<ReplayShot> shots;  // paths taken from the folder the run started in
+    std::vector<ReplayEvent> events;  // the input's, shot paths taken as shots' are
+    std::vector<ReplayShot> shots;    // paths taken from the folder the run started in
     int64_t frames_run = 0;
     size_t next_event = 0;
     int64_t section_start = 0;      // the frame the last until-click ended on
@@ -244,7 +247,7 @@ void begin_frame() {
     // A click's button goes up on the frame after it went down.
     if (run.released_buttons != 0) inject_mouse_button(run.released_buttons, false);
     run.released_buttons = 0;
-    const std::vector<ReplayEvent>& events = run.options->events;
+    const std::vector<ReplayEvent>& events = run.events;
     while (run.next_event < events.size()) {
         const ReplayEvent& e = events[run.next_event];
         const int64_t at = run.section_start + e.frame;
@@ -260,6 +263,12 @@ void begin_frame() {
         if (at > run.frames_run) break;
         ++run.next_event;
         if (at != run.frames_run) continue;
+        if (e.kind == ReplayEventKind::shot) {
+            // Taken after the frame, as --shot's are; it is no input, so an until-click
+            // after it need not wait two frames.
+            run.shots.push_back({run.frames_run, e.text, e.line});
+            continue;
+        }
         inject(e);
         run.last_event_frame = run.frames_run;
         if (e.kind == ReplayEventKind::click) run.released_buttons |= kMouseLeft;
@@ -338,9 +347,11 @@ std::string dump_script_variables() {
 
 int run_replay(const ReplayOptions& options) {
     // Relative paths are the folder's the run starts in, not the game folder's.
-    run = ReplayRun{&options, options.shots};
+    run = ReplayRun{&options, options.events, options.shots};
     for (ReplayShot& shot : run.shots)
         shot.path = absolute_os_path(shot.path);
+    for (ReplayEvent& event : run.events)
+        if (event.kind == ReplayEventKind::shot) event.text = absolute_os_path(event.text);
     const auto absolute = [](const std::string& path) {
         return path.empty() ? path : absolute_os_path(path);
     };
@@ -413,20 +424,30 @@ int run_replay(const ReplayOptions& options) {
     int status = run.status;
 
     // A walkthrough that lost step with the game must not pass for one that ran through.
-    if (run.next_event < options.events.size() &&
-        options.events[run.next_event].kind == ReplayEventKind::until_click) {
+    if (run.next_event < run.events.size() &&
+        run.events[run.next_event].kind == ReplayEventKind::until_click) {
         std::fprintf(stderr,
                      "vesk-replay: input line %d: until-click: the game had not waited for a "
                      "click or a choice when the run ended at frame %lld\n",
-                     options.events[run.next_event].line, static_cast<long long>(run.frames_run));
+                     run.events[run.next_event].line, static_cast<long long>(run.frames_run));
         status = 1;
     }
+    // Input shots the run never came to count as files not written, as --shot's do.
+    for (size_t k = run.next_event; k < run.events.size(); ++k)
+        if (run.events[k].kind == ReplayEventKind::shot)
+            run.shots.push_back({run.frames_run, run.events[k].text, run.events[k].line});
     for (const ReplayShot& shot : run.shots) {
-        if (shot.frame >= run.frames_run) {
+        if (shot.frame < run.frames_run) continue;
+        if (shot.line != 0) {
+            std::fprintf(stderr,
+                         "vesk-replay: input line %d: shot: the run ended before its frame; %s "
+                         "was not written\n",
+                         shot.line, shot.path.c_str());
+        } else {
             std::fprintf(stderr, "vesk-replay: frame %lld was not reached for %s\n",
                          static_cast<long long>(shot.frame), shot.path.c_str());
-            status = 1;
         }
+        status = 1;
     }
     if (!vars_path.empty() && !write_text_file(vars_path, dump_script_variables())) {
         report_unwritten(vars_path, last_file_error());
@@ -476,9 +497,13 @@ int run_replay_command(int argc, char** argv) {
             options.seed = static_cast<uint32_t>(number);
         } else if (arg == "--input") {
             if (!has_value) return usage("--input needs a file");
+            const std::string path = argv[++i];
             std::string text;
-            if (!read_whole_file(from_os_path(argv[++i]), text))
-                return usage("cannot read the input script");
+            if (!read_whole_os_file(path, text)) {
+                std::fprintf(stderr, "vesk-replay: cannot read the input script %s: %s\n",
+                             path.c_str(), last_file_error().c_str());
+                return 2;
+            }
             std::string error;
             if (!parse_replay_script(text, options.events, error)) return usage(error.c_str());
         } else if (arg == "--shot") {

@@ -20,7 +20,8 @@ enum class ReplayEventKind {
     drop,
     menu,
     text,
-    until_click
+    until_click,
+    shot
 };
 
 struct ReplayEvent {
@@ -29,11 +30,12 @@ struct ReplayEvent {
     ReplayEventKind kind = ReplayEventKind::click;
     int32_t x = 0;  // click, rclick, move: game coordinates; key, keyup: key code; wheel
     int32_t y = 0;
-    std::string text;  // drop: OS path; menu, text: UTF-8
+    std::string text;  // drop, shot: OS path; menu, text: UTF-8
 };
 
 // One event a line: the frame number, then `click X Y`, `rclick X Y`, `key CODE`,
-// `keyup CODE`, `wheel N`, `move X Y`, `drop NAME`, `menu ITEM`, `text UTF8` or `until-click`;
+// `keyup CODE`, `wheel N`, `move X Y`, `drop NAME`, `menu ITEM`, `text UTF8`, `shot PATH.png`
+// (the screen after that frame, as --shot writes it) or `until-click`;
 // codes are decimal or 0x hex, and ITEM is the name of an item the window menu can hold. A line
 // whose first non-blank character is '#' is a comment, and so is the rest of a line from '#' on
 // for the events that take numbers. Each `until-click` ends a section: the lines of a section are
@@ -50,6 +52,7 @@ std::string dump_script_variables();
 struct ReplayShot {
     int64_t frame = 0;
     std::string path;  // OS path of the PNG; relative: from the folder the run starts in
+    int line = 0;      // the input line that asks for it; 0 for --shot
 };
 
 struct ReplayOptions {

@@ -781,6 +781,30 @@ TEST_F(SavesTest, WrongSizedSlotIsRefusedAndTheGameGoesOn) {
     }
 }
 
+// Saves made new get 0666 less the umask, as any program's new file; a slot and the system
+// file saved over keep the mode the player gave them. Before, every save became 0644.
+TEST_F(SavesTest, NewSavesFollowTheUmaskAndSavesOverAFileKeepItsMode) {
+    namespace fs = std::filesystem;
+    const auto mode_of = [](const std::string& path) {
+        return static_cast<unsigned>(fs::status(path).permissions());
+    };
+    load_story_code();
+    {
+        test::Umask mask(077);
+        ASSERT_TRUE(save_game(1));
+    }
+    EXPECT_EQ(mode_of(slot(1)), 0600u);
+    EXPECT_EQ(mode_of(slot(0)), 0600u);
+    for (int n : {0, 1})
+        fs::permissions(slot(n), fs::perms(0640));
+    {
+        test::Umask mask(022);
+        ASSERT_TRUE(save_game(1));
+    }
+    EXPECT_EQ(mode_of(slot(1)), 0640u);
+    EXPECT_EQ(mode_of(slot(0)), 0640u);
+}
+
 TEST_F(SavesTest, LongBacklogKeepsTheNewestEntriesThatFit) {
     for (int i = 0; i < 300; ++i) {
         message_pages.backlog_texts.add(std::to_string(i) + std::string(200, 'x'));
@@ -1004,13 +1028,16 @@ TEST_F(SavesTest, AnInterruptedRotationIsFinishedAtTheNextStart) {
     }
 }
 
-// A quick save whose last step failed leaves its new save aside; the next start puts it
-// where it belongs.
+// A quick save whose last step failed leaves its new save aside, saying why; the next start
+// puts it where it belongs.
 TEST_F(SavesTest, AQuickSaveLeftAsideIsPutBackAtTheNextStart) {
     load_story_code();
     vars.v_vars[1] = 9;
     ASSERT_TRUE(make_folder(slot(19)));  // the new save cannot be renamed over a folder
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(quick_save());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vesk: cannot write " + slot(19) + ": Is a directory\n");
     std::filesystem::remove(slot(19));
     recover_interrupted_saves();
     vars.v_vars[1] = 0;

@@ -16,6 +16,7 @@
 #include "e2e/e2e_support.h"
 #include "platform/files.h"
 #include "test_support.h"
+#include "tools/name_check.h"
 
 namespace vesk {
 namespace {
@@ -94,6 +95,12 @@ TEST_F(DemoGame, BuildsFromItsCommittedSources) {
     for (const char* name :
          {"_CONFIG.VSK", "vk_scr.vsk", "vk_gra.vsk", "vk_jpg.vsk", "vk_ogm.vsk", "vk_anim.vsk"})
         EXPECT_TRUE(file_exists(game() + "/" + name)) << name;
+}
+
+// Every picture, sound, movie, script and label the demo's scripts name is in the game.
+TEST_F(DemoGame, ScriptsNameNothingTheGameLacks) {
+    const std::vector<std::string> missing = check_script_names(game(), true);
+    EXPECT_TRUE(missing.empty()) << missing.front();
 }
 
 struct Moment {
@@ -234,17 +241,17 @@ TEST_F(DemoGame, SavedGameLoadsBackAsItWasSaved) {
     const ShotRegion scene{0, 0, 1280, 620, 4};
     test::expect_shot(file("save/shot.png"), "demo_saved_scene", scene, kBlended);
 
-    // The next start, with the same saves and settings: Continue, slot 1, yes. Then the wheel
-    // turned away opens the history rewind on the page before, and turned back the present.
+    // The next start, with the same saves and settings: Continue, slot 1, yes; the loaded
+    // game's first wait is pictured. Then the wheel turned away opens the history rewind on
+    // the page before, and turned back the present, which waits again.
     std::filesystem::create_directories(file("load"));
     std::filesystem::copy(file("save/saves"), file("load/saves"));
     std::filesystem::copy_file(file("save/registry.ini"), file("load/registry.ini"));
-    dir_->write("load/input.txt", std::string("100 click 940 410\n160 click 360 190\n"
-                                              "220 click 510 432\n320 wheel 1\n400 wheel -1\n"));
-    ASSERT_EQ(play(file("load/input.txt"), 481, "load",
-                   " --shot 300:" + quoted(file("load/shot.png")) +
-                       " --shot 360:" + quoted(file("load/rewind.png")) + " --shot 480:" +
-                       quoted(file("load/back.png")) + " --wav " + quoted(file("load/sound.wav"))),
+    dir_->write("load/input.txt",
+                "100 click 940 410\n160 click 360 190\n220 click 510 432\n0 until-click\n0 shot " +
+                    file("load/shot.png") + "\n60 wheel 1\n100 shot " + file("load/rewind.png") +
+                    "\n140 wheel -1\n0 until-click\n0 shot " + file("load/back.png") + "\n");
+    ASSERT_EQ(play(file("load/input.txt"), 481, "load", " --wav " + quoted(file("load/sound.wav"))),
               0);
     test::expect_shot(file("load/shot.png"), "demo_saved_scene", scene, kBlended);
     test::expect_shot(file("load/rewind.png"), "demo_wheel_rewind", scene, kBlended);

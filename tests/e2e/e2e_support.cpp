@@ -54,6 +54,13 @@ bool save_picture(const Picture& p, const std::string& path) {
 
 }  // namespace
 
+void solid_png(const TempDir& dir, const std::string& name, int w, int h, uint32_t rgb) {
+    const int image = dxlib_make_soft_image(w, h);
+    dxlib_fill_soft_image(image, rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255, 255);
+    ASSERT_EQ(save_soft_image_png(dir.file("src/pictures/" + name + ".png"), image), 0);
+    dxlib_delete_soft_image(image);
+}
+
 int replay(const std::string& arguments) {
     return run_tool("vesk-replay", arguments);
 }

@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace vesk::test {
+
+// A picture of one colour, `name`.png among the pictures of the game source in `dir`/src.
+void solid_png(const TempDir& dir, const std::string& name, int w, int h, uint32_t rgb);
 
 // vesk-replay with `arguments` (shell words, quoted by the caller); its exit status.
 int replay(const std::string& arguments);

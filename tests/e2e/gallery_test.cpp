@@ -5,22 +5,14 @@
 #include <string>
 
 #include "e2e/e2e_support.h"
-#include "platform/png_image.h"
-#include "platform/soft_image.h"
 #include "shell/game_fixture.h"
 #include "test_support.h"
 
 namespace vesk {
 namespace {
 
+using test::solid_png;
 using test::TempDir;
-
-void solid_png(const TempDir& dir, const std::string& name, int w, int h, uint32_t rgb) {
-    const int image = dxlib_make_soft_image(w, h);
-    dxlib_fill_soft_image(image, rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255, 255);
-    ASSERT_EQ(save_soft_image_png(dir.file("src/pictures/" + name + ".png"), image), 0);
-    dxlib_delete_soft_image(image);
-}
 
 // Three positions: the middle one starts on the first character, the outer ones on nobody.
 // The selector rows stand below the game area, so the shot holds no text.

@@ -548,13 +548,7 @@ TEST(Guide, TransitionZeroParagraphFollowsTheInterpreter) {
     }
 }
 
-// A picture of one colour in the source folder of a game the guide's tests play.
-void solid_png(const test::TempDir& dir, const std::string& name, int w, int h, uint32_t rgb) {
-    const int image = dxlib_make_soft_image(w, h);
-    dxlib_fill_soft_image(image, rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255, 255);
-    ASSERT_EQ(save_soft_image_png(dir.file("src/pictures/" + name + ".png"), image), 0);
-    dxlib_delete_soft_image(image);
-}
+using test::solid_png;
 
 constexpr uint32_t kSceneGreen = 0x008000;   // the background S080 every played story shows
 constexpr uint32_t kThumbRed = 0xFF0000;     // THM, the picture of @SAVE_THMB

@@ -51,16 +51,41 @@ TEST(Replay, RunsASmallGameAndDumpsItsVariables) {
     EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
+// Each refusal says what is wrong: an input script that cannot be read by its path and the
+// system's reason.
 TEST(Replay, RefusesBadCommandLinesAndUnreachedShots) {
     TempDir dir;
     const std::string game = test::make_small_game(dir, {{"_start", "@SLEEP 1000\n"}});
     dir.write("bad.txt", std::string("5 jump 1 2\n"));
-    EXPECT_EQ(replay("--frames"), 2);
-    EXPECT_EQ(replay("--bogus '" + game + "'"), 2);
-    EXPECT_EQ(replay("--input '" + dir.file("bad.txt") + "' '" + game + "'"), 2);
-    EXPECT_EQ(replay("--frames 2 --shot 9:'" + dir.file("never.png") + "' '" + game + "'"), 1);
-    // A folder that is no game ends silently, as the engine does.
-    EXPECT_EQ(replay("--frames 2 '" + dir.path() + "'"), 0);
+    const struct {
+        std::string arguments;
+        int status;
+        std::string said;  // a line of stderr
+    } cases[] = {
+        {"--frames", 2, "vesk-replay: --frames needs a count\n"},
+        {"--bogus " + quoted(game), 2, "vesk-replay: unknown option\n"},
+        {"--input " + quoted(dir.file("bad.txt")) + " " + quoted(game), 2,
+         "vesk-replay: line 1: unknown event 'jump'\n"},
+        {"--input " + quoted(dir.file("missing.txt")) + " " + quoted(game), 2,
+         "vesk-replay: cannot read the input script " + dir.file("missing.txt") +
+             ": No such file or directory\n"},
+        {"--input " + quoted(dir.path()) + " " + quoted(game), 2,
+         "vesk-replay: cannot read the input script " + dir.path() + ": Is a directory\n"},
+        {"--frames 2 --shot 9:" + quoted(dir.file("never.png")) + " " + quoted(game), 1,
+         "vesk-replay: frame 9 was not reached for " + dir.file("never.png") + "\n"},
+        // A folder that is no game ends silently, as the engine does.
+        {"--frames 2 " + quoted(dir.path()), 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        EXPECT_EQ(replay(c.arguments + " 2>" + quoted(dir.file("err.txt"))), c.status);
+        const std::string said = read_text(dir.file("err.txt"));
+        if (c.said.empty()) {
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        }
+    }
 }
 
 // A walkthrough without counted frames: each until-click holds the click after it back until
@@ -103,6 +128,47 @@ uint32_t shot_pixel(const std::string& path, int x, int y) {
     const test::Picture picture = test::load_picture(path);
     EXPECT_GT(picture.width, x) << path;
     return picture.width > x ? picture.rgb(x, y) : 0;
+}
+
+// A shot line counts its frame from the last until-click, as the input's other lines do, so
+// a walkthrough pictures each wait however long the way to it took; its path is taken from
+// the folder the run starts in. One the run never comes to, or that cannot be written, fails
+// the run as --shot's do.
+TEST(Replay, InputShotsPictureTheFramesAfterAWait) {
+    TempDir dir(true);
+    // Black for some 44 frames, then red with a line to click, then green.
+    const std::string game = test::make_small_game(
+        dir, {{"_start", "@SLEEP 700\n@BG S800\n\x82\xa0\x82\xa2\n@BG S080\n@SLEEP 1000\n"}});
+    dir.write("input.txt", std::string("0 until-click\n0 shot wait.png\n1 click 320 400\n"
+                                       "30 shot after.png\n"));
+    ASSERT_EQ(replay("--frames 200 --input input.txt game"), 0);
+    EXPECT_EQ(shot_pixel(dir.file("wait.png"), 4, 4), 0x800000u);
+    EXPECT_EQ(shot_pixel(dir.file("after.png"), 4, 4), 0x008000u);
+    EXPECT_FALSE(std::filesystem::exists(game + "/wait.png"));
+
+    const struct {
+        const char* input;
+        std::string said;
+    } failures[] = {
+        {"0 until-click\n0 shot none/w.png\n",
+         "vesk-replay: cannot write " + dir.file("none/w.png") + ": No such file or directory\n"},
+        {"0 until-click\n0 click 320 400\n500 shot late.png\n",
+         "vesk-replay: input line 3: shot: the run ended before its frame; " +
+             dir.file("late.png") + " was not written\n"},
+        // Held behind an until-click that still waits at the end.
+        {"0 until-click\n0 click 320 400\n0 until-click\n0 shot never.png\n",
+         "vesk-replay: input line 4: shot: the run ended before its frame; " +
+             dir.file("never.png") + " was not written\n"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.input);
+        dir.write("input.txt", std::string(f.input));
+        EXPECT_EQ(replay("--frames 200 --input input.txt game 2>err.txt"), 1);
+        const std::string said = read_text(dir.file("err.txt"));
+        EXPECT_NE(said.find(f.said), std::string::npos) << said;
+    }
+    for (const char* name : {"late.png", "never.png"})
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
 }
 
 TEST(Replay, CountAllFramesShotsLandInsideAnObjectFade) {

@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -159,34 +161,46 @@ TEST(Files, OnlyRegularFilesAreRead) {
     EXPECT_FALSE(copy_file("real", "odd"));
 }
 
-// A write that fails (a full disk, here a file-size limit) leaves the old file as it was and
-// no temporary beside it, and says why in the system's words.
-TEST(Files, FailedWritesKeepTheOldFileAndSayWhy) {
-    test::TempDir dir(true);
-    const std::string big(5000, 'n');
-    dir.write("from.bin", big);
-    const std::span<const uint8_t> piece(reinterpret_cast<const uint8_t*>(big.data()), big.size());
-    const std::atomic<bool> never(false);
-    const struct {
-        const char* what;
-        std::function<bool()> write;
-    } writers[] = {
-        {"write_file_atomic", [&] { return write_file_atomic("out.bin", big.data(), big.size()); }},
+// The ways a whole file is written, each writing `bytes` to `target` (copy_file from
+// from.bin in `dir`, which it writes first).
+struct AtomicWriter {
+    const char* what;
+    std::function<bool()> write;
+};
+std::vector<AtomicWriter> atomic_writers(const test::TempDir& dir, const std::string& bytes,
+                                         const std::string& target = "out.bin") {
+    dir.write("from.bin", bytes);
+    const std::string from = dir.file("from.bin");
+    return {
+        {"write_file_atomic",
+         [&bytes, target] { return write_file_atomic(target, bytes.data(), bytes.size()); }},
         {"write_os_file_atomic in pieces",
-         [&] { return write_os_file_atomic(dir.file("out.bin"), std::span(&piece, 1), never); }},
+         [&bytes, target] {
+             const std::span<const uint8_t> piece(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                  bytes.size());
+             const std::atomic<bool> never(false);
+             return write_os_file_atomic(absolute_os_path(target), std::span(&piece, 1), never);
+         }},
         {"AtomicFile",
-         [&] {
-             AtomicFile f = AtomicFile::create("out.bin");
+         [&bytes, target] {
+             AtomicFile f = AtomicFile::create(target);
              try {
-                 f.file().write_all(big.data(), big.size());
+                 f.file().write_all(bytes.data(), bytes.size());
              } catch (const ReadError&) {
                  return false;
              }
              return f.commit();
          }},
-        {"copy_file", [&] { return copy_file("from.bin", "out.bin"); }},
+        {"copy_file", [from, target] { return copy_file(from, target); }},
     };
-    for (const auto& w : writers) {
+}
+
+// A write that fails (a full disk, here a file-size limit) leaves the old file as it was and
+// no temporary beside it, and says why in the system's words.
+TEST(Files, FailedWritesKeepTheOldFileAndSayWhy) {
+    test::TempDir dir(true);
+    const std::string big(5000, 'n');
+    for (const AtomicWriter& w : atomic_writers(dir, big)) {
         SCOPED_TRACE(w.what);
         dir.write("out.bin", std::string("old"));
         {
@@ -206,22 +220,72 @@ TEST(Files, FailedWritesKeepTheOldFileAndSayWhy) {
     EXPECT_EQ(contents("out.bin"), big);
 }
 
-// A device or a pipe is written into, never replaced by a file: a link to /dev/null stays one.
-TEST(Files, DevicesAndPipesAreWrittenInPlace) {
+// A new file gets 0666 less the umask, as any program's new file does; a file replaced keeps
+// the mode it had, however strict or open. Before, every output became 0644.
+TEST(Files, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirMode) {
     test::TempDir dir(true);
-    test::make_odd_entry(test::OddEntry::link_to_device, dir.file("null"));
-    EXPECT_TRUE(write_file_atomic("null", "abc", 3));
-    AtomicFile f = AtomicFile::create("null");
-    ASSERT_TRUE(f.is_open());
-    f.file().write_all("abc", 3);
-    EXPECT_TRUE(f.commit());
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.file("null"))));
-    EXPECT_EQ(list_folder("."), std::vector<std::string>{"null"});
-    // A pipe nobody reads: the write fails at once, and the pipe stays.
-    test::make_odd_entry(test::OddEntry::pipe, dir.file("fifo"));
-    EXPECT_FALSE(write_file_atomic("fifo", "abc", 3));
-    EXPECT_EQ(last_file_error(), "No such device or address");
-    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir.file("fifo"))));
+    const std::string bytes = "new";
+    const auto mode_of = [](const std::string& path) {
+        return static_cast<unsigned>(fs::status(path).permissions());
+    };
+    for (const AtomicWriter& w : atomic_writers(dir, bytes))
+        for (const unsigned umask : {077u, 022u, 002u}) {
+            const struct {
+                const char* what;
+                int old_mode;  // -1: no file before
+                unsigned mode;
+            } cases[] = {
+                {"new", -1, 0666 & ~umask},
+                {"replaced 0600", 0600, 0600},
+                {"replaced 0444", 0444, 0444},
+                {"replaced 0664", 0664, 0664},
+            };
+            for (const auto& c : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << w.what << ", umask " << std::oct << umask << ", " << c.what);
+                fs::remove(dir.file("out.bin"));
+                if (c.old_mode >= 0) {
+                    dir.write("out.bin", std::string("old"));
+                    fs::permissions(dir.file("out.bin"), static_cast<fs::perms>(c.old_mode));
+                }
+                test::Umask mask(umask);
+                ASSERT_TRUE(w.write());
+                EXPECT_EQ(contents("out.bin"), bytes);
+                EXPECT_EQ(mode_of(dir.file("out.bin")), c.mode);
+            }
+        }
+}
+
+// A path naming a descriptor of the process, as a shell's redirect gives one, is written
+// through that descriptor at its place, appending when it appends: never opened anew, never
+// renamed over. Before, the write made its temporary in /proc (and failed) or replaced the
+// link to the descriptor with a file.
+TEST(Files, DescriptorPathsAreWrittenThroughTheDescriptor) {
+    test::TempDir dir(true);
+    const std::string bytes = "sound";
+    for (const bool append : {false, true}) {
+        const std::string redirect = dir.file("redirect.txt");
+        dir.write("redirect.txt", std::string("head "));
+        const int fd = ::open(redirect.c_str(), O_WRONLY | (append ? O_APPEND : 0));
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::lseek(fd, append ? 0 : 5, SEEK_SET), append ? 0 : 5);
+        const std::string n = std::to_string(fd);
+        fs::create_symlink("/dev/fd/" + n, dir.file("link"));
+        for (const std::string& path : {"/dev/fd/" + n, "/proc/self/fd/" + n, std::string("link")})
+            for (const AtomicWriter& w : atomic_writers(dir, bytes, path)) {
+                SCOPED_TRACE(testing::Message() << w.what << ", " << path << ", append " << append);
+                const std::string before = contents(redirect);
+                ASSERT_TRUE(w.write()) << last_file_error();
+                EXPECT_EQ(contents(redirect), before + bytes);
+                EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.file("link"))));
+                EXPECT_EQ(list_folder(".").size(), 3u);  // no temporary
+            }
+        ::close(fd);
+        fs::remove(dir.file("link"));
+    }
+    // A descriptor the process does not hold is not written.
+    EXPECT_FALSE(write_file_atomic("/dev/fd/999", "abc", 3));
+    EXPECT_EQ(last_file_error(), "Bad file descriptor");
 }
 
 // Two paths name one file however they are spelled or linked.

@@ -187,8 +187,9 @@ TEST_F(MovieTest, FilesThatAreNoMoviePlayNothing) {
     }
 }
 
-// The tools' check looks at a movie's start codes alone: it takes the containers the player
-// opens and refuses what is no MPEG stream; a stream cut or damaged after its start passes it.
+// The tools' check asks the player's demuxer about a movie's first bytes: it takes every
+// container the player opens, from wherever the stream starts, and refuses what is no MPEG
+// stream; a stream cut or damaged after its start passes it.
 TEST_F(MovieTest, TheStartCodeCheckTakesWhatThePlayerOpens) {
     TempDir dir;
     auto movie = [&](const char* format, bool tone = true) {
@@ -207,6 +208,18 @@ TEST_F(MovieTest, TheStartCodeCheckTakesWhatThePlayerOpens) {
     }
     std::vector<uint8_t> zeros_first = {0, 0, 0, 0};
     zeros_first.insert(zeros_first.end(), program.begin(), program.end());
+    std::vector<uint8_t> padded(16, 0xFF);
+    padded.insert(padded.end(), program.begin(), program.end());
+    // The program stream without its sequence headers: its packs are whole, its pictures
+    // cannot be decoded.
+    std::vector<uint8_t> headless = program;
+    for (size_t i = 0; i + 4 <= headless.size(); ++i)
+        if (headless[i] == 0 && headless[i + 1] == 0 && headless[i + 2] == 1 &&
+            headless[i + 3] == 0xB3)
+            headless[i + 3] = 0xB4;
+    auto from = [](const std::vector<uint8_t>& bytes, size_t at) {
+        return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+    };
     const std::string list = "ffconcat version 1.0\nfile 'made.mpeg'\n";
     const struct {
         const char* name;
@@ -219,11 +232,16 @@ TEST_F(MovieTest, TheStartCodeCheckTakesWhatThePlayerOpens) {
         {"transport stream with time codes", timed, true, true},
         {"bare MPEG video", movie("mpeg1video", false), true, true},
         {"zero bytes first", zeros_first, true, true},
+        {"padding bytes first", padded, true, true},
+        {"transport stream cut 100 bytes into a packet", from(transport, 100), true, true},
+        {"transport stream cut 1,000 bytes in", from(transport, 1000), true, true},
+        {"time-coded transport stream cut inside a packet", from(timed, 50), true, true},
         {"AVI", movie("avi"), false, false},
         {"text", std::vector<uint8_t>(list.begin(), list.end()), false, false},
         {"empty", {}, false, false},
-        {"cut after its start", std::vector<uint8_t>(program.begin(), program.begin() + 40), true,
+        {"its first 40 bytes", std::vector<uint8_t>(program.begin(), program.begin() + 40), false,
          false},
+        {"damaged after its start", headless, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

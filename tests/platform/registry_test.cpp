@@ -75,7 +75,8 @@ TEST_F(RegistryTest, HandEditedFile) {
 }
 
 // A value that cannot be written is said once on stderr, the path in UTF-8 as the system
-// spells it, and holds for the run; the first write that goes through stores it with its own.
+// spells it with the system's reason, and holds for the run; the first write that goes
+// through stores it with its own.
 TEST_F(RegistryTest, AValueThatCannotBeWrittenHoldsForTheRun) {
     const std::string folder = "\xe8\xa8\xad\xe5\xae\x9a";  // 設定, in UTF-8 as on disk
     dir.write(folder, "");  // a file where the folder should be: not even root can write
@@ -88,14 +89,24 @@ TEST_F(RegistryTest, AValueThatCannotBeWrittenHoldsForTheRun) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(read_registry_int(g, "S", "CFG_SCR", 0), 2);
     EXPECT_EQ(read_registry_string(g, "S", "NAME1", ""), "Amy");
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_NE(said.find(dir.file(folder + "/registry.ini")), std::string::npos) << said;
+    EXPECT_EQ(said, "vesk: cannot write " + dir.file(folder + "/registry.ini") +
+                        ": Not a directory; changed settings hold only until the game ends\n");
 
     std::filesystem::remove(dir.file(folder));
     std::filesystem::create_directory(dir.file(folder));
     write_registry_int(g, "S", "FS_X", 3);
     EXPECT_EQ(slurp(dir.file(folder + "/registry.ini")),
               "[Software\\G\\S]\nCFG_SCR=2\nNAME1=Amy\nFS_X=3\n");
+
+    // A folder above it that cannot be made (one of its parents is a file) gives the reason
+    // the same way.
+    const std::string deeper = dir.file(folder + "/registry.ini/more/registry.ini");
+    set_registry_file(deeper);
+    testing::internal::CaptureStderr();
+    write_registry_int(g, "S", "CFG_SCR", 3);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vesk: cannot write " + deeper +
+                  ": Not a directory; changed settings hold only until the game ends\n");
 }
 
 TEST_F(RegistryTest, PerUserFileLocation) {

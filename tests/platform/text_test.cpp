@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "platform/encoding.h"
 #include "platform/error_box.h"
 #include "platform/errors.h"
@@ -92,6 +96,33 @@ TEST(Encoding, Cp932RoundTrip) {
     EXPECT_FALSE(utf8_to_cp932("\xf0\x9f\x98\x80").has_value());  // an emoji has no CP932 code
 }
 
+// The character table behind is_cp932_text gives the decoder's own verdict: on texts made of
+// every single byte and every pair, and on random runs of them, it agrees with a conversion
+// (which marks each byte it refuses as \xNN; the texts hold no backslash of their own).
+TEST(Encoding, Cp932TextCheckAgreesWithTheDecoder) {
+    const auto decoder_takes = [](const std::string& s) {
+        return cp932_to_utf8_escaped(s).find('\\') == std::string::npos;
+    };
+    std::vector<std::string> texts = {"", "ok", "\x82", "\x82\xa0", "\x85\x40", "\x82\r"};
+    for (int a = 0; a < 256; ++a) {
+        if (a == '\\') continue;
+        texts.push_back(std::string(1, static_cast<char>(a)));
+        for (int b = 0; b < 256; b += 7)
+            if (b != '\\') texts.push_back({static_cast<char>(a), static_cast<char>(b)});
+    }
+    std::mt19937 random(7);
+    for (int n = 0; n < 2000; ++n) {
+        std::string s;
+        for (int k = 0; k < 12; ++k) {
+            // Half of the bytes from 0x40-0xFC, so that many runs are whole characters.
+            const auto c = static_cast<char>(k % 2 ? random() % 256 : 0x40 + random() % 0xBD);
+            if (c != '\\') s += c;
+        }
+        texts.push_back(s);
+    }
+    for (const std::string& s : texts)
+        ASSERT_EQ(is_cp932_text(s), decoder_takes(s)) << cp932_to_utf8_escaped(s);
+}
 // A diagnostic line reaches stderr in UTF-8; bytes that do not convert show as \xNN.
 TEST(Encoding, DiagnosticsReachStderrInUtf8) {
     struct Case {

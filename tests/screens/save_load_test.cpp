@@ -256,7 +256,8 @@ TEST_F(SaveScreenTest, SavesIntoSlotsAndLoadsBack) {
 
 // A save that cannot be written (the disk is full) leaves the slots' files, captions and
 // used marks and the latest mark as they were, shows no "saved" notice and tells the
-// player; the same save goes through once there is room.
+// player, and stderr names the file written with the system's reason; the same save goes
+// through once there is room.
 TEST_F(SaveScreenTest, AFailedSaveChangesNothingAndSaysSo) {
     enum How { SCREEN_EMPTY_SLOT, SCREEN_OVERWRITE, QUICK_SAVE_BUTTON, AUTO_SAVE };
     struct Case {
@@ -264,12 +265,14 @@ TEST_F(SaveScreenTest, AFailedSaveChangesNothingAndSaysSo) {
         How how;
         int slot;  // where the save goes
         int done_panel;
+        const char* written;  // the file that could not be written
     };
     const Case cases[] = {
-        {"screen, empty slot", SCREEN_EMPTY_SLOT, 2, PANEL_NONE},
-        {"screen, overwrite", SCREEN_OVERWRITE, 1, PANEL_NONE},
-        {"quick save", QUICK_SAVE_BUTTON, 19, PANEL_SAVED_NOTICE},
-        {"auto save", AUTO_SAVE, 13, PANEL_NONE},
+        {"screen, empty slot", SCREEN_EMPTY_SLOT, 2, PANEL_NONE, "save02.sav"},
+        {"screen, overwrite", SCREEN_OVERWRITE, 1, PANEL_NONE, "save01.sav"},
+        // A rotation's new save is written aside before the older ones move.
+        {"quick save", QUICK_SAVE_BUTTON, 19, PANEL_SAVED_NOTICE, "savenew19.tmp"},
+        {"auto save", AUTO_SAVE, 13, PANEL_NONE, "savenew13.tmp"},
     };
     const int watched[] = {1, 2, 13, 14, 19, 20, 21};
     for (const Case& c : cases) {
@@ -305,10 +308,13 @@ TEST_F(SaveScreenTest, AFailedSaveChangesNothingAndSaysSo) {
         for (int n : watched)
             titles.push_back(title_of(n));
         const SaveScreenState before = save_screen;
+        testing::internal::CaptureStderr();
         {
             test::FileSizeLimit full_disk(90000);  // the system file fits, a slot file not
             run();
         }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "vesk: cannot write " + saves.file(c.written) + ": File too large\n");
         EXPECT_EQ(panel_state.panel_kind, PANEL_CANNOT_SAVE);
         for (size_t k = 0; k < std::size(watched); ++k)
             EXPECT_EQ(title_of(watched[k]), titles[k]) << watched[k];
@@ -335,7 +341,20 @@ TEST_F(SaveScreenTest, AFailedSaveChangesNothingAndSaysSo) {
         test::FileSizeLimit full_disk(1000);
         EXPECT_FALSE(save_game(0));
     }
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("save00.sav"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vesk: cannot write " + saves.file("save00.sav") + ": File too large\n");
+
+    // A copy onto an empty slot that cannot be written leaves the slot empty and says why.
+    open_save_load_screen(1, 1);
+    testing::internal::CaptureStderr();
+    {
+        test::FileSizeLimit full_disk(1000);
+        click(button_xy(25)), click(slot_xy(0)), click(slot_xy(4));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vesk: cannot write " + slot_file(5) + ": File too large\n");
+    EXPECT_EQ(title_of(5), "(missing)");
+    EXPECT_EQ(save_screen.slot_used[4], 0);
 }
 
 TEST_F(SaveScreenTest, WithoutAQuickSavePageQuickSaveDoesNothing) {

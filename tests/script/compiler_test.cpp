@@ -341,32 +341,43 @@ TEST(ScriptCompiler, VariableOperands) {
 }
 
 // A '!' ends a condition and a part without a comparison counts as false: such conditions
-// compile as they always did and are warned of; correct ones are not.
+// compile as they always did and are warned of, echoed as written; correct ones are not.
 TEST(ScriptCompiler, ConditionsThatTestOtherwiseThanTheyReadAreWarnings) {
     const struct {
         std::string line;
         std::string warning;  // "" for none
     } cases[] = {
         {"@IF V1!=3",
-         "IF V1!=3: a condition ends at \"!\", so this tests V1 alone; not equal "
-         "is written <>"},
+         "IF V1!=3: a condition ends at \"!\", which leaves V1: it compares nothing and is "
+         "always false; not equal is written <>"},
+        {"@IF V20 != 1 @JMP END_BAD",
+         "IF V20 != 1 @JMP END_BAD: a condition ends at \"!\", which leaves V20: it compares "
+         "nothing and is always false; not equal is written <>"},
         {"@if v1 != 3 @GO X",
-         "IF V1!=3@GOX: a condition ends at \"!\", so this tests V1 alone; "
-         "not equal is written <>"},
+         "IF v1 != 3 @GO X: a condition ends at \"!\", which leaves v1: it compares nothing and "
+         "is always false; not equal is written <>"},
         {"@LOOP V2!=0",
-         "LOOP V2!=0: a condition ends at \"!\", so this tests V2 alone; not "
-         "equal is written <>"},
+         "LOOP V2!=0: a condition ends at \"!\", which leaves V2: it compares nothing and is "
+         "always false; not equal is written <>"},
         {"<(f3 ! = 1)Go",
-         "choice f3 ! = 1: a condition ends at \"!\", so this tests f3 alone; "
-         "not equal is written <>"},
+         "choice f3 ! = 1: a condition ends at \"!\", which leaves f3: it compares nothing and "
+         "is always false; not equal is written <>"},
+        {"@IF V1=1 && V2!=3",
+         "IF V1=1 && V2!=3: a condition ends at \"!\", which leaves V1=1 && V2: a part of it "
+         "compares nothing and counts as false; not equal is written <>"},
+        {"@IF V1=1 !=3",
+         "IF V1=1 !=3: a condition ends at \"!\", which leaves V1=1; not equal is written <>"},
+        {"@IF !=1",
+         "IF !=1: a condition ends at \"!\", which leaves nothing: it is always false; not "
+         "equal is written <>"},
         {"@IF V1",
          "IF V1: the condition compares nothing (=, <>, <, >, <=, >=) and is always "
          "false"},
         {"@IF V1 @GO X",
-         "IF V1: the condition compares nothing (=, <>, <, >, <=, >=) and is "
+         "IF V1 @GO X: the condition compares nothing (=, <>, <, >, <=, >=) and is "
          "always false"},
         {"@IF @GO X",
-         "IF: the condition compares nothing (=, <>, <, >, <=, >=) and is always "
+         "IF @GO X: the condition compares nothing (=, <>, <, >, <=, >=) and is always "
          "false"},
         {"@LOOP V1+1",
          "LOOP V1+1: the condition compares nothing (=, <>, <, >, <=, >=) and is "
@@ -381,7 +392,7 @@ TEST(ScriptCompiler, ConditionsThatTestOtherwiseThanTheyReadAreWarnings) {
          "IF V1||V2=1: a part of the condition compares nothing (=, <>, <, >, "
          "<=, >=) and counts as false"},
         {"@IF V1=1 &&",
-         "IF V1=1&&: a part of the condition compares nothing (=, <>, <, >, <=, "
+         "IF V1=1 &&: a part of the condition compares nothing (=, <>, <, >, <=, "
          ">=) and counts as false"},
         // Correct conditions, statements and the forms that mean no condition at all.
         {"@IF V1=3", ""},
@@ -406,7 +417,7 @@ TEST(ScriptCompiler, ConditionsThatTestOtherwiseThanTheyReadAreWarnings) {
         SCOPED_TRACE(c.line);
         Reports reports;
         reset_compiler();
-        compile_source_lines("T", {"Say", c.line}, {});
+        compile_source_lines("T", {"\x82\xa0", c.line}, {});
         EXPECT_TRUE(reports.messages.empty());
         EXPECT_EQ(reports.warnings, c.warning.empty() ? std::vector<std::string>{}
                                                       : std::vector<std::string>{c.warning});
@@ -419,9 +430,20 @@ TEST(ScriptCompiler, ConditionsThatTestOtherwiseThanTheyReadAreWarnings) {
 }
 
 // The first line that is not Shift-JIS, and what it is instead; none in Shift-JIS text,
-// whatever its Japanese, half-width katakana and user-defined characters.
+// whatever its Japanese, half-width katakana and user-defined characters. The file is judged
+// as a whole: its lines that are also well-formed UTF-8 are Shift-JIS beside a line that is
+// only Shift-JIS, or when their UTF-8 reading is no text. The lines come out as split_lines
+// makes them.
 TEST(ScriptCompiler, SourcesThatAreNotShiftJisAreFound) {
     using E = SourceEncoding;
+    // Shift-JIS lines that are well-formed UTF-8 too: a speaker, another, a name alone (U+A8CE
+    // and U+A88E, Saurashtra, in UTF-8), a choice and a comment in half-width katakana.
+    const std::string rinko = "\xea\xa3\x8e\x71", yoko = "\xea\xa2\x8e\x71";
+    const std::string both_ways =
+        ">" + rinko + "\r\n>" + yoko + "\r\n" + rinko + "\r\n<\xca\xb2\r\n; \xc5\xb2\r\n";
+    const std::string aiu = "\x82\xa0\x82\xa2\x82\xa4\r\n";  // only Shift-JIS
+    // "あい" in UTF-8 decodes as code page 932 too; "あ" alone does not.
+    const std::string utf8_ai = "\xe3\x81\x82\xe3\x81\x84\r\n", utf8_a = "\xe3\x81\x82\r\n";
     const struct {
         const char* what;
         std::string text;
@@ -429,8 +451,11 @@ TEST(ScriptCompiler, SourcesThatAreNotShiftJisAreFound) {
         E encoding;
         bool byte_order_mark;
     } cases[] = {
-        {"UTF-8 Japanese", "ok\r\n\xe3\x81\x82\xe3\x81\x84\r\n", 1, E::utf8, false},
+        {"UTF-8 Japanese", "ok\r\n" + utf8_ai, 1, E::utf8, false},
         {"UTF-8 Latin", "ok\nok\r\ncaf\xc3\xa9\n", 2, E::utf8, false},
+        {"UTF-8 read both ways, then only UTF-8", "ok\r\n" + utf8_ai + "ok\r\n" + utf8_a, 1,
+         E::utf8, false},
+        {"Shift-JIS with a UTF-8 line", aiu + utf8_ai + utf8_a, 2, E::utf8, false},
         {"UTF-8 mark", "\xef\xbb\xbfok\r\n", 0, E::utf8, true},
         {"UTF-16LE mark", std::string("\xff\xfeo\0k\0\r\0\n\0", 10), 0, E::utf16, true},
         {"UTF-16BE mark", std::string("\xfe\xff\0o\0k", 6), 0, E::utf16, true},
@@ -445,16 +470,88 @@ TEST(ScriptCompiler, SourcesThatAreNotShiftJisAreFound) {
          "\x82\xa0\x82\xa2\r\n\xe3\x81\x82\xa0\r\n\xb1\xb2\xb3\r\n\x95\x5c\r\n"
          "\xf0\x40\r\n\x90\xaf\x93\x94\x82\xe8\x82\xcc\x96\xa6\r\n",
          -1, E::shift_jis, false},
+        {"Shift-JIS lines that are UTF-8 too, alone", "@BG A\r\n" + both_ways, -1, E::shift_jis,
+         false},
+        {"the same beside a line only Shift-JIS", both_ways + aiu, -1, E::shift_jis, false},
+        {"UTF-8 Japanese beside a line only Shift-JIS", utf8_ai + aiu, -1, E::shift_jis, false},
+        {"UTF-8 Japanese beside one that reads as no text", utf8_ai + "<\xca\xb2", -1, E::shift_jis,
+         false},
         {"ASCII", "@BG a\r\n", -1, E::shift_jis, false},
         {"empty", "", -1, E::shift_jis, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const SourceEncodingFault f = find_non_shift_jis_line(c.text);
+        std::vector<std::string> lines = {"left from before"};
+        const SourceEncodingFault f = split_source_lines(c.text, lines);
         EXPECT_EQ(f.line, c.line);
         EXPECT_EQ(f.encoding, c.encoding);
         EXPECT_EQ(f.byte_order_mark, c.byte_order_mark);
+        EXPECT_EQ(lines, split_lines(c.text));
     }
+    // Lines after a zero byte are left out, as split_lines leaves them.
+    for (const std::string& text :
+         {std::string("ab\r\n\0cd\r\n", 9), std::string("ab\0cd\r\nef", 10), std::string("\0ab", 3),
+          std::string("ab\r\ncd\0", 7), std::string("\r\n\r\n\n\r")}) {
+        std::vector<std::string> lines;
+        split_source_lines(text, lines);
+        EXPECT_EQ(lines, split_lines(text));
+    }
+}
+
+// The message window skips every single byte of a text as it types it: a text line holding
+// half-width letters, digits, signs or katakana is warned of with what vanishes. Tags, name
+// placeholders, comments and the click-wait mark are no text, blanks show nothing anyway, and
+// staff-roll lines are drawn whole. "犯人はAさん。123年" shows as "犯人はさん。年".
+TEST(ScriptCompiler, HalfWidthCharactersOfTextLinesAreWarnings) {
+    const std::string a = "\x82\xa0";                      // "あ"
+    const std::string kanji = "\x94\xc6\x90\x6c\x82\xcd";  // "犯人は"
+    const std::string tail =
+        " not show: the message window draws no half-width characters; "
+        "write them full-width";
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+        std::vector<std::string> warnings;
+        std::string name = "T";
+    } cases[] = {
+        {"letters and digits",
+         {kanji + "A\x82\xb3\x82\xf1\x81\x42"
+                  "123\x94\x4e"},
+         {"\"A\", \"123\" do" + tail}},
+        {"half-width katakana", {"\xb1\xb2\xb3" + a}, {"\"\xb1\xb2\xb3\" does" + tail}},
+        {"signs, and the blanks between", {a + "!? ok" + a}, {"\"!? ok\" does" + tail}},
+        {"a '[' without its ']' takes the next character along",
+         {a + "[" + a},
+         {"\"[" + a + "\" does" + tail}},
+        {"a placeholder that is none", {a + "$5"}, {"\"$5\" does" + tail}},
+        {"what a macro puts in", {"#N\tA", a + "#N"}, {"\"A\" does" + tail}},
+        {"tags, ruby and placeholders",
+         {a + "[C F00]" + a + "[~\x82\xe9\x82\xd1]" + a + "$0" + a + "[CV AK_001]", "$3" + a},
+         {}},
+        {"a tag holds at least one character", {a + "[]]" + a}, {}},
+        {"notes and the click-wait marks",
+         {a + " ;; note", a + "// note", a + "\\", a + "\x81\x8f"},
+         {}},
+        {"blanks", {a + " " + a + "\t"}, {}},
+        {"lines that are no text", {">Ann", "<Yes", "; note", "@BG A", "!V1=1", ":L"}, {}},
+        {"the staff roll draws its lines whole",
+         {"@ROLLMODE 1,640,900,40", "ABC", "@ROLLMODE 0", "DEF"},
+         {"\"DEF\" does" + tail}},
+        {"_DEF is never run", {"defs", "#M\t1"}, {}, "_DEF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reports reports;
+        reset_compiler();
+        compile_source_lines(c.name, c.lines, {});
+        EXPECT_TRUE(reports.messages.empty());
+        EXPECT_EQ(reports.warnings, c.warnings);
+    }
+    // A source already warned of as not Shift-JIS gets no more warnings of its text.
+    Reports reports;
+    reset_compiler();
+    compile_source_lines("T", {"ABC"}, {}, false);
+    EXPECT_TRUE(reports.warnings.empty());
 }
 
 const char kBadBlock[] =

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/archives.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/kit.h"
 #include "script/calls.h"
@@ -200,7 +201,7 @@ TEST_F(BuildTest, CompileErrorsAreListedAndFailTheBuild) {
 // it fails neither the build nor the tool's exit status.
 TEST_F(BuildTest, NumbersTooWideForTheirOperandsAreWarnings) {
     dir.write("_DEF.S", "defs\r\n");
-    dir.write("A.S", "ok\r\n@SLEEP 60000\r\n");
+    dir.write("A.S", "\x82\xa0\r\n@SLEEP 60000\r\n");
     std::vector<std::string> errors;
     std::vector<std::string> warnings;
     EXPECT_TRUE(build_script_folder(dir.path(), dir.path(), true, {}, errors, &warnings));
@@ -234,81 +235,167 @@ TEST_F(BuildTest, ForeignEncodingsAndMisleadingConditionsAreWarnings) {
                   "file as Shift-JIS",
                   "B.S:1: the file is UTF-16 (byte-order mark), not Shift-JIS: it compiles to "
                   "almost nothing; save it as Shift-JIS",
-                  "C.S:2: IF V1!=3: a condition ends at \"!\", so this tests V1 alone; not equal "
-                  "is written <>",
+                  "C.S:2: IF V1!=3: a condition ends at \"!\", which leaves V1: it compares "
+                  "nothing and is always false; not equal is written <>",
                   "C.S:3: choice V2: the condition compares nothing (=, <>, <, >, <=, >=) and is "
                   "always false"}));
 }
 
-// A page with more text lines than the window's, counted as the engine forms pages: in
+// A page with more text lines than its window holds, counted as the engine forms pages: in
 // click-wait mode 2 an empty line ends a page only right after a text line, so pages run
-// together over a command or a block's end. Only what holds on every way through is
-// warned of; what the check cannot follow starts the count again.
+// together over a command, a block's end or a layout change; a long text takes a row for
+// every line length of characters. The window is the layout in force, followed from the
+// first script's start in the normal window across jumps and calls; the warning stands at
+// the first line below it, on each way the script can go.
 TEST_F(BuildTest, PagesLongerThanTheirWindowAreWarnings) {
-    // Three lines in the window (130 - 10) / 36, twelve in full-screen text (560 - 10) / 44.
+    // The normal window holds (126 - 10) / 32 = 3 lines, the full-screen text
+    // (500 - 10) / 40 = 12, each of 700 / 24 - 1 = 28 characters; a window of @CHG_TW
+    // (th - 10) / 32 lines.
     std::vector<uint8_t> record;
     std::vector<std::string> config_errors;
     ASSERT_TRUE(
         build_config_record("click_wait_mode = 2\nderive_line_counts = 1\n"
-                            "window0_line_height = 36\nwindow0_text_height = 130\n"
-                            "window1_line_height = 44\nwindow1_text_height = 560\n",
+                            "window0_line_height = 32\nwindow0_text_height = 126\n"
+                            "window0_char_width = 24\nwindow0_text_width = 700\n"
+                            "window1_line_height = 40\nwindow1_text_height = 500\n"
+                            "window1_char_width = 24\nwindow1_text_width = 700\n",
                             record, config_errors));
-    const std::string t = "\x82\xa0\x82\xa0";  // a text line
+    const auto sjis = [](const char* utf8) { return utf8_to_cp932(utf8).value(); };
+    const std::string t = sjis("ああ");  // a text line
+    const std::string ten = sjis("あいうえおかきくけこ");
+    const std::string w44 = ten + ten + ten + ten + sjis("あいうえ");  // two rows
+    const std::string w28 = ten + ten + sjis("あいうえおかきく");
+    const std::string letter = "@CHG_TW LETTER,100,40,20,20,600,260,0,0,560,250";  // 7 lines
+    const std::string note = "@CHG_TW NOTE,100,300,20,10,600,60,0,0,560,50";       // 1 line
     // The warning at the first line below the window (lines from 1).
-    auto page = [](int first, int below, int count) {
-        return "A.S:" + std::to_string(below) + ": page of " + std::to_string(count) +
-               " text lines (from line " + std::to_string(first) +
-               ") in a window of 3 lines: this line and those after it draw below the "
-               "window's last line";
+    auto below = [](const std::string& script, int line, int from, const std::string& window) {
+        return script + ".S:" + std::to_string(line) + ": the page from line " +
+               std::to_string(from) + " has more text lines than " + window +
+               ": this line and those after it draw below its last line";
     };
+    auto page = [&](int line, int from) {
+        return below("_START", line, from, "the message window of 3 lines");
+    };
+    const std::string full = "the full-screen text of 12 lines";
+    auto lines = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    auto times = [](int n, const std::string& line) { return std::vector<std::string>(n, line); };
+    using Scripts = std::vector<std::pair<std::string, std::vector<std::string>>>;
     const struct {
         const char* what;
-        std::vector<std::string> lines;
+        std::vector<std::string> start;  // the first script, _START
         std::vector<std::string> warnings;
-        std::string other_script = "";
+        Scripts others = {};
     } cases[] = {
-        {"four lines in a row", {t, t, t, t, ""}, {page(1, 4, 4)}},
-        {"over a command", {t, t, "@SLEEP 1", "", t, t, ""}, {page(1, 6, 4)}},
-        {"over the dictionary", {t, t, "@DICT 1", "", t, t, ""}, {page(1, 6, 4)}},
-        {"over a block's end", {"{", t, t, "}", "", t, t, ""}, {page(2, 7, 4)}},
-        {"five lines", {t, t, t, t, t, ""}, {page(1, 4, 5)}},
+        {"four lines in a row", {t, t, t, t, ""}, {page(4, 1)}},
+        {"over a command", {t, t, "@SLEEP 1", "", t, t, ""}, {page(6, 1)}},
+        {"over the dictionary", {t, t, "@DICT 1", "", t, t, ""}, {page(6, 1)}},
+        {"over a block's end", {"{", t, t, "}", "", t, t, ""}, {page(7, 2)}},
         {"back in the window after full-screen text",
-         {"@TW_MODE 1", t, t, t, t, t, "", "@TW_MODE 0", t, t, t, t, ""},
-         {page(9, 12, 4)}},
-        {"an alternative window keeps the window's count",
-         {"@TW_MODE 0", "@CHG_TW W,0,0,0,0,0,0,0,0,0,0", t, t, t, t, ""},
-         {page(3, 6, 4)}},
+         lines({{"@TW_MODE 1"}, times(5, t), {"", "@TW_MODE 0"}, times(4, t), {""}}),
+         {page(12, 9)}},
+        {"full-screen text past its twelve lines",
+         lines({{"@TW_MODE 1"}, times(13, t), {""}}),
+         {below("_START", 14, 2, full)}},
+        {"a layout change keeps the page", {t, t, t, "@TW_MODE 0", t, t, ""}, {page(5, 1)}},
+        {"the page moves into a smaller window",
+         lines({{"@TW_MODE 1"}, times(5, t), {"@TW_MODE 0", ""}}),
+         {page(5, 2)}},
+        {"a tall window of @CHG_TW past its text area",
+         lines({{letter}, times(8, t), {""}}),
+         {below("_START", 9, 2, "the @CHG_TW window LETTER of 7 lines")}},
+        {"a short window of @CHG_TW",
+         {note, t, t, ""},
+         {below("_START", 3, 2, "the @CHG_TW window NOTE of 1 line")}},
+        {"@CHG_TW over @CHG_TW keeps the picture shown",
+         {letter, note, t, t, ""},
+         {below("_START", 4, 3, "the @CHG_TW window LETTER of 1 line")}},
+        {"long lines wrap", {w44, w44, w44, ""}, {page(2, 1)}},
+        {"a character past the line's end wraps", {w28 + t, w28 + t, ""}, {page(2, 1)}},
+        {"both ways of IF and ELSE",
+         lines({{t, t, "@IF V1=1", "{"}, times(3, t), {"}", "@ELSE", "{"}, times(3, t), {"}", ""}}),
+         {page(6, 1), page(12, 1)}},
+        {"one way of IF and ELSE",
+         lines({{t, t, "@IF V1=1", "{"}, times(3, t), {"}", "@ELSE", "{", t, "}", ""}}),
+         {page(6, 1)}},
+        {"a line an IF may run", {t, t, t, "@IF V1=1", t, ""}, {page(5, 1)}},
+        {"name placeholders inside texts",
+         lines({times(2, sjis("「$0、ここよ。」")), times(2, sjis("「＄１さん」")), {""}}),
+         {page(4, 1)}},
+        {"the layout followed across a jump",
+         {"@JMP B"},
+         {below("B", 4, 1, "the message window of 3 lines")},
+         {{"B", lines({times(4, t), {""}})}, {"C", {"@TW_MODE 1"}}}},
+        {"full-screen text followed across a jump",
+         {"@TW_MODE 1", "@JMP B:L"},
+         {below("B", 14, 2, full)},
+         {{"B", lines({{":L"}, times(13, t), {""}})}}},
+        {"a call comes back in the layout of its return",
+         {"@CALL SUB", t, t, t, t, ""},
+         {page(5, 2)},
+         {{"SUB", {"@RETURN"}}}},
+        {"the ways to a label meet",
+         lines({{"@IF V1=1 @GO L", t, ":L"}, times(4, t), {""}}),
+         {page(7, 4)}},
+        {"a layout not known, past every window",
+         {},
+         {"B.S:13: the page from line 1 has more text lines than any window of the game holds "
+          "(12 lines at most): this line and those after it draw below the last line of "
+          "whichever window shows"},
+         {{"B", lines({times(13, t), {""}})}, {"C", {"@TW_MODE 1"}}}},
         // No warning.
         {"pages of three", {t, t, t, "", t, t, t, ""}, {}},
         {"a click wait line", {t, t, t, "\\", t, t, t, ""}, {}},
         {"cleared", {t, t, "@CLS", t, t, ""}, {}},
-        {"full-screen text holds twelve", {"@TW_MODE 1", t, t, t, t, t, ""}, {}},
-        {"an alternative window keeps the full-screen count",
-         {"@TW_MODE 1", "@CHG_TW W,0,0,0,0,0,0,0,0,0,0", t, t, t, t, ""},
+        {"full-screen text holds twelve", lines({{"@TW_MODE 1"}, times(12, t), {""}}), {}},
+        {"the page moves into full-screen text", {t, t, t, "@TW_MODE 1", t, t, ""}, {}},
+        {"a tall window of @CHG_TW holds its lines", lines({{letter}, times(7, t), {""}}), {}},
+        {"a forbidden last character hangs past the line's end",
+         {w28 + sjis("。"), w28 + sjis("。"), w28 + sjis("。"), ""},
          {}},
-        {"a layout not known at the start of a script", {t, t, t, t, ""}, {}, "@TW_MODE 1\r\n"},
+        {"a layout not known at the start of a script",
+         {},
+         {},
+         {{"B", lines({times(4, t), {""}})}, {"C", {"@TW_MODE 1"}}}},
+        {"a call comes back in full-screen text",
+         {"@CALL SUB", t, t, t, t, ""},
+         {},
+         {{"SUB", {"@TW_MODE 1", "@RETURN"}}}},
+        {"the ways to a label bring two layouts",
+         lines({{"@TW_MODE 1", "@IF V1=1 @GO L", "@TW_MODE 0", ":L"}, times(4, t), {""}}),
+         {}},
         {"texts ending with a tag or a single byte stay on the line",
-         {t + "[w 10]", t + "!", t, t, ""},
+         {t + "[w 10]", t + " ", t, t, ""},
          {}},
-        {"a name placeholder may end otherwise", {t, t, t, t + "\x81\x90\x82\x4f", ""}, {}},
+        {"a name placeholder at the end may end otherwise",
+         {t, t, t + sjis("＄０"), t + "$1", t + "$2[w 10]", ""},
+         {}},
+        {"IF and ELSE of few lines", {t, "@IF V1=1", "{", t, "}", "@ELSE", "{", t, "}", ""}, {}},
         {"a block an IF may pass over", {t, "@IF V1=1", "{", t, t, "}", "", t, ""}, {}},
-        {"a line an IF may pass over", {t, t, t, "@IF V1=1", t, ""}, {}},
         {"a label", {t, t, ":L", t, t, ""}, {}},
-        {"a call", {t, t, "@CALL B", t, t, ""}, {}},
+        {"a call", {t, t, "@CALL SUB", t, t, ""}, {}, {{"SUB", {"@RETURN"}}}},
         {"choices end the page", {t, t, "@SELECT", "{", "<a", t, t, "<b", "}", t, ""}, {}},
         {"the staff roll", {"@ROLLMODE 1,640,900,40", t, t, t, t, "@ROLLMODE 0"}, {}},
-        {"a script may set the line count", {t, t, t, t, ""}, {}, "!S191=10\r\n"},
+        {"a script may set the line count", {t, t, t, t, ""}, {}, {{"B", {"!S191=10"}}}},
+        {"a script may set the line height", {t, t, t, t, ""}, {}, {{"B", {"!S193=10"}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         test::TempDir game;
         game.write("_DEF.S", "defs\r\n");
-        std::string text;
-        for (const std::string& line : c.lines)
-            text += line + "\r\n";
-        game.write("A.S", text);
-        game.write("B.S", c.other_script + "\x82\xa2\r\n");
+        Scripts scripts = c.others;
+        scripts.emplace_back("_START", c.start);
+        for (const auto& [name, source] : scripts) {
+            std::string text;
+            for (const std::string& line : source)
+                text += line + "\r\n";
+            game.write(name + ".S", text);
+        }
         std::vector<std::string> errors;
         std::vector<std::string> warnings;
         ASSERT_TRUE(build_script_folder(game.path(), game.path(), true, record, errors, &warnings))
@@ -321,7 +408,7 @@ TEST_F(BuildTest, PagesLongerThanTheirWindowAreWarnings) {
     SetUp();
     test::TempDir game;
     game.write("_DEF.S", "defs\r\n");
-    game.write("A.S", t + "\r\n" + t + "\r\n" + t + "\r\n" + t + "\r\n\\\r\n");
+    game.write("_START.S", t + "\r\n" + t + "\r\n" + t + "\r\n" + t + "\r\n\\\r\n");
     std::vector<std::string> errors;
     std::vector<std::string> warnings;
     ASSERT_TRUE(build_script_folder(game.path(), game.path(), true, {}, errors, &warnings));

@@ -372,26 +372,45 @@ TEST(MakeGame, PicturesAtEveryDepthPackToTheirSamples) {
     }
 }
 
-// When the game folder cannot be made nothing is built: the one error stands alone, without
-// the warnings an empty configuration record would bring.
+// When the game folder cannot be made nothing is built: the one error, naming the folder and
+// the reason, stands alone, without the warnings an empty configuration record would bring
+// nor a message for each file it would have held.
 TEST(MakeGame, AnErrorThatStopsTheBuildIsTheOnlyMessage) {
     test::TempDir src;
     ASSERT_TRUE(make_folder(src.file("scripts")));
     src.write("scripts/_DEF.S", std::string("; macros\r\n"));
     src.write("scripts/_start.S", std::string("!S1 = 1\r\nHello.\r\n"));
-    const std::string out = src.file("no such folder/game");
-    std::vector<std::string> errors;
-    std::vector<std::string> warnings;
-    EXPECT_FALSE(make_game_folder(src.path(), out, errors, &warnings));
-    EXPECT_EQ(errors, (std::vector<std::string>{out + ": cannot create the game folder"}));
-    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    src.write("a file", std::string("kept"));
+    test::make_odd_entry(test::OddEntry::dangling_link, src.file("dangling"));
+    const struct {
+        std::string out;
+        const char* why;
+    } cases[] = {
+        {src.file("no such folder/game"), "No such file or directory"},
+        {src.file("a file"), "Not a directory"},
+        {src.file("dangling"), "File exists"},
+        {"/dev/null", "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        const std::string said = c.out + ": cannot create the game folder: " + c.why;
+        std::vector<std::string> errors;
+        std::vector<std::string> warnings;
+        EXPECT_FALSE(make_game_folder(src.path(), c.out, errors, &warnings));
+        EXPECT_EQ(errors, std::vector<std::string>{said});
+        EXPECT_TRUE(warnings.empty()) << warnings.front();
 
-    const std::string err = src.file("err.txt");
-    EXPECT_EQ(test::run_tool("vesk-mkgame", "'" + src.path() + "' '" + out + "' 2>'" + err + "'"),
-              1);
-    std::string text;
-    ASSERT_TRUE(read_whole_file(err, text));
-    EXPECT_EQ(text, "vesk-mkgame: " + out + ": cannot create the game folder\n");
+        const std::string err = src.file("err.txt");
+        EXPECT_EQ(
+            test::run_tool("vesk-mkgame", "'" + src.path() + "' '" + c.out + "' 2>'" + err + "'"),
+            1);
+        std::string text;
+        ASSERT_TRUE(read_whole_file(err, text));
+        EXPECT_EQ(text, "vesk-mkgame: " + said + "\n");
+    }
+    std::string kept;
+    EXPECT_TRUE(read_whole_file(src.file("a file"), kept));
+    EXPECT_EQ(kept, "kept");
 }
 
 // Pipes, links and folders named like sources are not read (a pipe would hold the tool
@@ -661,6 +680,7 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
         const char* absent;
         const char* definition = nullptr;  // a second script, "NAME.S" then its text
         const char* definition_text = nullptr;
+        const char* picture = nullptr;  // a picture the game has
     };
     constexpr const char* kView =
         "#RULE_VIEWER\r\n:VIEW_0\r\n{\r\n}\r\n"
@@ -682,6 +702,15 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
         "#RULE_VIEWER\r\n:VIEW_0\r\n{\r\n}\r\n"
         ":VIEW_1\r\n{\r\nTYPE:0\r\nGRA:CG_P,CG_Q\r\n1:10,20\r\nSET:1\r\n}\r\n"
         "{\r\n1:CG_THUMB1\x81\xaa,CG_A,CG_B\r\n}\r\n";
+    // The gallery looks a name up as stored: a blank beside it is part of it.
+    constexpr const char* kCgsWithABlank =
+        "#RULE_VIEWER\r\n:VIEW_0\r\n{\r\n}\r\n"
+        ":VIEW_1\r\n{\r\nTYPE:0\r\nGRA:CG_P,CG_Q\r\n1:10,20\r\nSET:1\r\n}\r\n"
+        "{\r\n1:CG_THUMB1 ,CG_A\r\n}\r\n";
+    constexpr const char* kScenesWithABlank =
+        "#RULE_VIEWER\r\n:VIEW_0\r\n{\r\n}\r\n"
+        ":VIEW_1\r\n{\r\nTYPE:1\r\nGRA:SC_A,SC_B\r\n1:10,20\r\nSET:1\r\n}\r\n"
+        "{\r\n1:5,START.L1,The first scene, SC_THUMB1\r\n}\r\n";
     constexpr const char* kCgsWithoutHeaderPictures =
         "#RULE_VIEWER\r\n:VIEW_0\r\n{\r\n}\r\n"
         ":VIEW_1\r\n{\r\nTYPE:0\r\n1:10,20\r\nSET:1\r\n}\r\n"
@@ -706,8 +735,10 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
         {"!V1=1\r\n", "", nullptr, "save and load"},
         {"!V1=1\r\n", "game_width = 800\n", "game screen: screen_size_selector is 0:", nullptr},
         {"!V1=1\r\n", "screen_size_selector = 255\ngame_width = 800\n", nullptr, "game screen"},
-        {"@VIEWER 1\r\n", "", "gallery: no picture GAL_LOCK: locked items have no plate", "BG_X",
-         "_VIEW.S", kView},
+        {"@VIEWER 1\r\n", "",
+         "gallery: no picture \"GAL_LOCK \" (its blanks are part of it): locked items have no "
+         "plate",
+         "BG_X", "_VIEW.S", kView},
         {"@VIEWER 1\r\n", "", "character viewer: no picture charview_panel:", "LABEL", "_VIEW.S",
          kView},
         {"@VIEWER 1\r\n", "", "gallery: no picture SC_THUMB1: an unlocked scene shows an empty box",
@@ -718,6 +749,15 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
          "CG_A", "_VIEW.S", kCgs},
         {"@VIEWER 1\r\n", "", "gallery: no picture CG_P:", "CG_THUMB1", "_VIEW.S",
          kCgsWithoutHeaderPictures},
+        {"@VIEWER 1\r\n", "", nullptr, "CG_THUMB1", "_VIEW.S", kCgs, "CG_THUMB1"},
+        {"@VIEWER 1\r\n", "",
+         "gallery: no picture \"CG_THUMB1 \" (its blanks are part of it): an unlocked CG shows "
+         "an empty box",
+         nullptr, "_VIEW.S", kCgsWithABlank, "CG_THUMB1"},
+        {"@VIEWER 1\r\n", "",
+         "gallery: no picture \" SC_THUMB1\" (its blanks are part of it): an unlocked scene "
+         "shows an empty box",
+         nullptr, "_VIEW.S", kScenesWithABlank, "SC_THUMB1"},
         {"!V1=1\r\n", "", "settings screen: no picture sys_pv1:", nullptr, "_SYSTEM.S",
          "#RULE_ETC\r\nFILTER_PAGE,1,2,3,4\r\n"},
         {"!V1=1\r\n", "", nullptr, "sys_pv1", "_SYSTEM.S", "#RULE_ETC\r\nVOLUME_KNOB,4\r\n"},
@@ -768,6 +808,11 @@ TEST(MakeGame, WarnsByWhatTheScriptsReach) {
         src.write("config.txt", std::string(c.config));
         if (c.definition != nullptr)
             src.write(std::string("scripts/") + c.definition, std::string(c.definition_text));
+        if (c.picture != nullptr) {
+            ASSERT_TRUE(make_folder(src.file("pictures")));
+            write_png(src.file(std::string("pictures/") + c.picture + ".png"), picture_pixels(4, 4),
+                      4, 4);
+        }
         std::vector<std::string> errors;
         std::vector<std::string> warnings;
         ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings));
@@ -791,6 +836,11 @@ TEST(MakeGame, SoundsAndMoviesTheEngineCannotPlayAreRefused) {
     test::write_movie(scratch.file("m.mpg"), 16, 16, false);
     Bytes movie;
     ASSERT_TRUE(read_whole_file(scratch.file("m.mpg"), movie));
+    // A transport stream that starts inside a packet plays.
+    test::write_movie(scratch.file("ts.mpg"), 16, 16, false, AV_CODEC_ID_MPEG1VIDEO, "mpegts");
+    Bytes transport;
+    ASSERT_TRUE(read_whole_file(scratch.file("ts.mpg"), transport));
+    transport.erase(transport.begin(), transport.begin() + 100);
     const Bytes tone = test::tone_ogg(100);
     const std::string text_string = "a text file\n";
     const Bytes text(text_string.begin(), text_string.end());
@@ -814,6 +864,7 @@ TEST(MakeGame, SoundsAndMoviesTheEngineCannotPlayAreRefused) {
         {"append1", "V2.ogg", &tone, nullptr},
         {"append1", "V2.ogg", &text, kNotOgg},
         {"movies", "OP.mpg", &movie, nullptr},
+        {"movies", "OP.mpg", &transport, nullptr},
         {"movies", "OP.mpg", &text, kNotMpeg},
         {"movies", "OP.mpg", &tone, kNotMpeg},
         {"append1", "OP2.mpg", &movie, nullptr},
@@ -903,13 +954,27 @@ TEST(MakeGame, WarnsOfAGameWithoutAStartScript) {
 }
 
 // Each file of a patch folder that the engine never takes from a patch archive is named with
-// what a patch folder takes: a script source and other files are left out, a movie is packed
-// still.
+// what a patch folder takes: a script source, other files and the files of a subfolder are
+// left out, a movie is packed still, and an Ogg file is played only as a voice: one the game
+// names as a sound effect (in se/ or played by SE and the like) or a music piece (BGMnn, or a
+// number as music/ names them), and not as a voice, is never heard.
 TEST(MakeGame, NamesWhatAPatchFolderHoldsInVain) {
     test::TempDir src;
     test::TempDir game{true};
-    ASSERT_TRUE(make_folder(src.file("append2")));
-    ASSERT_TRUE(make_folder(src.file("append2/sub")));
+    for (const char* folder :
+         {"append2", "append2/sub", "append2/sub/deeper", "se", "voice", "scripts"})
+        ASSERT_TRUE(make_folder(src.file(folder)));
+    src.write("scripts/_DEF.S", std::string("; macros\r\n"));
+    src.write(
+        "scripts/_start.S",
+        std::string("@SE SE_Y\r\n@SELOOP LOOP_A,1\r\n@SELOOP 0,1\r\n@CV 2\r\nHello[se se_z].\r\n"));
+    for (const char* file :
+         {"se/SE_X.ogg", "se/V3.ogg", "voice/V3.ogg", "append2/SE_X.ogg", "append2/SE_Y.ogg",
+          "append2/SE_Z.ogg", "append2/LOOP_A.ogg", "append2/BGM01.ogg", "append2/1.ogg",
+          "append2/2.ogg", "append2/0.ogg", "append2/BGM1.ogg", "append2/V3.ogg"})
+        src.write(file, test::tone_ogg(50));
+    write_png(src.file("append2/sub/BG1.png"), picture_pixels(4, 4), 4, 4);
+    src.write("append2/sub/deeper/NOTE.txt", std::string("notes\n"));
     test::write_movie(src.file("append2/OP.mpg"), 16, 16, false);
     src.write("append2/start.S", std::string("!V1=1\r\n"));
     src.write("append2/NOTE.txt", std::string("notes\n"));
@@ -937,6 +1002,26 @@ TEST(MakeGame, NamesWhatAPatchFolderHoldsInVain) {
         {"EXTRA.CMP", ""},
         {"PIC.png", ""},
         {"sub", ""},
+        {"sub/BG1.png",
+         std::string(": left out: a patch folder's subfolders are not read") + kTakes},
+        {"sub/deeper/NOTE.txt",
+         std::string(": left out: a patch folder's subfolders are not read") + kTakes},
+        {"SE_X.ogg",
+         std::string(": played only as a voice: SE_X is a sound effect, and the engine plays sound "
+                     "effects from se/ alone") +
+             kTakes},
+        {"SE_Y.ogg", ": played only as a voice: SE_Y is a sound effect"},
+        {"SE_Z.ogg", ": played only as a voice: SE_Z is a sound effect"},
+        {"LOOP_A.ogg", ": played only as a voice: LOOP_A is a sound effect"},
+        {"BGM01.ogg",
+         std::string(": played only as a voice: BGM01 names music 1, and the engine plays music "
+                     "from music/ and wady/ alone") +
+             kTakes},
+        {"1.ogg", ": played only as a voice: 1 names music 1"},
+        {"2.ogg", ""},     // CV plays it
+        {"0.ogg", ""},     // SELOOP 0 stops the loop sound, MUSIC 0 the music
+        {"BGM1.ogg", ""},  // MUSIC 1 looks for BGM01
+        {"V3.ogg", ""},    // a voice too
     };
     std::vector<std::string> errors, warnings;
     ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings)) << errors.front();

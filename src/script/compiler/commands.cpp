@@ -302,7 +302,7 @@ bool encode_operands(int row, const CommandParameters& p) {
             break;
         case OP_IF:
             set_block_type(BLOCK_IF);
-            compile_condition(p.plain, "IF", false);
+            compile_condition(p.plain, p.raw, "IF", false);
             compile_if_inline_part(p.raw, p.plain);
             break;
         case OP_ELSE:
@@ -322,7 +322,7 @@ bool encode_operands(int row, const CommandParameters& p) {
             if (p.plain.empty()) {
                 emit_always_true_condition();
             } else {
-                compile_condition(p.plain, "LOOP", false);
+                compile_condition(p.plain, p.raw, "LOOP", false);
             }
             break;
         case OP_BRING:
@@ -398,6 +398,7 @@ bool encode_operands(int row, const CommandParameters& p) {
         }
         case OP_ROLLMODE: {
             emit_byte_field(p, 0);
+            compiler_state.staff_roll = static_cast<uint8_t>(parse_script_int(field(p, 0))) != 0;
             emit_word_field(p, 1);
             emit_word_field(p, 2);
             const std::string f3 = field(p, 3);

@@ -1,6 +1,7 @@
 #include "script/compiler/compiler.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -218,14 +219,16 @@ int32_t compile_script_source(std::string_view name, const CompileOptions& optio
     std::string upper = to_upper_sjis(name);
     int index = source_table.names.index_of(upper);
     if (index < 0) return 1;
-    const std::string text = read_source_text(source_table.paths.at(index));
+    std::vector<std::string> lines;
+    const SourceEncodingFault fault =
+        split_source_lines(read_source_text(source_table.paths.at(index)), lines);
     // Reported before compiling, under the script's name and the line found.
-    if (const SourceEncodingFault fault = find_non_shift_jis_line(text); fault.line >= 0) {
+    if (fault.line >= 0) {
         c.script_name = upper;
         c.current_line = fault.line;
         report_compile_warning(describe_encoding_fault(fault));
     }
-    return compile_source_lines(upper, split_lines(text), options);
+    return compile_source_lines(upper, std::move(lines), options, fault.line < 0);
 }
 
 }  // namespace vesk

@@ -113,6 +113,12 @@ struct CompilerState {
     bool previous_was_text = false;
     RuleSectionKind rule_section = RULE_SECTION_NONE;
     InlinePart inline_part;
+    // Text lines are checked for characters the message window does not draw: not in `_DEF`,
+    // which the game never runs, nor in a source already warned of as not Shift-JIS.
+    bool check_text = true;
+    // A ROLLMODE that starts the staff roll stands above this line, and none that ends it:
+    // text lines are roll lines, which are drawn whole, half-width characters included.
+    bool staff_roll = false;
 };
 extern CompilerState compiler_state;
 
@@ -129,9 +135,10 @@ void reset_compiler();
 int32_t compile_script_source(std::string_view name, const CompileOptions& options);
 
 // As compile_script_source for lines already read, with the global macros of the run so far.
-// The "@end" line is appended here.
+// The "@end" line is appended here. `shift_jis` false: the lines were warned of as not
+// Shift-JIS, so their text is not checked further.
 int32_t compile_source_lines(std::string_view name, std::vector<std::string> lines,
-                             const CompileOptions& options);
+                             const CompileOptions& options, bool shift_jis = true);
 
 // Defines the global macros from the lines of `_DEF` (line 0 is never read).
 void define_global_macros(const std::vector<std::string>& def_lines);

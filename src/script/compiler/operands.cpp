@@ -140,79 +140,8 @@ std::string prepared_expression(std::string_view input) {
     return s;
 }
 
-// Bytes of the token that begins with `t`.
-int32_t token_size(uint8_t t) {
-    if (t <= EXPR_LAST_CODE_BYTE || t == EXPR_LITERAL8) return 2;
-    if (t == EXPR_LITERAL16) return 3;
-    if (t == EXPR_LITERAL32) return 5;
-    return 1;
-}
-
-// The byte code from `from` to its end byte, in parts split at && and ||.
-struct ConditionShape {
-    int tokens = 0;
-    int joins = 0;  // && and ||
-    bool every_part_compares = true;
-};
-
-ConditionShape condition_shape(int32_t from) {
-    const CompilerState& c = compiler_state;
-    ConditionShape shape;
-    bool compares = false;
-    for (int32_t i = from; i < c.code_position;) {
-        const uint8_t t = c.code[static_cast<size_t>(i)];
-        if (t == EXPR_END) break;
-        ++shape.tokens;
-        if (t == EXPR_AND || t == EXPR_OR) {
-            ++shape.joins;
-            if (!compares) shape.every_part_compares = false;
-            compares = false;
-        } else if (t >= EXPR_EQ && t <= EXPR_LE) {
-            compares = true;
-        }
-        i += token_size(t);
-    }
-    if (!compares) shape.every_part_compares = false;
-    return shape;
-}
-
-}  // namespace
-
-void compile_condition(std::string_view text, std::string_view what, bool empty_is_none) {
-    const int32_t from = compiler_state.code_position;
-    const size_t stop = static_cast<size_t>(compile_expression(text)) - 1;
-    if (compiler_state.failed) return;
-    // Upper-casing and cutting notes keep the positions of what is left.
-    const std::string s = prepared_expression(text);
-    auto head = [&](std::string_view shown) {
-        while (!shown.empty() && shown.back() == ' ')
-            shown.remove_suffix(1);
-        return std::string(what) + (shown.empty() ? "" : " ") + std::string(shown) + ": ";
-    };
-    if (stop < s.size() && s[stop] == '!') {
-        const size_t next = s.find_first_not_of(' ', stop + 1);
-        if (next != std::string::npos && s[next] == '=') {
-            std::string tested(text.substr(0, stop));
-            while (!tested.empty() && tested.back() == ' ')
-                tested.pop_back();
-            report_compile_warning(head(text) + "a condition ends at \"!\", so this tests " +
-                                   tested + " alone; not equal is written <>");
-            return;
-        }
-    }
-    const ConditionShape shape = condition_shape(from);
-    if (shape.every_part_compares || (shape.tokens == 0 && empty_is_none)) return;
-    // Only a condition without && or || is false whatever the values.
-    const bool whole = shape.joins == 0;
-    report_compile_warning(head(text.substr(0, std::min(stop, text.size()))) +
-                           (whole ? "the condition" : "a part of the condition") +
-                           " compares nothing (=, <>, <, >, <=, >=) and " +
-                           (whole ? "is always false" : "counts as false"));
-}
-
-int32_t compile_expression(std::string_view input) {
-    const std::string s = prepared_expression(input);
-
+// Appends the byte code of a prepared text and returns the position where it stopped.
+size_t compile_prepared_expression(std::string_view s) {
     size_t i = 0;
     bool hex = false;
     auto next_is = [&](char c) {
@@ -326,7 +255,92 @@ int32_t compile_expression(std::string_view input) {
         }
     }
     emit_u8(EXPR_END);
-    return static_cast<int32_t>(i) + 1;
+    return i;
+}
+
+// Bytes of the token that begins with `t`.
+int32_t token_size(uint8_t t) {
+    if (t <= EXPR_LAST_CODE_BYTE || t == EXPR_LITERAL8) return 2;
+    if (t == EXPR_LITERAL16) return 3;
+    if (t == EXPR_LITERAL32) return 5;
+    return 1;
+}
+
+// The byte code from `from` to its end byte, in parts split at && and ||.
+struct ConditionShape {
+    int tokens = 0;
+    int joins = 0;  // && and ||
+    bool every_part_compares = true;
+};
+
+ConditionShape condition_shape(int32_t from) {
+    const CompilerState& c = compiler_state;
+    ConditionShape shape;
+    bool compares = false;
+    for (int32_t i = from; i < c.code_position;) {
+        const uint8_t t = c.code[static_cast<size_t>(i)];
+        if (t == EXPR_END) break;
+        ++shape.tokens;
+        if (t == EXPR_AND || t == EXPR_OR) {
+            ++shape.joins;
+            if (!compares) shape.every_part_compares = false;
+            compares = false;
+        } else if (t >= EXPR_EQ && t <= EXPR_LE) {
+            compares = true;
+        }
+        i += token_size(t);
+    }
+    if (!compares) shape.every_part_compares = false;
+    return shape;
+}
+
+}  // namespace
+
+void compile_condition(std::string_view text, std::string_view written, std::string_view what,
+                       bool empty_is_none) {
+    const int32_t from = compiler_state.code_position;
+    const std::string s = prepared_expression(text);
+    const size_t stop = compile_prepared_expression(s);
+    if (compiler_state.failed) return;
+    bool not_equal = false;
+    if (stop < s.size() && s[stop] == '!') {
+        const size_t next = s.find_first_not_of(' ', stop + 1);
+        not_equal = next != std::string::npos && s[next] == '=';
+    }
+    const ConditionShape shape = condition_shape(from);
+    if (!not_equal && (shape.every_part_compares || (shape.tokens == 0 && empty_is_none))) return;
+    const auto trimmed = [](std::string_view t) {
+        while (!t.empty() && t.front() == ' ')
+            t.remove_prefix(1);
+        while (!t.empty() && t.back() == ' ')
+            t.remove_suffix(1);
+        return std::string(t);
+    };
+    const std::string shown = trimmed(written);
+    std::string m = std::string(what) + (shown.empty() ? "" : " ") + shown + ": ";
+    // Only a condition without && or || is false whatever the values.
+    const bool whole = shape.joins == 0;
+    if (not_equal) {
+        const std::string left = trimmed(written.substr(0, find_char(written, '!')));
+        m += "a condition ends at \"!\", which leaves ";
+        if (shape.tokens == 0)
+            m += "nothing: it is always false";
+        else if (shape.every_part_compares)
+            m += left;
+        else
+            m += left + (whole ? ": it compares nothing and is always false"
+                               : ": a part of it compares nothing and counts as false");
+        m += "; not equal is written <>";
+    } else {
+        m += std::string(whole ? "the condition" : "a part of the condition") +
+             " compares nothing (=, <>, <, >, <=, >=) and " +
+             (whole ? "is always false" : "counts as false");
+    }
+    report_compile_warning(m);
+}
+
+int32_t compile_expression(std::string_view input) {
+    return static_cast<int32_t>(compile_prepared_expression(prepared_expression(input))) + 1;
 }
 
 }  // namespace vesk

@@ -20,11 +20,12 @@ int32_t encode_variable_operand(std::string_view text);
 int32_t compile_expression(std::string_view text);
 
 // As compile_expression for a condition (IF, LOOP, a choice's), then a warning where it tests
-// otherwise than it reads: a '!' ends it, so "!=" leaves only what stands before it, and a
-// part without a comparison counts as false (a condition without any is always false).
-// `what` names it in the warning; with `empty_is_none` a condition of no tokens at all is
-// not warned of (a choice's "()" means no condition).
-void compile_condition(std::string_view text, std::string_view what, bool empty_is_none);
+// otherwise than it reads: a '!' ends it, so "V1!=3" leaves only V1, and a part without a
+// comparison counts as false (a condition without any is always false). The warning names
+// it by `what` and echoes `written`, the text as the line has it; with `empty_is_none` a
+// condition of no tokens at all is not warned of (a choice's "()" means no condition).
+void compile_condition(std::string_view text, std::string_view written, std::string_view what,
+                       bool empty_is_none);
 
 // Appends a literal in the smallest of its three forms.
 void emit_expression_literal(uint32_t value);

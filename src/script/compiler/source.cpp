@@ -140,6 +140,59 @@ void fill_pending_slots(int32_t line) {
     c.pending_count = kept;
 }
 
+// The message window draws double-byte characters only: it skips every single byte of a text
+// as it types it, save a '[' that a ']' closes, which opens a tag, and a '[' without one takes
+// the character after it along. The name placeholders $0-$3 are replaced before typing. So
+// half-width letters, digits, signs and katakana vanish; the warning quotes each run of them.
+void warn_of_half_width(std::string_view text) {
+    std::string quoted;  // the runs so far, quoted and joined
+    int runs = 0;
+    size_t from = 0;  // where the run of skipped bytes began
+    bool visible = false;
+    const auto end_run = [&](size_t end) {
+        if (visible) {
+            const std::string_view run = text.substr(from, end - from);
+            const size_t first = run.find_first_not_of(" \t");
+            quoted += (runs++ == 0 ? "\"" : ", \"");
+            quoted += run.substr(first, run.find_last_not_of(" \t") + 1 - first);
+            quoted += '"';
+        }
+        visible = false;
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t n = char_length(text, i);
+        size_t drawn = 0;  // bytes that are no skipped text: a character, a name or a tag
+        if (n == 2 ||
+            (c == '$' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3')) {
+            drawn = 2;
+        } else if (c == '[') {
+            const size_t first = i + 1;
+            const size_t close = first < text.size()
+                                     ? find_char(text, ']', first + char_length(text, first))
+                                     : std::string_view::npos;
+            if (close != std::string_view::npos) {
+                drawn = close + 1 - i;
+            } else if (first < text.size()) {
+                n += char_length(text, first);
+            }
+        }
+        if (drawn > 0) {
+            end_run(i);
+            i += drawn;
+            from = i;
+            continue;
+        }
+        visible = visible || (c > ' ' && c < 0x7F) || (c >= 0xA1 && c <= 0xDF);
+        i += n;
+    }
+    end_run(text.size());
+    if (runs > 0)
+        report_compile_warning(quoted + (runs == 1 ? " does" : " do") +
+                               " not show: the message window draws no half-width characters; "
+                               "write them full-width");
+}
+
 void compile_text(std::string& line) {
     CompilerState& c = compiler_state;
     emit_u8(KIND_TEXT);
@@ -153,6 +206,7 @@ void compile_text(std::string& line) {
         c.auto_wait = AUTO_WAIT_NONE;
     }
     emit_pool_text(line);
+    if (c.check_text && !c.staff_roll) warn_of_half_width(line);
 }
 
 void compile_label(const std::string& line) {
@@ -200,7 +254,7 @@ void compile_choice_item(const std::string& line) {
         emit_pool_text(text);
     }
     if (has_condition) {
-        compile_condition(condition, "choice", true);
+        compile_condition(condition, condition, "choice", true);
     } else {
         emit_always_true_condition();
     }
@@ -505,7 +559,7 @@ void compile_if_inline_part(std::string_view raw_parameters, std::string_view pl
 }
 
 int32_t compile_source_lines(std::string_view name, std::vector<std::string> lines,
-                             const CompileOptions& options) {
+                             const CompileOptions& options, bool shift_jis) {
     CompilerState& c = compiler_state;
     if (!c.run_started) {
         c.run_started = true;
@@ -535,6 +589,8 @@ int32_t compile_source_lines(std::string_view name, std::vector<std::string> lin
     c.current_line = 0;
     c.failed = false;
     c.inline_part = InlinePart{};
+    c.check_text = shift_jis && c.script_name != "_DEF";
+    c.staff_roll = false;
 
     if (lines.empty() || !starts_with(lines[0], "#RULE")) lines.emplace_back("@end");
 

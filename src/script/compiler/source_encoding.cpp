@@ -1,6 +1,7 @@
 #include "script/compiler/source_encoding.h"
 
-#include <vector>
+#include <algorithm>
+#include <optional>
 
 #include "platform/encoding.h"
 
@@ -47,10 +48,28 @@ bool is_well_formed_utf8(std::string_view s) {
     return true;
 }
 
-bool has_high_byte(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return true;
-    return false;
+// Whether each character of a well-formed UTF-8 text is ASCII or one that a script's text
+// plausibly holds: Latin letters with accents, punctuation and symbols, kana, kanji, full-width
+// forms, emoji.
+bool reads_as_text_in_utf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        uint32_t u = c & (0x7Fu >> n);
+        for (size_t k = 1; k < n; ++k)
+            u = u << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
+        i += n;
+        const bool text = (u >= 0xC0 && u <= 0xFF) || (u >= 0x2000 && u <= 0x2BFF) ||
+                          (u >= 0x3000 && u <= 0x30FF) || (u >= 0x3400 && u <= 0x4DBF) ||
+                          (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xFF00 && u <= 0xFFEF) ||
+                          (u >= 0x1F000 && u <= 0x1FAFF);
+        if (!text) return false;
+    }
+    return true;
 }
 
 // UTF-16 text of mostly ASCII has a zero in every other byte; a stray zero byte in
@@ -63,37 +82,82 @@ bool looks_like_utf16(std::string_view text) {
     return n >= 2 && (zeros[0] * 4 >= n / 2 || zeros[1] * 4 >= n / 2);
 }
 
-// The lines as the compiler's split_lines makes them, zero bytes kept.
-std::vector<std::string_view> raw_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
+// What the lines seen so far say of the file.
+struct EncodingScan {
+    std::string_view file;
+    SourceEncodingFault first_fault;  // the first line that is no Shift-JIS in any reading
+    int32_t first_both = -1;          // the first line that reads both ways
+    bool shift_jis_only = false;      // a line is Shift-JIS and not UTF-8
+    bool utf8_only = false;           // a line is UTF-8 and not Shift-JIS
+    bool both_read_as_text = true;    // each line that reads both ways reads as text in UTF-8
+
+    void fault(int32_t line, SourceEncoding encoding) {
+        if (first_fault.line < 0) first_fault = {line, encoding};
     }
-    if (start < text.size()) lines.push_back(text.substr(start));
-    return lines;
-}
+
+    void add(std::string_view text, int32_t line, bool zero) {
+        if (zero) {
+            fault(line, looks_like_utf16(file) ? SourceEncoding::utf16 : SourceEncoding::other);
+            return;
+        }
+        const bool utf8 = is_well_formed_utf8(text);
+        const bool shift_jis = is_cp932_text(text);
+        if (utf8 && shift_jis) {
+            if (first_both < 0) first_both = line;
+            if (both_read_as_text && !shift_jis_only)
+                both_read_as_text = reads_as_text_in_utf8(text);
+        } else if (shift_jis) {
+            shift_jis_only = true;
+        } else if (utf8) {
+            utf8_only = true;
+            fault(line, SourceEncoding::utf8);
+        } else {
+            fault(line, SourceEncoding::other);
+        }
+    }
+
+    SourceEncodingFault verdict() const {
+        const bool utf8_file =
+            first_both >= 0 && !shift_jis_only && (utf8_only || both_read_as_text);
+        if (utf8_file && (first_fault.line < 0 || first_both < first_fault.line))
+            return {first_both, SourceEncoding::utf8};
+        return first_fault;
+    }
+};
 
 }  // namespace
 
-SourceEncodingFault find_non_shift_jis_line(std::string_view text) {
+SourceEncodingFault split_source_lines(std::string_view text, std::vector<std::string>& lines) {
+    lines.clear();
+    std::optional<SourceEncodingFault> marked;
     if (starts_with(text, "\xFF\xFE") || starts_with(text, "\xFE\xFF"))
-        return {0, SourceEncoding::utf16, true};
-    if (starts_with(text, "\xEF\xBB\xBF")) return {0, SourceEncoding::utf8, true};
-    const std::vector<std::string_view> lines = raw_lines(text);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
-        const int32_t n = static_cast<int32_t>(i);
-        if (line.find('\0') != std::string_view::npos)
-            return {n, looks_like_utf16(text) ? SourceEncoding::utf16 : SourceEncoding::other};
-        if (!has_high_byte(line)) continue;
-        if (is_well_formed_utf8(line)) return {n, SourceEncoding::utf8};
-        if (!is_cp932_text(line)) return {n, SourceEncoding::other};
+        marked = SourceEncodingFault{0, SourceEncoding::utf16, true};
+    else if (starts_with(text, "\xEF\xBB\xBF"))
+        marked = SourceEncodingFault{0, SourceEncoding::utf8, true};
+    EncodingScan scan;
+    scan.file = text;
+    const size_t n = text.size();
+    // split_lines keeps what stands before the first zero byte. Zero bytes are rare, so the
+    // next one is sought only once a line has passed the last one found.
+    size_t zero = std::min(text.find('\0'), n);
+    const size_t cut = zero;
+    int32_t line = 0;
+    for (size_t start = 0; start < n; ++line) {
+        size_t end = start;
+        unsigned char bits = 0;  // the bytes of the line or-ed: 0x80 when it holds a high byte
+        for (; end < n; ++end) {
+            const auto c = static_cast<unsigned char>(text[end]);
+            if (c == '\r' || c == '\n') break;
+            bits |= c;
+        }
+        if (zero < start) zero = std::min(text.find('\0', start), n);
+        if (start < cut) lines.emplace_back(text.substr(start, std::min(end, cut) - start));
+        if (!marked && (zero < end || bits >= 0x80))
+            scan.add(text.substr(start, end - start), line, zero < end);
+        if (end + 1 < n && text[end] == '\r' && text[end + 1] == '\n') ++end;
+        start = end + 1;
     }
-    return {};
+    return marked ? *marked : scan.verdict();
 }
 
 std::string describe_encoding_fault(const SourceEncodingFault& f) {

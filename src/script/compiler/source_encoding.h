@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vesk {
 
@@ -22,11 +23,18 @@ struct SourceEncodingFault {
     bool byte_order_mark = false;
 };
 
-// The first line of a source file's bytes that is not Shift-JIS, and what it is instead.
+// Splits a source file into `lines` exactly as split_lines does and, in the same pass over
+// its bytes, finds the first line that is not Shift-JIS and what it is instead.
+//
 // A byte-order mark (UTF-8 EF BB BF, UTF-16 FF FE or FE FF) names the whole file at line 0.
-// A line of non-ASCII bytes that is entirely well-formed UTF-8 is taken as UTF-8: Japanese
-// Shift-JIS text practically never is, while Japanese UTF-8 often decodes as code page 932.
-SourceEncodingFault find_non_shift_jis_line(std::string_view file_text);
+// Otherwise the file is judged as a whole, since a short Shift-JIS line can also be
+// well-formed UTF-8 (">凜子" is EA A3 8E 71). A file with a line that is Shift-JIS and not
+// UTF-8 is Shift-JIS, and so are its lines that read both ways. Without such a line those
+// lines are UTF-8 when the file has a line that is UTF-8 and not Shift-JIS, or when each of
+// them reads in UTF-8 as Japanese or Latin text: a Shift-JIS line that happens to be UTF-8
+// reads as letters of unrelated scripts (">凜子" as Saurashtra), while Japanese UTF-8 often
+// decodes as code page 932 too.
+SourceEncodingFault split_source_lines(std::string_view file_text, std::vector<std::string>& lines);
 
 // The compile warning for a fault ("" for none).
 std::string describe_encoding_fault(const SourceEncodingFault& fault);

@@ -1,0 +1,516 @@
+#include "tools/name_check.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+
+#include "data/archives.h"
+#include "platform/encoding.h"
+#include "platform/files.h"
+#include "platform/sjis.h"
+#include "scene/rule_sets.h"
+#include "script/fields.h"
+#include "script/records.h"
+#include "script/slots.h"
+
+namespace vesk {
+
+namespace {
+
+// Lines of a definition each reader takes after its '#' line.
+constexpr int32_t kBackgroundLines = 10;  // the base picture and nine parts
+constexpr int32_t kSpriteLayers = 7;      // the body and six parts
+constexpr int32_t kFaceLines = 2;         // the base and one part
+
+// Scripts that start-up and the screens read as definition texts: never run as a story.
+constexpr std::string_view kDefinitionScripts[] = {
+    "_DEF", "_SYS_MES", "_SYSTEM", "_VIEW", "_MAP", "MAPCTRL", "MON_DIC", "_SPRSET", "_BGSET"};
+
+constexpr const char* kPictureFolders = "pictures/, jpeg/ or a patch folder";
+
+// A sound or movie name that could leave its folder is absent to the engine.
+bool leaves_its_folder(std::string_view name) {
+    return find_char(name, '/') != std::string_view::npos ||
+           find_char(name, '\\') != std::string_view::npos ||
+           find_char(name, ':') != std::string_view::npos || name.find("..") != name.npos;
+}
+
+// A movie or Ogg entry's name as the media copy looks it up: upper-cased, ".MPG" dropped.
+std::string media_name(std::string_view name) {
+    std::string upper = to_upper_sjis(name);
+    if (const size_t at = upper.find(".MPG"); at != std::string::npos) upper.erase(at, 4);
+    return upper;
+}
+
+bool picture_exists(std::string_view name) {
+    ArchiveEntry e;
+    return find_archive_picture(name, e);
+}
+
+// With the gallery's mark on (V900), a trailing '_' is dropped before the lookup: which of
+// the two spellings is looked up is the player's run, so either will do.
+template <typename Exists>
+bool exists_either_way(const std::string& name, Exists&& exists) {
+    if (exists(name)) return true;
+    return ends_with_ignore_case(name, "_") && exists(name.substr(0, name.size() - 1));
+}
+
+bool voice_exists(const std::string& name) {
+    if (leaves_its_folder(name)) return false;
+    ArchiveEntry e;
+    if (find_append_entry(media_name(name), APPEND_OGG, e)) return true;
+    for (int i = 9; i >= 0; --i)
+        if (file_exists(archive_state.voice_folder_prefixes[i] + name + ".ogg")) return true;
+    return false;
+}
+
+bool se_exists(const std::string& name) {
+    if (leaves_its_folder(name)) return false;
+    for (int i = 2; i >= 0; --i)
+        if (file_exists(archive_state.se_folder_prefixes[i] + name + ".ogg")) return true;
+    return false;
+}
+
+std::string numbered(const char* format, int32_t n) {
+    char name[32];
+    std::snprintf(name, sizeof name, format, n);
+    return name;
+}
+
+// The operands of one record, read as the interpreter reads them; past the record's end a
+// number reads 0 and a text index 0xFFFF (no text).
+struct Operands {
+    std::span<const uint8_t> bytes;
+    size_t at = 0;
+
+    uint8_t u8() {
+        const uint8_t v = at < bytes.size() ? bytes[at] : 0;
+        at += 1;
+        return v;
+    }
+    uint16_t u16() {
+        const uint16_t v = at + 2 <= bytes.size() ? load_u16(&bytes[at]) : 0xFFFF;
+        at += 2;
+        return v;
+    }
+    int16_t i16() {
+        const int16_t v = at + 2 <= bytes.size() ? load_i16(&bytes[at]) : 0;
+        at += 2;
+        return v;
+    }
+};
+
+// Loads the compiled script the engine finds under `name` into `slot`, as a jump would;
+// false when it finds none or cannot load it.
+bool load_script(const std::string& name, ScriptSlot& slot, ArchiveEntry& entry) {
+    if (!find_compiled_script(name, entry)) return false;
+    try {
+        const std::vector<uint8_t> bytes = read_archive_entry(entry);
+        return load_compiled_entry(bytes.data(), bytes.size(), slot);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+class NameCheck {
+  public:
+    explicit NameCheck(bool from_sources) : from_sources_(from_sources) {}
+
+    std::vector<std::string> run() {
+        std::set<std::string> names;
+        for (const ArchiveIndex& index : archive_state.script)
+            for (const std::string& n : index.names.items)
+                names.insert(n);
+        for (int i = 1; i <= 9; ++i) {
+            const ArchiveIndex& index = archive_state.append[i];
+            for (size_t k = 0; k < index.names.items.size() && k < index.kinds.size(); ++k)
+                if (index.kinds[k] == APPEND_SCRIPT) names.insert(index.names.items[k]);
+        }
+        for (std::string_view d : kDefinitionScripts)
+            names.erase(std::string(d));
+        for (const std::string& name : names)
+            check_script(name);
+        return std::move(out_);
+    }
+
+  private:
+    bool from_sources_;
+    std::vector<std::string> out_;
+    std::set<std::string> said_;
+    // Labels of each script looked up so far; none for a script the engine cannot load.
+    std::map<std::string, std::optional<StringList>> labels_;
+    std::unique_ptr<ScriptSlot> slot_ = std::make_unique<ScriptSlot>();
+    std::string file_;
+    int32_t line_ = 0;
+
+    const std::optional<StringList>& labels_of(const std::string& name) {
+        auto found = labels_.find(name);
+        if (found != labels_.end()) return found->second;
+        auto slot = std::make_unique<ScriptSlot>();
+        ArchiveEntry entry;
+        std::optional<StringList> labels;
+        if (load_script(name, *slot, entry)) labels = std::move(slot->label_names);
+        return labels_.emplace(name, std::move(labels)).first->second;
+    }
+
+    void warn(const std::string& what) {
+        const std::string line =
+            file_ + ":" + std::to_string(line_ + 1) + ": " + cp932_to_utf8_escaped(what);
+        if (said_.insert(line).second) out_.push_back(line);
+    }
+
+    void check_script(const std::string& name) {
+        ArchiveEntry entry;
+        if (!load_script(name, *slot_, entry)) return;
+        if (entry.family == ArchiveFamily::append) {
+            // "vk_apndN.vsk" was built from the folder appendN/.
+            file_ = "append" + entry.archive.substr(7, entry.archive.size() - 11) + "/" +
+                    cp932_to_utf8_escaped(name) + ".CMP";
+        } else {
+            file_ = cp932_to_utf8_escaped(name) + (from_sources_ ? ".S" : ".CMP");
+        }
+        labels_.emplace(name, slot_->label_names);
+        const ScriptSlot& s = *slot_;
+        ScriptRecord r;
+        for (int32_t pos = 0; read_script_record(s.code, s.code_size, pos, r); pos = r.next()) {
+            line_ = r.source_line;
+            Operands in{std::span<const uint8_t>(s.code + r.operands(),
+                                                 static_cast<size_t>(r.next() - r.operands()))};
+            check_record(name, r.kind, in);
+        }
+    }
+
+    std::string text(uint16_t index) const { return slot_->string_pool.at(index); }
+
+    // Whether any picture of the game is a background's save thumbnail ("THM1_" + its name).
+    static bool thumbnails_of_backgrounds() {
+        auto holds = [](const ArchiveIndex& index) {
+            for (const std::string& n : index.names.items)
+                if (n.rfind("THM1_", 0) == 0) return true;
+            return false;
+        };
+        if (holds(archive_state.jpeg)) return true;
+        for (const ArchiveIndex& index : archive_state.graphics)
+            if (holds(index)) return true;
+        for (const ArchiveIndex& index : archive_state.append)
+            if (holds(index)) return true;
+        return false;
+    }
+
+    void check_record(const std::string& script, uint8_t kind, Operands& in) {
+        switch (kind) {
+            case KIND_TEXT:
+                check_tags(text(in.u16()));
+                return;
+            case OP_BG:
+            case OP_BGKEEP:
+                in.u8();
+                background(text(in.u16()));
+                return;
+            case OP_SPR: {
+                in.u8();
+                const int count = in.u8();
+                for (int i = 0; i < count; ++i)
+                    sprite(text(in.u16()));
+                return;
+            }
+            case OP_CHAR:
+                in.u8();
+                picture(text(in.u16()), "no sprite is placed");
+                return;
+            case OP_FACE:
+                in.u8();
+                face(text(in.u16()));
+                return;
+            case OP_OVR: {
+                in.u8();
+                const std::string name = text(in.u16());
+                // "OFF" takes the overlay away and "S" with four colour characters is a colour.
+                if (name != "OFF" && !(name.size() == 5 && name[0] == 'S'))
+                    picture(name, "the overlay stays as it was");
+                return;
+            }
+            case OP_OBJ_SET:
+                in.u8();
+                picture(to_upper_sjis(text(in.u16())), "the object is not drawn");
+                return;
+            case OP_SCROLL:
+                picture(text(in.u16()), "nothing scrolls");
+                return;
+            case OP_MASK:
+                picture(text(in.u16()),
+                        "the wipes through the mask (transitions 5-10) show the new scene at "
+                        "once");
+                return;
+            case OP_MFADE:
+                in.i16();
+                picture(text(in.u16()), "no fade: the new scene shows at once");
+                return;
+            case OP_CHG_TW:
+                picture(text(in.u16()), "the window has no picture: its text shows alone");
+                return;
+            case OP_SAVE_THMB:
+                // A background's own "thm1_" picture is taken first.
+                picture(text(in.u16()), thumbnails_of_backgrounds()
+                                            ? "a save made after it has a blank thumbnail, "
+                                              "unless its background has a thm1_ picture"
+                                            : "a save made after it has a blank thumbnail");
+                return;
+            case OP_CV:
+                voice(text(in.u16()));
+                return;
+            case OP_SE:
+                sound_effect(text(in.u16()), "no sound is heard");
+                return;
+            case OP_SELOOP: {
+                const std::string name = text(in.u16());
+                if (name != "0") sound_effect(name, "no loop sound is heard");
+                return;
+            }
+            case OP_LPSEFI:
+            case OP_LPSEXF:
+                sound_effect(text(in.u16()), "no loop sound is heard");
+                return;
+            case OP_MULTI: {
+                const std::string name = text(in.u16());
+                if (!name.empty() && !voice_exists(name) && !se_exists(name))
+                    warn("no voice or sound effect " + name +
+                         " in voice/, se/ or a patch folder: no sound is heard");
+                return;
+            }
+            case OP_MUSIC:
+                music(in.i16());
+                return;
+            case OP_ANIM:
+                movie(text(in.u16()));
+                return;
+            case OP_JUMP: {
+                const bool chain = in.u8() != 0;
+                jump(text(in.u16()), chain ? "CHAIN" : "JMP");
+                return;
+            }
+            case OP_CALL:
+                jump(text(in.u16()), "CALL");
+                return;
+            case OP_GO: {
+                const std::string label = text(in.u16());
+                const std::optional<StringList>& labels = labels_of(script);
+                if (labels && labels->index_of(label) < 0)
+                    warn("GO " + label + ": no label " + label +
+                         " in this script: the script goes on at its next line");
+                return;
+            }
+            default:
+                return;
+        }
+    }
+
+    // The voice, sound, background and face tags of a message text, as typing runs them.
+    void check_tags(const std::string& t) {
+        // A name placeholder puts a player's name into the text: its tags are made in play.
+        for (std::string_view p : {"$0", "$1", "$2", "$3", "\x81\x90\x82\x4f", "\x81\x90\x82\x50",
+                                   "\x81\x90\x82\x51", "\x81\x90\x82\x52"})
+            if (find_text(t, p) != std::string_view::npos) return;
+        for (size_t i = 0; i < t.size();) {
+            if (char_length(t, i) == 2) {
+                i += 2;
+                continue;
+            }
+            if (t[i] != '[' || i + 1 >= t.size()) {
+                ++i;
+                continue;
+            }
+            const size_t first = i + 1;
+            const size_t close = find_char(t, ']', first + char_length(t, first));
+            if (close == std::string::npos) {
+                i = first + char_length(t, first);
+                continue;
+            }
+            tag(t.substr(first, close - first));
+            i = close + 1;
+        }
+    }
+
+    void tag(const std::string& tag_text) {
+        if (tag_text[0] == '~' || tag_text[0] == '=') return;
+        const std::string upper = to_upper_sjis(tag_text);
+        const size_t blank = find_char(upper, ' ');
+        if (blank == std::string::npos) return;
+        const std::string command = upper.substr(0, blank);
+        const std::string argument = upper.substr(blank + 1);
+        if (command == "CV") voice(argument);
+        if (command == "SE") sound_effect(argument, "no sound is heard");
+        if (command == "BG") background(argument);
+        if (command == "FACE") face(argument);
+    }
+
+    void picture(const std::string& name, const char* effect) {
+        if (!name.empty() && !picture_exists(name))
+            warn("no picture " + name + " in " + kPictureFolders + ": " + effect);
+    }
+
+    // A layer line of a definition: its picture, named with the definition. Background
+    // lines lose the gallery's mark as the names do (`marked`); sprite and face lines not.
+    void layer(const std::string& definition, const std::string& name, const char* what,
+               const char* effect, bool marked = false) {
+        if (!name.empty() &&
+            !(marked ? exists_either_way(name, picture_exists) : picture_exists(name)))
+            warn(definition + ": no " + what + " picture " + name + " in " + kPictureFolders +
+                 ": " + effect);
+    }
+
+    // The lines of a definition, with the gallery mark either way; false when there is none.
+    static bool definition(const StringList& rules, const std::string& name, int32_t lines,
+                           std::vector<std::string>& out) {
+        return exists_either_way(
+            name, [&](const std::string& n) { return find_rule_definition(rules, n, lines, out); });
+    }
+
+    void background(const std::string& name) {
+        if (name.empty()) return;
+        if (name[0] == 'S' && (name.size() == 4 || name.size() == 5)) return;  // a colour
+        if (name[0] != '#') {
+            if (!exists_either_way(name, picture_exists))
+                warn("no picture " + name + " in " + kPictureFolders + ": no background is drawn");
+            return;
+        }
+        std::vector<std::string> lines;
+        if (!definition(rule_sets.background_rules, name, kBackgroundLines, lines)) {
+            warn("no background definition " + name + " in _bgset: the background stays as it was");
+            return;
+        }
+        for (size_t j = 0; j < lines.size(); ++j) {
+            if (j == 0)  // the base is its whole line
+                layer(name, lines[j], "base", "nothing is drawn under its parts", true);
+            else
+                layer(name, get_list_field(lines[j], 0), "part", "that part is not drawn", true);
+        }
+    }
+
+    void sprite(const std::string& name) {
+        if (name.empty() || name == "-") return;  // no sprite, or the one shown stays
+        if (name[0] != '#') {
+            if (!exists_either_way(name, picture_exists))
+                warn("no picture " + name + " in " + kPictureFolders +
+                     ": no sprite is drawn in its place");
+            return;
+        }
+        std::vector<std::string> lines;
+        if (!definition(rule_sets.sprite_rules, name, kSpriteLayers, lines)) {
+            warn("no sprite definition " + name + " in _sprset: no sprite is drawn from it");
+            return;
+        }
+        for (size_t j = 0; j < lines.size(); ++j) {
+            const std::string picture = get_list_field(lines[j], 0);
+            if (j == 0 && picture.empty())
+                warn(name + ": its body line is empty: no sprite is drawn from it");
+            else if (j == 0)
+                layer(name, picture, "body", "no sprite is drawn from it");
+            else
+                layer(name, picture, "part", "that part is not drawn");
+        }
+    }
+
+    void face(const std::string& name_as_given) {
+        const std::string name = to_upper_sjis(name_as_given);
+        if (name.empty()) return;
+        if (name[0] != '#') {
+            if (!exists_either_way(name, picture_exists))
+                warn("no picture " + name + " in " + kPictureFolders + ": no face is drawn");
+            return;
+        }
+        std::vector<std::string> lines;
+        if (!definition(rule_sets.sprite_rules, name, kFaceLines, lines)) {
+            warn("no face definition " + name + " in _sprset: no face is drawn");
+            return;
+        }
+        for (size_t j = 0; j < lines.size(); ++j)
+            layer(name, get_list_field(lines[j], 0), j == 0 ? "base" : "part",
+                  j == 0 ? "the face is not drawn (its part is)" : "the face's part is not drawn");
+    }
+
+    void voice(const std::string& name) {
+        if (!name.empty() && !voice_exists(name))
+            warn("no voice " + name + " in voice/ or a patch folder: no voice is heard");
+    }
+
+    void sound_effect(const std::string& name, const char* effect) {
+        if (!name.empty() && !se_exists(name))
+            warn("no sound effect " + name + " in se/: " + effect);
+    }
+
+    void music(int32_t n) {
+        if (n <= 0) return;  // 0 stops the music, a negative number fades it out
+        const std::string number = std::to_string(n);
+        ArchiveEntry e;
+        if (archive_state.wady_music != 0) {
+            const std::string name = numbered("M%02d", n);
+            if (!find_archive_entry(archive_state.wady, name, e))
+                warn("MUSIC " + number + ": no music " + name + " (wady/" + number +
+                     ".wady): silence, the music before it stops");
+            return;
+        }
+        const std::string name = numbered("BGM%02d", n);
+        if (!find_archive_entry(archive_state.ogm, name, e))
+            warn("MUSIC " + number + ": no music " + name + " (music/" + number +
+                 ".ogg): silence, the music before it stops");
+    }
+
+    void movie(std::string name) {
+        if (!name.empty() && name[0] == '#') name.erase(0, 1);
+        ArchiveEntry e;
+        if (name.empty() || (!leaves_its_folder(name) &&
+                             find_archive_entry(archive_state.movie, media_name(name), e)))
+            return;
+        warn("no movie " + name +
+             " in movies/: no movie plays (the voice and sound effect stop) and the script "
+             "goes on at its next line");
+    }
+
+    void jump(const std::string& target, const char* command) {
+        const size_t colon = find_char(target, ':');
+        const std::string script = target.substr(0, colon);
+        const std::string label = colon == std::string::npos ? "" : target.substr(colon + 1);
+        const std::optional<StringList>& labels = labels_of(script);
+        const std::string head = std::string(command) + " " + target + ": ";
+        if (!labels) {
+            warn(head + "no script " + (script.empty() ? "(the target names none)" : script) +
+                 " in scripts/ or a patch folder: nothing happens, the script goes on at its "
+                 "next line");
+        } else if (!label.empty() && labels->index_of(label) < 0) {
+            warn(head + "script " + script + " has no label " + label + ": " + script +
+                 " runs from its first line");
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<std::string> check_script_names(std::string_view game_folder, bool from_sources) {
+    const std::string previous = current_folder();
+    if (!set_current_folder(game_folder)) return {};
+    // The engine's own tables are borrowed and given back as they were.
+    const ArchiveState archives = archive_state;
+    const RuleSets rules = rule_sets;
+    std::vector<std::string> out;
+    if (open_archives() == 0) {
+        rule_sets.sprite_rules.clear();
+        rule_sets.background_rules.clear();
+        auto slot = std::make_unique<ScriptSlot>();
+        for (int which = 0; which < 2; ++which) {
+            ArchiveEntry entry;
+            if (load_script(which == 0 ? "_SPRSET" : "_BGSET", *slot, entry))
+                expand_sprite_sets(slot->string_pool, which);
+        }
+        out = NameCheck(from_sources).run();
+    }
+    archive_state = archives;
+    rule_sets = rules;
+    set_current_folder(previous);
+    return out;
+}
+
+}  // namespace vesk

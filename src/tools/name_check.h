@@ -1,0 +1,22 @@
+// Names the scripts give and the game lacks: each literal name a command (or a text's
+// voice, sound, background or face tag) hands to a lookup - a picture, a sprite or
+// background definition, a voice, a sound effect, a music number, a movie, a script, a
+// label - is looked for in a built game folder where the engine looks for it, with the
+// engine's own archive lookups and comparisons. Tool infrastructure behind vesk-mkgame's
+// warnings; the game itself never calls it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesk {
+
+// One UTF-8 line per missing name, "FILE:LINE: what is missing: what the player meets",
+// FILE being NAME.S for a script of the script archive when `from_sources` (NAME.CMP
+// otherwise) and appendN/NAME.CMP for one of a patch archive. Names a script builds at run
+// time, or that a setting decides (a trailing '_' that the gallery mark may drop), are left
+// alone. Empty when the folder holds no game the engine could start.
+std::vector<std::string> check_script_names(std::string_view game_folder, bool from_sources);
+
+}  // namespace vesk
