@@ -28,10 +28,11 @@ test-sanitize: deps
 
 # The tests that start threads (glyph-atlas workers and cache writer, font set-up, the reset
 # and the exit, the tools' packing workers, the game maker, the sound mixer and its audio
-# device) built with the thread sanitizer, in their own folder: a ctest regex over their
-# suites and the test programs that hold them.
+# device, the tools stopped by a signal while their threads run) built with the thread
+# sanitizer, in their own folder: a ctest regex over their suites and the test programs that
+# hold them.
 TSAN_BUILD ?= build-tsan
-TSAN_TESTS = ^(GlyphAtlas|AtlasFixture|FontSetup|Workers|TaskGroup|EngineState|StartUp|MakeGame|SoundMixerTest|SoundChannelTest)\.
+TSAN_TESTS = ^(GlyphAtlas|AtlasFixture|FontSetup|Workers|TaskGroup|EngineState|StartUp|MakeGame|SoundMixerTest|SoundChannelTest|StoppedTools)\.
 TSAN_PROGRAMS = vesk test_platform test_scene test_shell test_tools
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DVESK_TSAN=ON $(CMAKE_FLAGS)

@@ -1,10 +1,13 @@
 #include "test_support.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -30,8 +33,11 @@ int start_headless_kit(int width, int height) {
     return dxlib_init();
 }
 
-TempDir::TempDir(bool enter) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vesk-test-XXXXXX").string();
+TempDir::TempDir(bool enter, const std::string& parent) {
+    if (!parent.empty()) std::filesystem::create_directories(parent);
+    const std::filesystem::path in =
+        parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent);
+    std::string tmpl = (in / "vesk-test-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
     if (enter) {
@@ -170,6 +176,72 @@ int run_tool(const std::string& tool, const std::string& arguments) {
     const std::string command = "'" + std::string(VESK_BINARY_DIR) + "/" + tool + "' " + arguments;
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int start_tool(const std::string& tool, const std::vector<std::string>& arguments,
+               const ToolStart& how) {
+    // Everything the child needs is made before the fork: after it, only calls a signal
+    // handler could make.
+    const std::string path = std::string(VESK_BINARY_DIR) + "/" + tool;
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(how.env.begin(), how.env.end(),
+                         [&](const std::string& set) { return set.rfind(name, 0) == 0; }))
+            env.push_back(entry);
+    }
+    env.insert(env.end(), how.env.begin(), how.env.end());
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const int out = ::open(how.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) throw std::runtime_error("cannot open " + how.output);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        if (!how.folder.empty() && ::chdir(how.folder.c_str()) != 0) ::_exit(127);
+        for (int s : {SIGXFSZ, SIGTERM, SIGINT, SIGHUP})
+            ::signal(s, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (how.file_size_limit != 0) {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = how.file_size_limit;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ::execve(path.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out);
+    if (pid < 0) throw std::runtime_error("cannot start " + tool);
+    return pid;
+}
+
+int wait_for_tool(int pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+bool wait_while_running(int pid, const std::function<bool()>& ready) {
+    for (int i = 0; i < 60000; ++i) {
+        if (ready()) return true;
+        siginfo_t ended{};  // left to wait_for_tool to reap
+        if (::waitid(P_PID, pid, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0)
+            return false;
+        ::usleep(1000);
+    }
+    return false;
 }
 
 }  // namespace vesk::test

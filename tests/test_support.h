@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,11 @@ void end_kit();
 int start_headless_kit(int width = 640, int height = 480);
 
 // A fresh folder removed with its contents when the object goes. `enter` makes it the
-// current folder for the object's life.
+// current folder for the object's life. It is made in `parent` when given (made when
+// missing), else in the system's temporary folder.
 class TempDir {
   public:
-    explicit TempDir(bool enter = false);
+    explicit TempDir(bool enter = false, const std::string& parent = "");
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -85,5 +87,24 @@ std::string source_dir();  // the repository root
 // Runs one of the project's programs from the build folder with `arguments` (shell words,
 // quoted by the caller); its exit status, -1 when it did not exit normally.
 int run_tool(const std::string& tool, const std::string& arguments);
+
+// How start_tool starts a program: `env` entries (NAME=VALUE) added to the test's
+// environment, in `folder` (the test's current folder when empty), its output and error
+// streams into `output`, and with a `file_size_limit` (bytes, 0 for none) as `ulimit -f`
+// sets one. It meets SIGXFSZ, SIGTERM, SIGINT and SIGHUP as a program started from a
+// terminal does.
+struct ToolStart {
+    std::vector<std::string> env;
+    std::string folder;
+    std::string output = "/dev/null";
+    uint64_t file_size_limit = 0;
+};
+// Starts one of the project's programs from the build folder beside the test: its process id.
+int start_tool(const std::string& tool, const std::vector<std::string>& arguments,
+               const ToolStart& how = {});
+// Waits for it to end: the status as waitpid gives it.
+int wait_for_tool(int pid);
+// Polls until `ready` holds (true) or the program ends or 60 s pass (false).
+bool wait_while_running(int pid, const std::function<bool()>& ready);
 
 }  // namespace vesk::test

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "shell/startup.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -13,6 +14,7 @@ extern "C" const char* __lsan_default_suppressions() {
 #endif
 
 int main(int argc, char** argv) {
+    vesk::ignore_file_size_signal();
     std::string command_line;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) command_line += ' ';

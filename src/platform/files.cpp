@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "platform/encoding.h"
 #include "platform/errors.h"
+#include "platform/signals.h"
 #include "platform/sjis.h"
 
 namespace vesk {
@@ -129,6 +131,36 @@ int make_temporary(const std::string& os, std::string& tmp) {
         return -1;
     }
     return fd;
+}
+
+// make_temporary, locked while it lives: another program's clean-up of interrupted writes
+// passes a locked one by. It is noted for the tools' clean-up on a stop signal (`noted`).
+// -1 with the reason noted.
+int make_write_temporary(const std::string& os, std::string& tmp, int& noted) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const MakingTemporary making;
+        const int fd = make_temporary(os, tmp);
+        if (fd < 0) return -1;
+        // A clean-up that locked it first removes it (or already has): make another. A file
+        // system without locks leaves it unlocked, and the clean-up then leaves it alone.
+        struct stat st;
+        const bool lost = (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
+                          (::fstat(fd, &st) == 0 && st.st_nlink == 0);
+        if (lost) {
+            ::close(fd);
+            continue;
+        }
+        noted = note_live_temporary(tmp.c_str());
+        return fd;
+    }
+    note_failure(EEXIST);
+    return -1;
+}
+
+void remove_write_temporary(const std::string& tmp, int& noted) {
+    ::unlink(tmp.c_str());
+    forget_live_temporary(noted);
+    noted = -1;
 }
 
 bool os_exists(const std::string& p) {
@@ -366,8 +398,10 @@ AtomicFile::~AtomicFile() {
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
     : file_(std::move(other.file_)),
       temp_(std::move(other.temp_)),
-      target_(std::move(other.target_)) {
+      target_(std::move(other.target_)),
+      noted_(other.noted_) {
     other.temp_.clear();
+    other.noted_ = -1;
 }
 
 AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
@@ -376,7 +410,9 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
         file_ = std::move(other.file_);
         temp_ = std::move(other.temp_);
         target_ = std::move(other.target_);
+        noted_ = other.noted_;
         other.temp_.clear();
+        other.noted_ = -1;
     }
     return *this;
 }
@@ -396,7 +432,7 @@ AtomicFile AtomicFile::create(std::string_view path) {
     }
     // The same temporary name as write_os_file_atomic, so start-up clears an interrupted one.
     std::string tmp;
-    const int fd = make_temporary(os, tmp);
+    const int fd = make_write_temporary(os, tmp, a.noted_);
     if (fd < 0) return a;
     a.file_.fd_ = fd;
     a.temp_ = std::move(tmp);
@@ -412,14 +448,18 @@ bool AtomicFile::commit() {
     if (!in_place && ::fsync(fd) != 0) why = errno;
     if (::close(fd) != 0 && why == 0) why = errno;
     if (why == 0 && !in_place && ::rename(temp_.c_str(), target_.c_str()) != 0) why = errno;
-    if (why == 0) temp_.clear();
+    if (why == 0) {
+        temp_.clear();
+        forget_live_temporary(noted_);
+        noted_ = -1;
+    }
     discard();
     return why == 0 || note_failure(why);
 }
 
 void AtomicFile::discard() {
     file_.close();
-    if (!temp_.empty()) ::unlink(temp_.c_str());
+    if (!temp_.empty()) remove_write_temporary(temp_, noted_);
     temp_.clear();
 }
 
@@ -481,7 +521,8 @@ bool write_os_file_atomic(const std::string& os, std::span<const std::span<const
     if (os.empty()) return note_failure(ENOENT);
     const bool in_place = written_in_place(os);
     std::string tmp;
-    const int fd = in_place ? open_in_place(os) : make_temporary(os, tmp);
+    int noted = -1;
+    const int fd = in_place ? open_in_place(os) : make_write_temporary(os, tmp, noted);
     if (fd < 0) return false;
     int why = 0;  // the first step's failure
     for (const std::span<const uint8_t>& piece : pieces) {
@@ -504,7 +545,8 @@ bool write_os_file_atomic(const std::string& os, std::span<const std::span<const
     if (::close(fd) != 0 && why == 0) why = errno;
     if (why == 0 && cancel.load()) why = ECANCELED;
     if (why == 0 && !in_place && ::rename(tmp.c_str(), os.c_str()) != 0) why = errno;
-    if (why != 0 && !in_place) ::unlink(tmp.c_str());
+    if (why != 0 && !in_place) remove_write_temporary(tmp, noted);
+    forget_live_temporary(noted);
     return why == 0 || note_failure(why);
 }
 
@@ -529,13 +571,18 @@ void remove_os_write_temporaries(const std::string& os_folder,
                          }) ||
             !is_target(name.substr(0, at)))
             continue;
-        const std::string path = os_folder + "/" + std::string(name);
-        struct stat st;
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) doomed.push_back(path);
+        doomed.push_back(os_folder + "/" + std::string(name));
     }
     ::closedir(d);
-    for (const std::string& path : doomed)
-        ::unlink(path.c_str());
+    for (const std::string& path : doomed) {
+        // A write under way holds its temporary locked: only what nobody holds goes.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
 }
 
 void remove_write_temporaries(std::string_view folder,

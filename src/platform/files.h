@@ -105,6 +105,7 @@ class AtomicFile {
     File file_;
     std::string temp_;  // operating-system paths
     std::string target_;
+    int noted_ = -1;  // the temporary's place in the stop signals' clean-up
 };
 
 bool file_exists(std::string_view path);
@@ -130,7 +131,8 @@ bool write_os_file_atomic(const std::string& os_path,
                           const std::atomic<bool>& cancel);
 // Removes what atomic writes cut short left in `folder`: regular files named
 // TARGET.tmp-XXXXXX (six letters or digits) whose TARGET `is_target` accepts. The targets
-// themselves are whole, so nothing of worth goes.
+// themselves are whole, so nothing of worth goes. A write under way, in this program or
+// another, holds its temporary locked, and a locked one stays.
 void remove_write_temporaries(std::string_view folder,
                               const std::function<bool(std::string_view target)>& is_target);
 // The same in a folder given as an operating-system path; TARGET is then UTF-8.

@@ -465,7 +465,8 @@ void limit_frame_rate() {
 
 // Closing the terminal that started the game sends a hang-up: it ends the game as a close
 // request does, through the normal exit, so the system save is written and the temporary
-// folder removed. A game started with the hang-up ignored (nohup) keeps it ignored.
+// folder removed. A game started with the hang-up ignored (nohup) keeps it ignored, and a
+// tool that handles it (vesk-replay) keeps its own handler.
 volatile std::sig_atomic_t hangup_seen = 0;
 
 void note_hangup(int) {
@@ -474,9 +475,7 @@ void note_hangup(int) {
 
 void catch_hangup() {
     struct sigaction now {};
-    if (sigaction(SIGHUP, nullptr, &now) != 0 || now.sa_handler == SIG_IGN ||
-        now.sa_handler == note_hangup)
-        return;
+    if (sigaction(SIGHUP, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return;
     struct sigaction on_hangup {};
     on_hangup.sa_handler = note_hangup;
     sigemptyset(&on_hangup.sa_mask);

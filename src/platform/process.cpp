@@ -1,17 +1,21 @@
 #include "platform/process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "platform/sjis.h"
 
 namespace vesk {
@@ -38,6 +42,55 @@ std::string user_config_folder() {
 
 void remove_temp_at_exit() {
     remove_temp_folder();
+}
+
+// The private folders are vesk-XXXXXX, as mkdtemp names them, and hold this file locked while
+// their program runs: a folder without it is not one of ours.
+constexpr std::string_view kTempFolderPrefix = "vesk-";
+constexpr size_t kTempFolderRandom = 6;
+constexpr const char* kTempFolderLock = "/owner.lock";
+
+bool is_temp_folder_name(std::string_view name) {
+    return name.size() == kTempFolderPrefix.size() + kTempFolderRandom &&
+           name.substr(0, kTempFolderPrefix.size()) == kTempFolderPrefix &&
+           std::all_of(name.begin() + kTempFolderPrefix.size(), name.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+           });
+}
+
+// Makes a locked private folder in `base`; the system's reason in `why` when it cannot.
+bool make_locked_folder(const std::string& base, int& why) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string folder = base + "/vesk-XXXXXX";
+        // The clean-up on a stop signal must know the folder as soon as it is there.
+        const MakingTemporary making;
+        if (::mkdtemp(folder.data()) == nullptr) {
+            why = errno;
+            return false;
+        }
+        ::chmod(folder.c_str(), 0700);
+        const std::string lock = folder + kTempFolderLock;
+        const int fd =
+            ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            why = errno;
+            ::rmdir(folder.c_str());
+            return false;
+        }
+        // Another program's clean-up that locked it first removes the folder: make another.
+        struct stat st;
+        if ((::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
+            (::fstat(fd, &st) == 0 && st.st_nlink == 0)) {
+            ::close(fd);
+            continue;
+        }
+        note_temp_folder(folder.c_str());
+        process_state.temp_os_path = folder;
+        process_state.temp_lock_fd = fd;
+        return true;
+    }
+    why = EEXIST;
+    return false;
 }
 
 }  // namespace
@@ -74,13 +127,25 @@ void release_single_instance() {
 
 std::string make_temp_folder() {
     if (process_state.temp_os_path.empty()) {
-        std::string base = env("TMPDIR");
-        // The folder is handed to the engine as Shift-JIS text, so it must be spellable.
-        if (base.empty() || from_os_path(base).empty()) base = "/tmp";
-        std::string pattern = base + "/vesk-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) return {};
-        ::chmod(pattern.c_str(), 0700);
-        process_state.temp_os_path = pattern;
+        std::string failure;
+        const auto tried = [&failure](const std::string& where, const std::string& why) {
+            failure += (failure.empty() ? "" : "; ") + where + ": " + why;
+        };
+        int why = 0;
+        bool made = false;
+        const std::string tmpdir = env("TMPDIR");
+        if (!tmpdir.empty()) {
+            if (tmpdir.front() != '/')  // it would move with the current folder
+                tried("TMPDIR " + tmpdir, "not an absolute path");
+            else if (from_os_path(tmpdir).empty())  // the engine names its files in Shift-JIS
+                tried("TMPDIR " + tmpdir, "not a name the game's text can hold");
+            else if (!(made = make_locked_folder(tmpdir, why)))
+                tried("TMPDIR " + tmpdir, std::system_category().message(why));
+        }
+        if (!made && tmpdir != "/tmp" && !(made = make_locked_folder("/tmp", why)))
+            tried("/tmp", std::system_category().message(why));
+        process_state.temp_folder_failure = made ? std::string() : failure;
+        if (!made) return {};
         static bool registered = false;
         if (!registered) registered = std::atexit(remove_temp_at_exit) == 0;
     }
@@ -91,7 +156,38 @@ void remove_temp_folder() {
     if (process_state.temp_os_path.empty()) return;
     std::error_code ec;
     std::filesystem::remove_all(process_state.temp_os_path, ec);
+    // Forgotten only now: a stop signal during the removal finishes it.
+    forget_temp_folder();
+    if (process_state.temp_lock_fd >= 0) ::close(process_state.temp_lock_fd);
+    process_state.temp_lock_fd = -1;
     process_state.temp_os_path.clear();
+}
+
+void remove_abandoned_temp_folders() {
+    const std::string& own = process_state.temp_os_path;
+    const size_t slash = own.rfind('/');
+    if (slash == std::string::npos) return;
+    const std::string base = slash == 0 ? std::string("/") : own.substr(0, slash);
+    DIR* d = ::opendir(base.c_str());
+    if (d == nullptr) return;
+    std::vector<std::string> found;
+    while (const dirent* e = ::readdir(d))
+        if (is_temp_folder_name(e->d_name)) found.push_back(own.substr(0, slash + 1) + e->d_name);
+    ::closedir(d);
+    for (const std::string& folder : found) {
+        struct stat st;
+        if (folder == own || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        const std::string lock = folder + kTempFolderLock;
+        const int fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        }
+        ::close(fd);
+    }
 }
 
 std::string executable_folder() {

@@ -157,6 +157,13 @@ int32_t start_up() {
 
     shell.temp_folder = normalize_folder_path(make_temp_folder());
     media_state.temp_folder = shell.temp_folder;
+    if (shell.temp_folder.empty())
+        print_diagnostic("vesk: cannot make a temporary folder (" +
+                         from_os_text_for_message(process_state.temp_folder_failure) +
+                         "): Ogg music and the voices of patch archives stay silent, and movies "
+                         "are skipped");
+    else
+        remove_abandoned_temp_folders();
     shell.exe_folder = executable_folder();
     shell.exe_file_name = executable_file_name();
 

@@ -463,12 +463,25 @@ struct Builder {
         }
     }
 
+    // The temporaries a killed build left beside the files a build writes. Those of a
+    // build still running are locked, and stay.
+    void remove_killed_builds_temporaries() {
+        const auto ending = [](std::string_view ext) {
+            return [ext](std::string_view target) { return ends_with_ignore_case(target, ext); };
+        };
+        remove_write_temporaries(out, ending(".vsk"));
+        remove_write_temporaries(path_in_folder(out, "vk_cv"), ending(".ogg"));
+        remove_write_temporaries(path_in_folder(out, "vk_se"), ending(".ogg"));
+        remove_write_temporaries(folder("scripts"), ending(".cmp"));
+    }
+
     // False when nothing could be built at all.
     bool run() {
         if (!make_folder(out)) {
             fail(out, "cannot create the game folder: " + last_file_error());
             return false;
         }
+        remove_killed_builds_temporaries();
         // Configuration record.
         const std::string config_path = path_in_folder(src, "config.txt");
         if (file_exists(config_path)) {

@@ -343,5 +343,25 @@ TEST(Files, TemporariesOfCutShortWritesAreRemoved) {
     EXPECT_TRUE(fs::is_symlink(dir.file("a.sav.tmp-Link00")));
 }
 
+// A write under way, of this program or another, holds its temporary: the clean-up passes it
+// by, and the write still lands whole.
+TEST(Files, TemporariesOfWritesUnderWayStay) {
+    test::TempDir dir(true);
+    AtomicFile live = AtomicFile::create("a.sav");
+    ASSERT_TRUE(live.is_open());
+    live.file().write_all("new", 3);
+    dir.write("a.sav.tmp-Ab12Cz", std::string("half"));  // left by a write that was killed
+    remove_write_temporaries(dir.path(), [](std::string_view target) { return target == "a.sav"; });
+    std::vector<std::string> temporaries;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        temporaries.push_back(e.path().filename().string());
+    ASSERT_EQ(temporaries.size(), 1u);
+    EXPECT_EQ(temporaries[0].rfind("a.sav.tmp-", 0), 0u) << temporaries[0];
+    EXPECT_TRUE(live.commit());
+    std::string written;
+    EXPECT_TRUE(read_whole_file("a.sav", written));
+    EXPECT_EQ(written, "new");
+}
+
 }  // namespace
 }  // namespace vesk

@@ -360,7 +360,8 @@ TEST_F(StartUp, MediaThatCannotBeCopiedOutStaySilentAndThePlayGoesOn) {
         EXPECT_EQ(sound_channels.voice, -1);
         EXPECT_EQ(renderer.movie_graph, -1);
         EXPECT_EQ(transitions.effect_running, 0);
-        EXPECT_EQ(list_folder(shell.temp_folder), std::vector<std::string>{});  // no cut copy
+        // The folder's own lock, and no cut copy.
+        EXPECT_EQ(list_folder(shell.temp_folder), std::vector<std::string>{"owner.lock"});
         EXPECT_EQ(said.find("vesk: cannot write "), 0u) << said;
         EXPECT_NE(said.find(c.copy), std::string::npos) << said;
         EXPECT_EQ(said.find("vesk:", 1), std::string::npos) << said;
