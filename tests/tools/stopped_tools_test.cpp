@@ -26,11 +26,14 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-// Every entry under `folder`, by its path inside it.
+// Every entry under `folder`, by its path inside it. The walk may meet a program still writing
+// there: an entry renamed or removed under it is passed over, never an error.
 std::vector<std::string> entries(const std::string& folder) {
     std::vector<std::string> found;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        found.push_back(fs::relative(e.path(), folder).string());
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error))
+        found.push_back(it->path().lexically_relative(folder).string());
     std::sort(found.begin(), found.end());
     return found;
 }
