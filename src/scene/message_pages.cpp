@@ -157,16 +157,13 @@ void render_backlog_page(int32_t colour, const StringList& lines_in) {
                 place_message_char(code, text, at);
                 continue;
             }
-            at += 1;
-            if (text[at - 1] != '[' || at >= text.size()) continue;
-            const size_t close = find_char(text, ']', at + char_length(text, at));
-            if (close == std::string::npos) {
-                at += char_length(text, at);
+            if (text[at] != '[') {
+                at += 1;
                 continue;
             }
-            const std::string_view tag = std::string_view(text).substr(at, close - at);
-            at = close + 1;
-            if (run_text_tag(tag)) break;
+            const TextTag tag = text_tag_at(text, at);
+            at = tag.end;
+            if (!tag.body.empty() && run_text_tag(tag.body)) break;
         }
         m.text_column = indent ? 2 : 0;
         m.text_line += 1;

@@ -38,6 +38,14 @@ constexpr uint16_t kLineStartForbidden[] = {
 };
 constexpr uint16_t kOpeningBrackets[] = {0x8175, 0x8177, 0x8169, 0x8179};
 
+// Each player name's placeholders, in the order they are replaced: full-width, then "$n".
+constexpr std::string_view kNamePlaceholders[4][2] = {
+    {"\x81\x90\x82\x4F", "$0"},
+    {"\x81\x90\x82\x50", "$1"},
+    {"\x81\x90\x82\x51", "$2"},
+    {"\x81\x90\x82\x52", "$3"},
+};
+
 int32_t slot(ConfigSlot n) {
     return config.config_slots[n];
 }
@@ -144,19 +152,11 @@ bool take_single_byte(std::string_view text) {
     const size_t at = static_cast<size_t>(m.text_position) - 1;
     m.text_position += 1;
     if (text[at] == '[') {
-        // A tag holds at least one character, so the search starts after the first.
-        const size_t first = at + 1;
-        const size_t close = first < length ? find_char(text, ']', first + char_length(text, first))
-                                            : std::string_view::npos;
-        if (close == std::string_view::npos) {
-            // The character after the '[' goes with it.
-            if (first < length) m.text_position += static_cast<int32_t>(char_length(text, first));
-        } else {
-            m.text_position = static_cast<int32_t>(close) + 2;
-            if (run_text_tag(text.substr(first, close - first))) {
-                if (static_cast<size_t>(m.text_position) > length) m.output_state = OUTPUT_IDLE;
-                return true;
-            }
+        const TextTag tag = text_tag_at(text, at);
+        m.text_position = static_cast<int32_t>(tag.end) + 1;
+        if (!tag.body.empty() && run_text_tag(tag.body)) {
+            if (static_cast<size_t>(m.text_position) > length) m.output_state = OUTPUT_IDLE;
+            return true;
         }
     }
     if (static_cast<size_t>(m.text_position) > length) m.output_state = OUTPUT_IDLE;
@@ -389,14 +389,10 @@ bool run_text_tag(std::string_view tag) {
 }
 
 std::string expand_name_placeholders(std::string_view text) {
-    static constexpr const char* kFullWidth[4] = {"\x81\x90\x82\x4F", "\x81\x90\x82\x50",
-                                                  "\x81\x90\x82\x51", "\x81\x90\x82\x52"};
-    static constexpr const char* kHalfWidth[4] = {"$0", "$1", "$2", "$3"};
     std::string out(text);
     for (int i = 0; i < 4; ++i) {
         const std::string& name = config.config_slots.text[SLOT_CHARACTER_NAME + i];
-        for (const char* placeholder : {kFullWidth[i], kHalfWidth[i]}) {
-            const std::string_view p(placeholder);
+        for (const std::string_view p : kNamePlaceholders[i]) {
             // The search goes on after the inserted name, so that a name holding its own
             // placeholder cannot repeat forever.
             size_t at = 0;
@@ -411,6 +407,22 @@ std::string expand_name_placeholders(std::string_view text) {
         }
     }
     return out;
+}
+
+size_t name_placeholder_length(std::string_view text, size_t at) {
+    for (const auto& forms : kNamePlaceholders)
+        for (const std::string_view p : forms)
+            if (text.compare(at, p.size(), p) == 0) return p.size();
+    return 0;
+}
+
+TextTag text_tag_at(std::string_view text, size_t open) {
+    const size_t first = open + 1;
+    if (first >= text.size()) return TextTag{{}, first};
+    const size_t after_first = first + char_length(text, first);
+    const size_t close = find_char(text, ']', after_first);
+    if (close == std::string_view::npos) return TextTag{{}, after_first};
+    return TextTag{text.substr(first, close - first), close + 1};
 }
 
 void set_speaker_name(std::string_view name_in, int32_t colour) {

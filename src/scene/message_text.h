@@ -82,6 +82,19 @@ bool run_text_tag(std::string_view tag);
 bool is_line_start_forbidden(int32_t code);
 // Replaces the player-name placeholders ($0-$3, full-width too) by the current names.
 std::string expand_name_placeholders(std::string_view text);
+// The bytes of the name placeholder that begins at `at` (a character's first byte) in a
+// source text: 2 for "$0"-"$3", 4 for the full-width form, 0 for none.
+size_t name_placeholder_length(std::string_view text, size_t at);
+
+// A tag as typing finds it, from the '[' at `open` (a character's first byte). Its first
+// character always belongs to it, so the ']' that closes it is the first one that begins a
+// character after that one.
+struct TextTag {
+    std::string_view body;  // between the brackets; empty when no ']' closes the tag
+    size_t end = 0;         // the byte after the ']', or else after the '[' and the
+                            // character it takes along, which is not drawn
+};
+TextTag text_tag_at(std::string_view text, size_t open);
 // Shows the name in the name plate in the colour; "" hides the plate.
 void set_speaker_name(std::string_view name, int32_t colour);
 // Ruby over the characters that follow, small glyphs above the current column.

@@ -11,6 +11,7 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
+#include "scene/message_text.h"
 #include "scene/rule_sets.h"
 #include "script/fields.h"
 #include "script/records.h"
@@ -311,26 +312,16 @@ class NameCheck {
     // The voice, sound, background and face tags of a message text, as typing runs them.
     void check_tags(const std::string& t) {
         // A name placeholder puts a player's name into the text: its tags are made in play.
-        for (std::string_view p : {"$0", "$1", "$2", "$3", "\x81\x90\x82\x4f", "\x81\x90\x82\x50",
-                                   "\x81\x90\x82\x51", "\x81\x90\x82\x52"})
-            if (find_text(t, p) != std::string_view::npos) return;
+        for (size_t i = 0; i < t.size(); i += char_length(t, i))
+            if (name_placeholder_length(t, i) != 0) return;
         for (size_t i = 0; i < t.size();) {
-            if (char_length(t, i) == 2) {
-                i += 2;
+            if (t[i] != '[') {
+                i += char_length(t, i);
                 continue;
             }
-            if (t[i] != '[' || i + 1 >= t.size()) {
-                ++i;
-                continue;
-            }
-            const size_t first = i + 1;
-            const size_t close = find_char(t, ']', first + char_length(t, first));
-            if (close == std::string::npos) {
-                i = first + char_length(t, first);
-                continue;
-            }
-            tag(t.substr(first, close - first));
-            i = close + 1;
+            const TextTag found = text_tag_at(t, i);
+            if (!found.body.empty()) tag(std::string(found.body));
+            i = found.end;
         }
     }
 

@@ -59,21 +59,11 @@ int16_t i16_at(std::span<const uint8_t> b, size_t at) {
     return at + 2 <= b.size() ? static_cast<int16_t>(b[at] | b[at + 1] << 8) : 0;
 }
 
-// The bytes of a name placeholder ("$0"-"$3", or the full-width form) at `i`; 0 for none.
-size_t placeholder_length(std::string_view t, size_t i) {
-    const auto at = [&](size_t k) { return static_cast<unsigned char>(t[i + k]); };
-    if (i + 2 <= t.size() && at(0) == '$' && at(1) >= '0' && at(1) <= '3') return 2;
-    if (i + 4 <= t.size() && at(0) == 0x81 && at(1) == 0x90 && at(2) == 0x82 && at(3) >= 0x4F &&
-        at(3) <= 0x52)
-        return 4;
-    return 0;
-}
-
 // Whether only placeholders follow `from`: the names may be empty, leaving a character the
 // last of its text.
 bool only_placeholders_from(std::string_view t, size_t from) {
     for (size_t i = from; i < t.size();) {
-        const size_t n = placeholder_length(t, i);
+        const size_t n = name_placeholder_length(t, i);
         if (n == 0) return false;
         i += n;
     }
@@ -104,7 +94,7 @@ void type_text(std::string_view t, int32_t line, int32_t chars, PageState& page)
     const int64_t width = 2 * int64_t{chars};
     bool ends_row = false;
     for (size_t i = 0; i < t.size();) {
-        if (const size_t n = placeholder_length(t, i)) {
+        if (const size_t n = name_placeholder_length(t, i)) {
             // Whether a name ends the row depends on the name: count that it does not.
             ends_row = false;
             i += n;
@@ -123,15 +113,7 @@ void type_text(std::string_view t, int32_t line, int32_t chars, PageState& page)
             continue;
         }
         ends_row = false;
-        if (b != '[') {
-            ++i;
-            continue;
-        }
-        // A tag runs to its "]"; without one the byte after the "[" goes with it.
-        size_t j = i + 2;
-        while (j < t.size() && t[j] != ']')
-            j += is_lead_byte(static_cast<unsigned char>(t[j])) ? 2 : 1;
-        i = j < t.size() ? j + 1 : i + 2;
+        i = b == '[' ? text_tag_at(t, i).end : i + 1;
     }
     if (ends_row) page.column = 0;
 }

@@ -368,6 +368,14 @@ TEST_F(BuildTest, PagesLongerThanTheirWindowAreWarnings) {
         {"the ways to a label bring two layouts",
          lines({{"@TW_MODE 1", "@IF V1=1 @GO L", "@TW_MODE 0", ":L"}, times(4, t), {""}}),
          {}},
+        // The search for a tag's ']' begins after its first character, whole: the characters
+        // inside these tags are not drawn.
+        {"the trail byte 0x5D of a tag's first character closes nothing",
+         {t, t, "[" + sjis("ゾ") + w28 + "]" + t, ""},
+         {}},
+        {"the trail byte 0x9F of a tag's first character takes no ']' along",
+         {t, t, "[" + sjis("ぁ") + "]" + w28, ""},
+         {}},
         {"texts ending with a tag or a single byte stay on the line",
          {t + "[w 10]", t + " ", t, t, ""},
          {}},

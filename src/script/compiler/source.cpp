@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "scene/message_text.h"
 #include "script/compiler/commands.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/operands.h"
@@ -163,19 +164,16 @@ void warn_of_half_width(std::string_view text) {
         const auto c = static_cast<unsigned char>(text[i]);
         size_t n = char_length(text, i);
         size_t drawn = 0;  // bytes that are no skipped text: a character, a name or a tag
-        if (n == 2 ||
-            (c == '$' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3')) {
+        if (n == 2) {
             drawn = 2;
+        } else if (const size_t name = name_placeholder_length(text, i)) {
+            drawn = name;
         } else if (c == '[') {
-            const size_t first = i + 1;
-            const size_t close = first < text.size()
-                                     ? find_char(text, ']', first + char_length(text, first))
-                                     : std::string_view::npos;
-            if (close != std::string_view::npos) {
-                drawn = close + 1 - i;
-            } else if (first < text.size()) {
-                n += char_length(text, first);
-            }
+            const TextTag tag = text_tag_at(text, i);
+            if (tag.body.empty())
+                n = tag.end - i;  // the '[' and the character it takes along
+            else
+                drawn = tag.end - i;
         }
         if (drawn > 0) {
             end_run(i);
