@@ -136,6 +136,8 @@ class NameCheck {
         return std::move(out_);
     }
 
+    ScriptSounds sounds;  // every sound name met
+
   private:
     bool from_sources_;
     std::vector<std::string> out_;
@@ -276,6 +278,7 @@ class NameCheck {
                 return;
             case OP_MULTI: {
                 const std::string name = text(in.u16());
+                note(sounds.voices, name);
                 if (!name.empty() && !voice_exists(name) && !se_exists(name))
                     warn("no voice or sound effect " + name +
                          " in voice/, se/ or a patch folder: no sound is heard");
@@ -432,12 +435,19 @@ class NameCheck {
                   j == 0 ? "the face is not drawn (its part is)" : "the face's part is not drawn");
     }
 
+    // Compiled names are upper-cased already; a hand-made script's may not be.
+    static void note(std::set<std::string>& names, const std::string& name) {
+        if (!name.empty()) names.insert(to_upper_sjis(name));
+    }
+
     void voice(const std::string& name) {
+        note(sounds.voices, name);
         if (!name.empty() && !voice_exists(name))
             warn("no voice " + name + " in voice/ or a patch folder: no voice is heard");
     }
 
     void sound_effect(const std::string& name, const char* effect) {
+        note(sounds.sound_effects, name);
         if (!name.empty() && !se_exists(name))
             warn("no sound effect " + name + " in se/: " + effect);
     }
@@ -489,7 +499,8 @@ class NameCheck {
 
 }  // namespace
 
-std::vector<std::string> check_script_names(std::string_view game_folder, bool from_sources) {
+std::vector<std::string> check_script_names(std::string_view game_folder, bool from_sources,
+                                            ScriptSounds* sounds) {
     const std::string previous = current_folder();
     if (!set_current_folder(game_folder)) return {};
     // The engine's own tables are borrowed and given back as they were.
@@ -505,7 +516,9 @@ std::vector<std::string> check_script_names(std::string_view game_folder, bool f
             if (load_script(which == 0 ? "_SPRSET" : "_BGSET", *slot, entry))
                 expand_sprite_sets(slot->string_pool, which);
         }
-        out = NameCheck(from_sources).run();
+        NameCheck check(from_sources);
+        out = check.run();
+        if (sounds != nullptr) *sounds = std::move(check.sounds);
     }
     archive_state = archives;
     rule_sets = rules;

@@ -964,14 +964,14 @@ TEST(MakeGame, NamesWhatAPatchFolderHoldsInVain) {
     for (const char* folder :
          {"append2", "append2/sub", "append2/sub/deeper", "se", "voice", "scripts"})
         ASSERT_TRUE(make_folder(src.file(folder)));
-    src.write("scripts/_DEF.S", std::string("; macros\r\n"));
-    src.write(
-        "scripts/_start.S",
-        std::string("@SE SE_Y\r\n@SELOOP LOOP_A,1\r\n@SELOOP 0,1\r\n@CV 2\r\nHello[se se_z].\r\n"));
+    src.write("scripts/_DEF.S", std::string("; macros\r\n#DING\t@SE SE_M\r\n"));
+    src.write("scripts/_start.S",
+              std::string("@SE SE_Y\r\n@SELOOP LOOP_A,1\r\n@SELOOP 0,1\r\n@CV 2\r\nHello[se "
+                          "se_z].\r\n#DING\r\n"));
     for (const char* file :
          {"se/SE_X.ogg", "se/V3.ogg", "voice/V3.ogg", "append2/SE_X.ogg", "append2/SE_Y.ogg",
-          "append2/SE_Z.ogg", "append2/LOOP_A.ogg", "append2/BGM01.ogg", "append2/1.ogg",
-          "append2/2.ogg", "append2/0.ogg", "append2/BGM1.ogg", "append2/V3.ogg"})
+          "append2/SE_Z.ogg", "append2/SE_M.ogg", "append2/LOOP_A.ogg", "append2/BGM01.ogg",
+          "append2/1.ogg", "append2/2.ogg", "append2/0.ogg", "append2/BGM1.ogg", "append2/V3.ogg"})
         src.write(file, test::tone_ogg(50));
     write_png(src.file("append2/sub/BG1.png"), picture_pixels(4, 4), 4, 4);
     src.write("append2/sub/deeper/NOTE.txt", std::string("notes\n"));
@@ -1012,6 +1012,7 @@ TEST(MakeGame, NamesWhatAPatchFolderHoldsInVain) {
              kTakes},
         {"SE_Y.ogg", ": played only as a voice: SE_Y is a sound effect"},
         {"SE_Z.ogg", ": played only as a voice: SE_Z is a sound effect"},
+        {"SE_M.ogg", ": played only as a voice: SE_M is a sound effect"},  // by a macro
         {"LOOP_A.ogg", ": played only as a voice: LOOP_A is a sound effect"},
         {"BGM01.ogg",
          std::string(": played only as a voice: BGM01 names music 1, and the engine plays music "
