@@ -15,8 +15,4 @@ namespace vesk {
 // is the configuration record built from the folder's config.txt.
 std::vector<std::string> check_game_source(std::string_view src, std::span<const uint8_t> record);
 
-// What a patch folder's files may be, for the warnings that name the others.
-inline constexpr const char* PATCH_FOLDER_TAKES =
-    "a patch folder takes compiled scripts (NAME.CMP), PNG pictures (.png) and Ogg voices (.ogg)";
-
 }  // namespace vesk

@@ -382,6 +382,11 @@ struct Builder {
         return n;
     }
 
+    // What a patch folder's files may be, for the warnings that name the others.
+    static constexpr const char* PATCH_FOLDER_TAKES =
+        "a patch folder takes compiled scripts (NAME.CMP), PNG pictures (.png) and Ogg voices "
+        "(.ogg)";
+
     // The Ogg files of the patch folders, as named in warnings, with their names.
     std::vector<std::pair<std::string, std::string>> patch_sounds = {};
 
