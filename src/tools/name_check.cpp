@@ -20,10 +20,49 @@ namespace vesk {
 
 namespace {
 
-// Lines of a definition each reader takes after its '#' line.
-constexpr int32_t kBackgroundLines = 10;  // the base picture and nine parts
-constexpr int32_t kSpriteLayers = 7;      // the body and six parts
-constexpr int32_t kFaceLines = 2;         // the base and one part
+// What a name of BG, SPR or FACE draws - a picture, or a '#' definition of its lines - and
+// what the player meets where a piece is missing.
+struct Drawing {
+    const char* what;         // the definition's kind
+    bool background;          // a definition of _bgset (else of _sprset)
+    int32_t lines;            // lines the reader takes after the '#' line
+    const char* drawn;        // a picture name the game lacks
+    const char* undefined;    // a definition the game lacks
+    const char* base;         // the first line's picture
+    const char* base_effect;  // that picture missing
+    const char* part_effect;  // another line's picture missing
+    bool empty_base_warned;   // an empty first line draws nothing
+};
+
+// A background's base is its whole first line; its pictures lose the gallery's mark as
+// names do.
+constexpr Drawing kBackground{.what = "background",
+                              .background = true,
+                              .lines = 10,  // the base and nine parts
+                              .drawn = "no background is drawn",
+                              .undefined = "the background stays as it was",
+                              .base = "base",
+                              .base_effect = "nothing is drawn under its parts",
+                              .part_effect = "that part is not drawn",
+                              .empty_base_warned = false};
+constexpr Drawing kSprite{.what = "sprite",
+                          .background = false,
+                          .lines = 7,  // the body and six parts
+                          .drawn = "no sprite is drawn in its place",
+                          .undefined = "no sprite is drawn from it",
+                          .base = "body",
+                          .base_effect = "no sprite is drawn from it",
+                          .part_effect = "that part is not drawn",
+                          .empty_base_warned = true};
+constexpr Drawing kFace{.what = "face",
+                        .background = false,
+                        .lines = 2,  // the base and one part
+                        .drawn = "no face is drawn",
+                        .undefined = "no face is drawn",
+                        .base = "base",
+                        .base_effect = "the face is not drawn (its part is)",
+                        .part_effect = "the face's part is not drawn",
+                        .empty_base_warned = false};
 
 // Scripts that start-up and the screens read as definition texts: never run as a story.
 constexpr std::string_view kDefinitionScripts[] = {
@@ -358,7 +397,7 @@ class NameCheck {
     // A layer line of a definition: its picture, named with the definition. Background
     // lines lose the gallery's mark as the names do (`marked`); sprite and face lines not.
     void layer(const std::string& definition, const std::string& name, const char* what,
-               const char* effect, bool marked = false) {
+               const char* effect, bool marked) {
         if (!name.empty() &&
             !(marked ? exists_either_way(name, picture_exists) : picture_exists(name)))
             warn(definition + ": no " + what + " picture " + name + " in " + kPictureFolders +
@@ -373,66 +412,40 @@ class NameCheck {
     }
 
     void background(const std::string& name) {
-        if (name.empty()) return;
-        if (name[0] == 'S' && (name.size() == 4 || name.size() == 5)) return;  // a colour
-        if (name[0] != '#') {
-            if (!exists_either_way(name, picture_exists))
-                warn("no picture " + name + " in " + kPictureFolders + ": no background is drawn");
-            return;
-        }
-        std::vector<std::string> lines;
-        if (!definition(rule_sets.background_rules, name, kBackgroundLines, lines)) {
-            warn("no background definition " + name + " in _bgset: the background stays as it was");
-            return;
-        }
-        for (size_t j = 0; j < lines.size(); ++j) {
-            if (j == 0)  // the base is its whole line
-                layer(name, lines[j], "base", "nothing is drawn under its parts", true);
-            else
-                layer(name, get_list_field(lines[j], 0), "part", "that part is not drawn", true);
-        }
+        if (!name.empty() && name[0] == 'S' && (name.size() == 4 || name.size() == 5))
+            return;  // a colour
+        drawing(name, kBackground);
     }
 
     void sprite(const std::string& name) {
-        if (name.empty() || name == "-") return;  // no sprite, or the one shown stays
-        if (name[0] != '#') {
-            if (!exists_either_way(name, picture_exists))
-                warn("no picture " + name + " in " + kPictureFolders +
-                     ": no sprite is drawn in its place");
-            return;
-        }
-        std::vector<std::string> lines;
-        if (!definition(rule_sets.sprite_rules, name, kSpriteLayers, lines)) {
-            warn("no sprite definition " + name + " in _sprset: no sprite is drawn from it");
-            return;
-        }
-        for (size_t j = 0; j < lines.size(); ++j) {
-            const std::string picture = get_list_field(lines[j], 0);
-            if (j == 0 && picture.empty())
-                warn(name + ": its body line is empty: no sprite is drawn from it");
-            else if (j == 0)
-                layer(name, picture, "body", "no sprite is drawn from it");
-            else
-                layer(name, picture, "part", "that part is not drawn");
-        }
+        if (name != "-") drawing(name, kSprite);  // "-": the sprite shown stays
     }
 
-    void face(const std::string& name_as_given) {
-        const std::string name = to_upper_sjis(name_as_given);
+    void face(const std::string& name) { drawing(to_upper_sjis(name), kFace); }
+
+    void drawing(const std::string& name, const Drawing& d) {
         if (name.empty()) return;
         if (name[0] != '#') {
             if (!exists_either_way(name, picture_exists))
-                warn("no picture " + name + " in " + kPictureFolders + ": no face is drawn");
+                warn("no picture " + name + " in " + kPictureFolders + ": " + d.drawn);
             return;
         }
         std::vector<std::string> lines;
-        if (!definition(rule_sets.sprite_rules, name, kFaceLines, lines)) {
-            warn("no face definition " + name + " in _sprset: no face is drawn");
+        if (!definition(d.background ? rule_sets.background_rules : rule_sets.sprite_rules, name,
+                        d.lines, lines)) {
+            warn(std::string("no ") + d.what + " definition " + name + " in " +
+                 (d.background ? "_bgset" : "_sprset") + ": " + d.undefined);
             return;
         }
-        for (size_t j = 0; j < lines.size(); ++j)
-            layer(name, get_list_field(lines[j], 0), j == 0 ? "base" : "part",
-                  j == 0 ? "the face is not drawn (its part is)" : "the face's part is not drawn");
+        for (size_t j = 0; j < lines.size(); ++j) {
+            const std::string picture =
+                j == 0 && d.background ? lines[j] : get_list_field(lines[j], 0);
+            if (j == 0 && picture.empty() && d.empty_base_warned)
+                warn(name + ": its " + d.base + " line is empty: " + d.undefined);
+            else
+                layer(name, picture, j == 0 ? d.base : "part",
+                      j == 0 ? d.base_effect : d.part_effect, d.background);
+        }
     }
 
     // Compiled names are upper-cased already; a hand-made script's may not be.

@@ -56,6 +56,12 @@ TEST(NameCheck, EachNameIsLookedForWhereTheEngineLooks) {
         {"@BG #SEA_BOAT", nullptr},
         {"@BG #SEA_SHIP",
          "no background definition #SEA_SHIP in _bgset: the background stays as it was"},
+        {"@BG #SEA_GONE",
+         "#SEA_GONE: no base picture BG_GONE in pictures/, jpeg/ or a patch folder: nothing is "
+         "drawn under its parts"},
+        {"@BG #SEA_WRECK",
+         "#SEA_WRECK: no part picture PT_WRECK in pictures/, jpeg/ or a patch folder: that part "
+         "is not drawn"},
         {"@BG BG_ROOM_", nullptr},
         {"@BG BG_ROON_",
          "no picture BG_ROON_ in pictures/, jpeg/ or a patch folder: no "
@@ -69,6 +75,7 @@ TEST(NameCheck, EachNameIsLookedForWhereTheEngineLooks) {
         {"@SPR #AK01B,0",
          "#AK01B: no part picture AK_FB in pictures/, jpeg/ or a patch folder: "
          "that part is not drawn"},
+        {"@SPR #AK_EMPTY,0", "#AK_EMPTY: its body line is empty: no sprite is drawn from it"},
         {"@SPR AK_B01,-,AK_B09,0",
          "no picture AK_B09 in pictures/, jpeg/ or a patch folder: no "
          "sprite is drawn in its place"},
@@ -81,6 +88,12 @@ TEST(NameCheck, EachNameIsLookedForWhereTheEngineLooks) {
          "no picture FACE_AK_X in pictures/, jpeg/ or a patch folder: no face is drawn"},
         {"@FACE #AK01A,0", nullptr},
         {"@FACE #AK09A,0", "no face definition #AK09A in _sprset: no face is drawn"},
+        {"@FACE #AK02A,0",
+         "#AK02A: no base picture AK_B02 in pictures/, jpeg/ or a patch folder: the face is not "
+         "drawn (its part is)"},
+        {"@FACE #AK01B,0",
+         "#AK01B: no part picture AK_FB in pictures/, jpeg/ or a patch folder: the face's part is "
+         "not drawn"},
         {"@FACE", nullptr},
         // The other pictures a command names.
         {"@OVR OVR_RAIN,1", nullptr},
@@ -168,6 +181,18 @@ TEST(NameCheck, EachNameIsLookedForWhereTheEngineLooks) {
     test::TempDir src;
     test::TempDir game;
     copy_demo_files(src);
+    // Definitions with a piece missing, beside the demo's.
+    for (const auto& [file, more] :
+         {std::pair{"scripts/_BGSET.S",
+                    "#SEA_GONE\r\nBG_GONE\r\nPT_BOAT,260,400\r\n"
+                    "#SEA_WRECK\r\nBG_SEA\r\nPT_WRECK,0,0\r\n"},
+          std::pair{"scripts/_SPRSET.S", "#AK_EMPTY\r\n,0,0\r\nAK_FA,120,110\r\n"}}) {
+        std::string text;
+        ASSERT_TRUE(read_whole_file(src.file(file), text));
+        const size_t end = text.rfind("#END");
+        ASSERT_NE(end, std::string::npos);
+        src.write(file, text.insert(end, more));
+    }
     std::string script;
     for (const Case& c : cases)
         script += std::string(c.line) + "\r\n\\\r\n";  // a click wait keeps each text apart
