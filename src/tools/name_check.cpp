@@ -1,5 +1,6 @@
 #include "tools/name_check.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -8,10 +9,12 @@
 #include <span>
 
 #include "data/archives.h"
+#include "data/media.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "scene/rule_sets.h"
+#include "scene/sound.h"
 #include "script/fields.h"
 #include "script/records.h"
 #include "script/slots.h"
@@ -70,20 +73,6 @@ constexpr std::string_view kDefinitionScripts[] = {
 
 constexpr const char* kPictureFolders = "pictures/, jpeg/ or a patch folder";
 
-// A sound or movie name that could leave its folder is absent to the engine.
-bool leaves_its_folder(std::string_view name) {
-    return find_char(name, '/') != std::string_view::npos ||
-           find_char(name, '\\') != std::string_view::npos ||
-           find_char(name, ':') != std::string_view::npos || name.find("..") != name.npos;
-}
-
-// A movie or Ogg entry's name as the media copy looks it up: upper-cased, ".MPG" dropped.
-std::string media_name(std::string_view name) {
-    std::string upper = to_upper_sjis(name);
-    if (const size_t at = upper.find(".MPG"); at != std::string::npos) upper.erase(at, 4);
-    return upper;
-}
-
 bool picture_exists(std::string_view name) {
     ArchiveEntry e;
     return find_archive_picture(name, e);
@@ -97,20 +86,16 @@ bool exists_either_way(const std::string& name, Exists&& exists) {
     return ends_with_ignore_case(name, "_") && exists(name.substr(0, name.size() - 1));
 }
 
+// Where the engine's voice and sound-effect loading look, without loading.
 bool voice_exists(const std::string& name) {
-    if (leaves_its_folder(name)) return false;
+    if (name_leaves_folder(name)) return false;
     ArchiveEntry e;
     if (find_append_entry(media_name(name), APPEND_OGG, e)) return true;
-    for (int i = 9; i >= 0; --i)
-        if (file_exists(archive_state.voice_folder_prefixes[i] + name + ".ogg")) return true;
-    return false;
+    return std::ranges::any_of(voice_files(name), file_exists);
 }
 
 bool se_exists(const std::string& name) {
-    if (leaves_its_folder(name)) return false;
-    for (int i = 2; i >= 0; --i)
-        if (file_exists(archive_state.se_folder_prefixes[i] + name + ".ogg")) return true;
-    return false;
+    return !name_leaves_folder(name) && std::ranges::any_of(sound_effect_files(name), file_exists);
 }
 
 std::string numbered(const char* format, int32_t n) {
@@ -485,7 +470,7 @@ class NameCheck {
     void movie(std::string name) {
         if (!name.empty() && name[0] == '#') name.erase(0, 1);
         ArchiveEntry e;
-        if (name.empty() || (!leaves_its_folder(name) &&
+        if (name.empty() || (!name_leaves_folder(name) &&
                              find_archive_entry(archive_state.movie, media_name(name), e)))
             return;
         warn("no movie " + name +
