@@ -415,21 +415,20 @@ struct Builder {
         }
     }
 
-    // Nothing in a patch folder's subfolders is packed: each file there is named, as deep as
-    // `kSubfolderDepth` (a link back up would go on for ever).
-    static constexpr int kSubfolderDepth = 8;
-
-    void check_patch_subfolder(const std::string& shown, const std::string& path, int depth) {
-        std::vector<std::string> names = list_folder(path);
-        std::sort(names.begin(), names.end());
-        for (const std::string& n : names) {
-            const std::string inner = path_in_folder(path, n);
-            const std::string file = shown + "/" + cp932_to_utf8_escaped(n);
-            if (file_exists(inner))
-                warnings.push_back(file + ": left out: a patch folder's subfolders are not read: " +
-                                   PATCH_FOLDER_TAKES);
-            else if (depth + 1 < kSubfolderDepth && folder_exists(inner))
-                check_patch_subfolder(file, inner, depth + 1);
+    // Nothing in a patch folder's subfolders is packed: each file under `path` is named. A
+    // link to a folder is named once and not entered, since links back up would name the
+    // same files over and over.
+    void check_patch_subfolder(const std::string& shown, const std::string& path) {
+        const bool link = is_link(path);
+        if (folder_exists(path) && !link) {
+            std::vector<std::string> names = list_folder(path);
+            std::sort(names.begin(), names.end());
+            for (const std::string& n : names)
+                check_patch_subfolder(shown + "/" + cp932_to_utf8_escaped(n),
+                                      path_in_folder(path, n));
+        } else if (file_exists(path) || (link && folder_exists(path))) {
+            warnings.push_back(shown + ": left out: a patch folder's subfolders are not read: " +
+                               PATCH_FOLDER_TAKES);
         }
     }
 
@@ -444,7 +443,7 @@ struct Builder {
             const std::string path = path_in_folder(patch, n);
             const std::string file = name + "/" + cp932_to_utf8_escaped(n);
             if (!file_exists(path)) {
-                if (folder_exists(path)) check_patch_subfolder(file, path, 0);
+                check_patch_subfolder(file, path);
                 continue;
             }
             if (ends_with_ignore_case(n, ".s"))

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "data/archive_images.h"
 #include "data/archives.h"
@@ -975,6 +976,10 @@ TEST(MakeGame, NamesWhatAPatchFolderHoldsInVain) {
         src.write(file, test::tone_ogg(50));
     write_png(src.file("append2/sub/BG1.png"), picture_pixels(4, 4), 4, 4);
     src.write("append2/sub/deeper/NOTE.txt", std::string("notes\n"));
+    // Links to folders, two of them back up: each is named, none is entered.
+    std::filesystem::create_directory_symlink("..", src.file("append2/sub/up"));
+    std::filesystem::create_directory_symlink("../..", src.file("append2/sub/deeper/top"));
+    std::filesystem::create_directory_symlink("sub", src.file("append2/alias"));
     test::write_movie(src.file("append2/OP.mpg"), 16, 16, false);
     src.write("append2/start.S", std::string("!V1=1\r\n"));
     src.write("append2/NOTE.txt", std::string("notes\n"));
@@ -1006,6 +1011,9 @@ TEST(MakeGame, NamesWhatAPatchFolderHoldsInVain) {
          std::string(": left out: a patch folder's subfolders are not read") + kTakes},
         {"sub/deeper/NOTE.txt",
          std::string(": left out: a patch folder's subfolders are not read") + kTakes},
+        {"sub/up", std::string(": left out: a patch folder's subfolders are not read") + kTakes},
+        {"sub/deeper/top", ": left out: a patch folder's subfolders are not read"},
+        {"alias", ": left out: a patch folder's subfolders are not read"},
         {"SE_X.ogg",
          std::string(": played only as a voice: SE_X is a sound effect, and the engine plays sound "
                      "effects from se/ alone") +
@@ -1038,6 +1046,14 @@ TEST(MakeGame, NamesWhatAPatchFolderHoldsInVain) {
             EXPECT_EQ(w->rfind(std::string("append2/") + c.file + c.warning, 0), 0u) << *w;
         }
     }
+    for (const char* file : {"/BG1.png:", "/NOTE.txt:"})
+        EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                                [&](const std::string& w) {
+                                    return w.starts_with("append2/sub/") &&
+                                           w.find(file) != std::string::npos;
+                                }),
+                  1)
+            << file;
     ASSERT_EQ(open_made_game(), 0);
     ArchiveEntry e;
     EXPECT_TRUE(find_append_entry("OP", APPEND_MOVIE, e));
