@@ -192,9 +192,11 @@ class NameCheck {
         ArchiveEntry entry;
         if (!load_script(name, *slot_, entry)) return;
         if (entry.family == ArchiveFamily::append) {
-            // "vk_apndN.vsk" was built from the folder appendN/.
-            file_ = "append" + entry.archive.substr(7, entry.archive.size() - 11) + "/" +
-                    cp932_to_utf8_escaped(name) + ".CMP";
+            // Patch archive N was built from the folder appendN/.
+            int n = 9;
+            while (n > 1 && archive_state.append[n].file_name != entry.archive)
+                --n;
+            file_ = "append" + std::to_string(n) + "/" + cp932_to_utf8_escaped(name) + ".CMP";
         } else {
             file_ = cp932_to_utf8_escaped(name) + (from_sources_ ? ".S" : ".CMP");
         }

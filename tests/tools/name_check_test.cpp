@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,33 @@ TEST(NameCheck, EachNameIsLookedForWhereTheEngineLooks) {
             EXPECT_EQ(at_line[0], c.warning);
         }
     }
+}
+
+// A script of a patch archive is named by its folder: the highest patch folder holding it is
+// the one the engine runs.
+TEST(NameCheck, APatchScriptIsNamedByItsFolder) {
+    test::TempDir src;
+    test::TempDir game;
+    ASSERT_TRUE(make_folder(src.file("scripts")));
+    src.write("scripts/_DEF.S", std::string("; macros\r\n"));
+    src.write("scripts/_start.S", std::string("@JMP PATCH\r\n"));
+    src.write("scripts/PATCH.S", std::string("!V1=1\r\n@BG BG_NONE\r\n"));
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings)) << errors.front();
+    for (const char* folder : {"append3", "append7"}) {
+        ASSERT_TRUE(make_folder(src.file(folder)));
+        ASSERT_TRUE(
+            copy_file(src.file("scripts/PATCH.CMP"), src.file(folder + std::string("/PATCH.CMP"))));
+    }
+    ASSERT_TRUE(delete_file(src.file("scripts/PATCH.S")));
+    ASSERT_TRUE(delete_file(src.file("scripts/PATCH.CMP")));
+    ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings)) << errors.front();
+    const std::string expected =
+        "append7/PATCH.CMP:2: no picture BG_NONE in pictures/, jpeg/ or a patch folder: no "
+        "background is drawn";
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), expected), 1)
+        << testing::PrintToString(warnings);
 }
 
 }  // namespace
