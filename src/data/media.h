@@ -20,7 +20,7 @@ struct MediaState {
 };
 extern MediaState media_state;
 
-// A sound or movie name holding '/', '\\', ':' or "..", which could leave its folder: such a
+// A sound or movie name holding '/', '\', ':' or "..", which could leave its folder: such a
 // name counts as absent.
 bool name_leaves_folder(std::string_view name);
 
