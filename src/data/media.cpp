@@ -11,16 +11,11 @@ namespace vesk {
 
 MediaState media_state;
 
-namespace {
-
-// A media name becomes part of a file path: one that could leave the temporary folder is
-// treated as absent, and so is every name while there is no private temporary folder (the
-// copy would land in the game folder).
-bool safe_media_name(std::string_view name) {
-    return !media_state.temp_folder.empty() && find_char(name, '/') == std::string_view::npos &&
-           find_char(name, '\\') == std::string_view::npos &&
-           find_char(name, ':') == std::string_view::npos &&
-           name.find("..") == std::string_view::npos;
+bool name_leaves_folder(std::string_view name) {
+    return find_char(name, '/') != std::string_view::npos ||
+           find_char(name, '\\') != std::string_view::npos ||
+           find_char(name, ':') != std::string_view::npos ||
+           name.find("..") != std::string_view::npos;
 }
 
 std::string media_name(std::string_view name) {
@@ -28,6 +23,15 @@ std::string media_name(std::string_view name) {
     const size_t at = upper.find(".MPG");  // '.' is never a trail byte
     if (at != std::string::npos) upper.erase(at, 4);
     return upper;
+}
+
+namespace {
+
+// A media name becomes part of a file path: one that could leave the temporary folder is
+// treated as absent, and so is every name while there is no private temporary folder (the
+// copy would land in the game folder).
+bool safe_media_name(std::string_view name) {
+    return !media_state.temp_folder.empty() && !name_leaves_folder(name);
 }
 
 // Said once a run: a disk that is full stays full, and every later piece would say the same.

@@ -20,6 +20,13 @@ struct MediaState {
 };
 extern MediaState media_state;
 
+// A sound or movie name holding '/', '\', ':' or "..", which could leave its folder: such a
+// name counts as absent.
+bool name_leaves_folder(std::string_view name);
+
+// The name a movie or Ogg entry is looked up under: upper-cased, its first ".MPG" dropped.
+std::string media_name(std::string_view name);
+
 // Mode 0: a movie of vk_anim.vsk to NAME.mpg (".MPG" dropped from the name); other modes: an
 // Ogg piece of vk_ogm.vsk to NAME.ogg. The file's path, or empty when absent. Names holding
 // '/', '\', ':' or ".." count as absent, and so does an entry whose copy cannot be written

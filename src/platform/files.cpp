@@ -481,6 +481,12 @@ bool folder_exists(std::string_view path) {
     return !os.empty() && ::stat(os.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool is_link(std::string_view path) {
+    std::string os = to_os_path(path);
+    struct stat st;
+    return !os.empty() && ::lstat(os.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 template <typename Buffer>
 static bool read_whole(File f, Buffer& out) {
     if (!f.is_open()) return false;

@@ -110,6 +110,8 @@ class AtomicFile {
 
 bool file_exists(std::string_view path);
 bool folder_exists(std::string_view path);
+// The path names a symbolic link itself (to anything, or dangling).
+bool is_link(std::string_view path);
 // `name` inside `folder`: a '/' between them unless the folder ends in '/' or '\' (a
 // trail byte 0x5C is not a separator). An empty folder gives the name alone.
 std::string path_in_folder(std::string_view folder, std::string_view name);

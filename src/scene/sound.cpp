@@ -26,14 +26,6 @@ namespace {
 
 constexpr const char* kMissing = " \x82\xaa\x82\xc8\x82\xa2";  // " is missing"
 
-// Sound names come from scripts and saves: one that could leave its folder is absent.
-bool safe_sound_name(std::string_view name) {
-    return find_char(name, '/') == std::string_view::npos &&
-           find_char(name, '\\') == std::string_view::npos &&
-           find_char(name, ':') == std::string_view::npos &&
-           name.find("..") == std::string_view::npos;
-}
-
 void report_missing(const char* channel, std::string_view name) {
     std::string text = channel;
     text += name;
@@ -41,38 +33,28 @@ void report_missing(const char* channel, std::string_view name) {
     report_script_error(report_runtime, text);
 }
 
-int load_from(const std::string* prefixes, std::initializer_list<int> order,
-              std::string_view name) {
-    for (int i : order) {
-        std::string path = prefixes[i];
-        path += name;
-        path += ".ogg";
+int load_first(const std::vector<std::string>& files) {
+    for (const std::string& path : files) {
         const int handle = dxlib_load_sound(path);
         if (handle >= 0) return handle;
     }
     return -1;
 }
 
+// Sound names come from scripts and saves: one that could leave its folder is absent.
 int load_voice(std::string_view name) {
-    if (!safe_sound_name(name)) return -1;
+    if (name_leaves_folder(name)) return -1;
     const std::string copy = extract_append_media(name, 0);
     if (!copy.empty()) {
         const int handle = dxlib_load_sound(copy);
         if (handle >= 0) return handle;
     }
-    const std::string* prefixes = archive_state.voice_folder_prefixes;
-    const bool skip_second = setting(SETTING_SKIP_SECOND_VOICE_ARCHIVE) != 0;
-    for (int i = 9; i >= 0; --i) {
-        if (i == 1 && skip_second) continue;
-        const int handle = load_from(prefixes, {i}, name);
-        if (handle >= 0) return handle;
-    }
-    return -1;
+    return load_first(voice_files(name));
 }
 
 int load_se(std::string_view name) {
-    if (!safe_sound_name(name)) return -1;
-    return load_from(archive_state.se_folder_prefixes, {2, 1, 0}, name);
+    if (name_leaves_folder(name)) return -1;
+    return load_first(sound_effect_files(name));
 }
 
 void free_sound(int& handle) {
@@ -187,6 +169,22 @@ void ramp_master_volume() {
 }
 
 }  // namespace
+
+std::vector<std::string> voice_files(std::string_view name) {
+    std::vector<std::string> files;
+    const bool skip_second = setting(SETTING_SKIP_SECOND_VOICE_ARCHIVE) != 0;
+    for (int i = 9; i >= 0; --i)
+        if (i != 1 || !skip_second)
+            files.push_back(archive_state.voice_folder_prefixes[i] + std::string(name) + ".ogg");
+    return files;
+}
+
+std::vector<std::string> sound_effect_files(std::string_view name) {
+    std::vector<std::string> files;
+    for (int i = 2; i >= 0; --i)
+        files.push_back(archive_state.se_folder_prefixes[i] + std::string(name) + ".ogg");
+    return files;
+}
 
 // --- volumes and names ---
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vesk {
 
@@ -93,5 +94,12 @@ bool sound_silenced();
 bool is_voice_muted(std::string_view name);
 // G10 + n for the first character whose name occurs in the voice name, else 256.
 int character_voice_volume(std::string_view name);
+
+// The files a voice is loaded from when no patch archive holds it, in the order tried:
+// NAME.ogg in each voice folder, the second left out when the player's setting says so.
+std::vector<std::string> voice_files(std::string_view name);
+// The files a sound effect is loaded from, in the order tried: NAME.ogg in each sound-effect
+// folder.
+std::vector<std::string> sound_effect_files(std::string_view name);
 
 }  // namespace vesk

@@ -71,7 +71,6 @@ struct Reach {
     std::set<std::string> commands;
     std::set<int32_t> views;           // VIEWER numbers
     std::set<std::string> click_maps;  // CLICKMAP names as the compiler keeps them
-    ScriptSounds sounds;
 
     bool uses(std::string_view command) const {
         return !known || commands.count(std::string(command)) != 0;
@@ -122,34 +121,7 @@ void note_command(std::string_view command, Reach& reach) {
     if (keyword == "MAP" && !without_blanks(rest).empty()) keyword = "MAP NAME";
     if (keyword == "VIEWER") reach.views.insert(get_list_field_int(without_blanks(rest), 0) & 0xFF);
     if (keyword == "CV") reach.voices = true;
-    // A sound's name is the first operand, its blanks left out as the compiler does; SELOOP 0
-    // stops the loop sound.
-    const std::string sound = get_list_field(without_blanks(rest), 0);
-    if (keyword == "CV" || keyword == "MULTI") reach.sounds.voices.insert(sound);
-    if (keyword == "SE" || (keyword == "SELOOP" && sound != "0") || keyword == "LPSEFI" ||
-        keyword == "LPSEXF")
-        reach.sounds.sound_effects.insert(sound);
     reach.commands.insert(keyword);
-}
-
-// The sounds a text's [cv NAME] and [se NAME] tags play (tags are upper-cased).
-void note_sound_tags(std::string_view line, Reach& reach) {
-    const std::string upper = to_upper_sjis(line);
-    const std::string_view text = upper;
-    for (const auto& [tag, names] :
-         {std::pair{std::string_view("[CV "), &reach.sounds.voices},
-          std::pair{std::string_view("[SE "), &reach.sounds.sound_effects}}) {
-        size_t from = 0;  // always at a character's start
-        for (;;) {
-            const size_t at = find_text(text.substr(from), tag);
-            if (at == std::string_view::npos) break;
-            const size_t name = from + at + tag.size();
-            const size_t close = find_char(text.substr(name), ']');
-            if (close == std::string_view::npos) break;
-            names->insert(std::string(text.substr(name, close)));
-            from = name + close + 1;
-        }
-    }
 }
 
 void scan_script(const std::string& text, bool bracket_names, Reach& reach) {
@@ -173,7 +145,6 @@ void scan_script(const std::string& text, bool bracket_names, Reach& reach) {
         // A voice tag in a text records its voice with the page.
         if (c != '@' && c != '*' && find_text(line, "[cv ") != std::string_view::npos)
             reach.voices = true;
-        if (c != '@' && c != '*') note_sound_tags(line, reach);
     }
 }
 
@@ -430,12 +401,6 @@ void check_course_pictures(Checker& k) {
 }
 
 }  // namespace
-
-ScriptSounds script_sounds(std::string_view script_folder) {
-    Reach reach;
-    scan_scripts(std::string(script_folder), false, reach);
-    return reach.sounds;
-}
 
 std::vector<std::string> check_game_source(std::string_view src_view,
                                            std::span<const uint8_t> record) {

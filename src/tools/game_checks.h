@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,18 +14,5 @@ namespace vesk {
 // One line per lack: the screen, the missing name and what the player would see. `record`
 // is the configuration record built from the folder's config.txt.
 std::vector<std::string> check_game_source(std::string_view src, std::span<const uint8_t> record);
-
-// The sound names the script sources of a folder give literally, upper-cased, by what plays
-// them: voices (CV, MULTI, a [cv] tag) and sound effects (SE, SELOOP, LPSEFI, LPSEXF, an
-// [se] tag).
-struct ScriptSounds {
-    std::set<std::string> voices;
-    std::set<std::string> sound_effects;
-};
-ScriptSounds script_sounds(std::string_view script_folder);
-
-// What a patch folder's files may be, for the warnings that name the others.
-inline constexpr const char* PATCH_FOLDER_TAKES =
-    "a patch folder takes compiled scripts (NAME.CMP), PNG pictures (.png) and Ogg voices (.ogg)";
 
 }  // namespace vesk

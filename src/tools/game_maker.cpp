@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <stdexcept>
 
 #include "data/archives.h"
@@ -383,60 +382,59 @@ struct Builder {
         return n;
     }
 
-    // What plays each sound name: the scripts' literal names and the voice and sound-effect
-    // folders. Read when a patch folder first holds an Ogg file.
-    std::optional<ScriptSounds> sound_roles = {};
+    // What a patch folder's files may be, for the warnings that name the others.
+    static constexpr const char* PATCH_FOLDER_TAKES =
+        "a patch folder takes compiled scripts (NAME.CMP), PNG pictures (.png) and Ogg voices "
+        "(.ogg)";
 
-    const ScriptSounds& roles() {
-        if (!sound_roles) {
-            ScriptSounds r = script_sounds(folder("scripts"));
-            for (const std::string& n : files_with(folder("voice"), ".ogg"))
-                r.voices.insert(stem(n));
-            for (const std::string& n : files_with(folder("se"), ".ogg"))
-                r.sound_effects.insert(stem(n));
-            sound_roles = std::move(r);
-        }
-        return *sound_roles;
-    }
+    // The Ogg files of the patch folders, as named in warnings, with their names.
+    std::vector<std::pair<std::string, std::string>> patch_sounds = {};
 
     // The engine plays a patch archive's Ogg files only as voices: one that the game names
-    // as a sound effect or a music piece, and never as a voice, is not heard.
-    void check_patch_sound(const std::string& file, const std::string& name) {
-        const ScriptSounds& r = roles();
-        if (r.voices.count(name) != 0) return;
-        const std::string shown = cp932_to_utf8_escaped(name);
-        if (r.sound_effects.count(name) != 0)
-            warnings.push_back(file + ": played only as a voice: " + shown +
-                               " is a sound effect, and the engine plays sound effects from se/ "
-                               "alone: " +
-                               PATCH_FOLDER_TAKES);
-        else if (const int n = music_number(name); n > 0)
-            warnings.push_back(
-                file + ": played only as a voice: " + shown + " names music " + std::to_string(n) +
-                ", and the engine plays music from music/ and wady/ alone: " + PATCH_FOLDER_TAKES);
+    // as a sound effect or a music piece, and never as a voice, is not heard. `sounds` are
+    // the names the built game's scripts play.
+    void check_patch_sounds(ScriptSounds sounds) {
+        if (patch_sounds.empty()) return;
+        for (const std::string& n : files_with(folder("voice"), ".ogg"))
+            sounds.voices.insert(stem(n));
+        for (const std::string& n : files_with(folder("se"), ".ogg"))
+            sounds.sound_effects.insert(stem(n));
+        for (const auto& [file, name] : patch_sounds) {
+            if (sounds.voices.count(name) != 0) continue;
+            const std::string shown = cp932_to_utf8_escaped(name);
+            if (sounds.sound_effects.count(name) != 0)
+                warnings.push_back(file + ": played only as a voice: " + shown +
+                                   " is a sound effect, and the engine plays sound effects from "
+                                   "se/ alone: " +
+                                   PATCH_FOLDER_TAKES);
+            else if (const int n = music_number(name); n > 0)
+                warnings.push_back(file + ": played only as a voice: " + shown + " names music " +
+                                   std::to_string(n) +
+                                   ", and the engine plays music from music/ and wady/ alone: " +
+                                   PATCH_FOLDER_TAKES);
+        }
     }
 
-    // Nothing in a patch folder's subfolders is packed: each file there is named, as deep as
-    // `kSubfolderDepth` (a link back up would go on for ever).
-    static constexpr int kSubfolderDepth = 8;
-
-    void check_patch_subfolder(const std::string& shown, const std::string& path, int depth) {
-        std::vector<std::string> names = list_folder(path);
-        std::sort(names.begin(), names.end());
-        for (const std::string& n : names) {
-            const std::string inner = path_in_folder(path, n);
-            const std::string file = shown + "/" + cp932_to_utf8_escaped(n);
-            if (file_exists(inner))
-                warnings.push_back(file + ": left out: a patch folder's subfolders are not read: " +
-                                   PATCH_FOLDER_TAKES);
-            else if (depth + 1 < kSubfolderDepth && folder_exists(inner))
-                check_patch_subfolder(file, inner, depth + 1);
+    // Nothing in a patch folder's subfolders is packed: each file under `path` is named. A
+    // link to a folder is named once and not entered, since links back up would name the
+    // same files over and over.
+    void check_patch_subfolder(const std::string& shown, const std::string& path) {
+        const bool link = is_link(path);
+        if (folder_exists(path) && !link) {
+            std::vector<std::string> names = list_folder(path);
+            std::sort(names.begin(), names.end());
+            for (const std::string& n : names)
+                check_patch_subfolder(shown + "/" + cp932_to_utf8_escaped(n),
+                                      path_in_folder(path, n));
+        } else if (file_exists(path) || (link && folder_exists(path))) {
+            warnings.push_back(shown + ": left out: a patch folder's subfolders are not read: " +
+                               PATCH_FOLDER_TAKES);
         }
     }
 
     // A patch archive holds compiled scripts, PNG pictures and Ogg voices, and the engine
     // takes nothing else from it: every other file of a patch folder is named, and so are
-    // the files of its subfolders and the Ogg files that no voice plays.
+    // the files of its subfolders; its Ogg files are kept for check_patch_sounds.
     void check_patch_folder(const std::string& name, const std::string& patch) {
         const std::string takes = PATCH_FOLDER_TAKES;
         std::vector<std::string> names = list_folder(patch);
@@ -445,7 +443,7 @@ struct Builder {
             const std::string path = path_in_folder(patch, n);
             const std::string file = name + "/" + cp932_to_utf8_escaped(n);
             if (!file_exists(path)) {
-                if (folder_exists(path)) check_patch_subfolder(file, path, 0);
+                check_patch_subfolder(file, path);
                 continue;
             }
             if (ends_with_ignore_case(n, ".s"))
@@ -457,7 +455,7 @@ struct Builder {
                                    "archive, only from movies/: " +
                                    takes);
             else if (ends_with_ignore_case(n, ".ogg"))
-                check_patch_sound(file, stem(n));
+                patch_sounds.emplace_back(file, stem(n));
             else if (!ends_with_ignore_case(n, ".cmp") && !ends_with_ignore_case(n, ".png"))
                 warnings.push_back(file + ": left out: " + takes);
         }
@@ -682,14 +680,19 @@ bool make_game_folder(std::string_view src, std::string_view out, std::vector<st
     Builder b{std::string(src), std::string(out), errors, without};
     // After a fatal error the record's fields are all 0: warnings would only bury it.
     if (b.run() && warnings != nullptr) {
+        // The built folder is the game the player gets, unless an error left a part of it out.
+        std::vector<std::string> names;
+        if (errors.size() == before) {
+            ScriptSounds sounds;
+            names =
+                check_script_names(out, !files_with(b.folder("scripts"), ".s").empty(), &sounds);
+            b.check_patch_sounds(std::move(sounds));
+        }
         *warnings = std::move(b.warnings);
         for (const std::string& w : check_game_source(src, b.record))
             warnings->push_back(cp932_to_utf8_escaped(w));
-        // The built folder is the game the player gets, unless an error left a part of it out.
-        if (errors.size() == before)
-            for (std::string& w :
-                 check_script_names(out, !files_with(b.folder("scripts"), ".s").empty()))
-                warnings->push_back(std::move(w));
+        for (std::string& w : names)
+            warnings->push_back(std::move(w));
     }
     return errors.size() == before;
 }

@@ -1,5 +1,6 @@
 #include "tools/name_check.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -8,11 +9,13 @@
 #include <span>
 
 #include "data/archives.h"
+#include "data/media.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/sjis.h"
 #include "scene/message_text.h"
 #include "scene/rule_sets.h"
+#include "scene/sound.h"
 #include "script/fields.h"
 #include "script/records.h"
 #include "script/slots.h"
@@ -21,30 +24,55 @@ namespace vesk {
 
 namespace {
 
-// Lines of a definition each reader takes after its '#' line.
-constexpr int32_t kBackgroundLines = 10;  // the base picture and nine parts
-constexpr int32_t kSpriteLayers = 7;      // the body and six parts
-constexpr int32_t kFaceLines = 2;         // the base and one part
+// What a name of BG, SPR or FACE draws - a picture, or a '#' definition of its lines - and
+// what the player meets where a piece is missing.
+struct Drawing {
+    const char* what;         // the definition's kind
+    bool background;          // a definition of _bgset (else of _sprset)
+    int32_t lines;            // lines the reader takes after the '#' line
+    const char* drawn;        // a picture name the game lacks
+    const char* undefined;    // a definition the game lacks
+    const char* base;         // the first line's picture
+    const char* base_effect;  // that picture missing
+    const char* part_effect;  // another line's picture missing
+    bool empty_base_warned;   // an empty first line draws nothing
+};
+
+// A background's base is its whole first line; its pictures lose the gallery's mark as
+// names do.
+constexpr Drawing kBackground{.what = "background",
+                              .background = true,
+                              .lines = 10,  // the base and nine parts
+                              .drawn = "no background is drawn",
+                              .undefined = "the background stays as it was",
+                              .base = "base",
+                              .base_effect = "nothing is drawn under its parts",
+                              .part_effect = "that part is not drawn",
+                              .empty_base_warned = false};
+constexpr Drawing kSprite{.what = "sprite",
+                          .background = false,
+                          .lines = 7,  // the body and six parts
+                          .drawn = "no sprite is drawn in its place",
+                          .undefined = "no sprite is drawn from it",
+                          .base = "body",
+                          .base_effect = "no sprite is drawn from it",
+                          .part_effect = "that part is not drawn",
+                          .empty_base_warned = true};
+constexpr Drawing kFace{.what = "face",
+                        .background = false,
+                        .lines = 2,  // the base and one part
+                        .drawn = "no face is drawn",
+                        .undefined = "no face is drawn",
+                        .base = "base",
+                        .base_effect = "the face is not drawn (its part is)",
+                        .part_effect = "the face's part is not drawn",
+                        .empty_base_warned = false};
 
 // Scripts that start-up and the screens read as definition texts: never run as a story.
 constexpr std::string_view kDefinitionScripts[] = {
     "_DEF", "_SYS_MES", "_SYSTEM", "_VIEW", "_MAP", "MAPCTRL", "MON_DIC", "_SPRSET", "_BGSET"};
 
 constexpr const char* kPictureFolders = "pictures/, jpeg/ or a patch folder";
-
-// A sound or movie name that could leave its folder is absent to the engine.
-bool leaves_its_folder(std::string_view name) {
-    return find_char(name, '/') != std::string_view::npos ||
-           find_char(name, '\\') != std::string_view::npos ||
-           find_char(name, ':') != std::string_view::npos || name.find("..") != name.npos;
-}
-
-// A movie or Ogg entry's name as the media copy looks it up: upper-cased, ".MPG" dropped.
-std::string media_name(std::string_view name) {
-    std::string upper = to_upper_sjis(name);
-    if (const size_t at = upper.find(".MPG"); at != std::string::npos) upper.erase(at, 4);
-    return upper;
-}
 
 bool picture_exists(std::string_view name) {
     ArchiveEntry e;
@@ -59,20 +87,16 @@ bool exists_either_way(const std::string& name, Exists&& exists) {
     return ends_with_ignore_case(name, "_") && exists(name.substr(0, name.size() - 1));
 }
 
+// Where the engine's voice and sound-effect loading look, without loading.
 bool voice_exists(const std::string& name) {
-    if (leaves_its_folder(name)) return false;
+    if (name_leaves_folder(name)) return false;
     ArchiveEntry e;
     if (find_append_entry(media_name(name), APPEND_OGG, e)) return true;
-    for (int i = 9; i >= 0; --i)
-        if (file_exists(archive_state.voice_folder_prefixes[i] + name + ".ogg")) return true;
-    return false;
+    return std::ranges::any_of(voice_files(name), file_exists);
 }
 
 bool se_exists(const std::string& name) {
-    if (leaves_its_folder(name)) return false;
-    for (int i = 2; i >= 0; --i)
-        if (file_exists(archive_state.se_folder_prefixes[i] + name + ".ogg")) return true;
-    return false;
+    return !name_leaves_folder(name) && std::ranges::any_of(sound_effect_files(name), file_exists);
 }
 
 std::string numbered(const char* format, int32_t n) {
@@ -137,6 +161,8 @@ class NameCheck {
         return std::move(out_);
     }
 
+    ScriptSounds sounds;  // every sound name met
+
   private:
     bool from_sources_;
     std::vector<std::string> out_;
@@ -167,9 +193,11 @@ class NameCheck {
         ArchiveEntry entry;
         if (!load_script(name, *slot_, entry)) return;
         if (entry.family == ArchiveFamily::append) {
-            // "vk_apndN.vsk" was built from the folder appendN/.
-            file_ = "append" + entry.archive.substr(7, entry.archive.size() - 11) + "/" +
-                    cp932_to_utf8_escaped(name) + ".CMP";
+            // Patch archive N was built from the folder appendN/.
+            int n = 9;
+            while (n > 1 && archive_state.append[n].file_name != entry.archive)
+                --n;
+            file_ = "append" + std::to_string(n) + "/" + cp932_to_utf8_escaped(name) + ".CMP";
         } else {
             file_ = cp932_to_utf8_escaped(name) + (from_sources_ ? ".S" : ".CMP");
         }
@@ -277,6 +305,7 @@ class NameCheck {
                 return;
             case OP_MULTI: {
                 const std::string name = text(in.u16());
+                note(sounds.voices, name);
                 if (!name.empty() && !voice_exists(name) && !se_exists(name))
                     warn("no voice or sound effect " + name +
                          " in voice/, se/ or a patch folder: no sound is heard");
@@ -346,7 +375,7 @@ class NameCheck {
     // A layer line of a definition: its picture, named with the definition. Background
     // lines lose the gallery's mark as the names do (`marked`); sprite and face lines not.
     void layer(const std::string& definition, const std::string& name, const char* what,
-               const char* effect, bool marked = false) {
+               const char* effect, bool marked) {
         if (!name.empty() &&
             !(marked ? exists_either_way(name, picture_exists) : picture_exists(name)))
             warn(definition + ": no " + what + " picture " + name + " in " + kPictureFolders +
@@ -361,74 +390,55 @@ class NameCheck {
     }
 
     void background(const std::string& name) {
-        if (name.empty()) return;
-        if (name[0] == 'S' && (name.size() == 4 || name.size() == 5)) return;  // a colour
-        if (name[0] != '#') {
-            if (!exists_either_way(name, picture_exists))
-                warn("no picture " + name + " in " + kPictureFolders + ": no background is drawn");
-            return;
-        }
-        std::vector<std::string> lines;
-        if (!definition(rule_sets.background_rules, name, kBackgroundLines, lines)) {
-            warn("no background definition " + name + " in _bgset: the background stays as it was");
-            return;
-        }
-        for (size_t j = 0; j < lines.size(); ++j) {
-            if (j == 0)  // the base is its whole line
-                layer(name, lines[j], "base", "nothing is drawn under its parts", true);
-            else
-                layer(name, get_list_field(lines[j], 0), "part", "that part is not drawn", true);
-        }
+        if (!name.empty() && name[0] == 'S' && (name.size() == 4 || name.size() == 5))
+            return;  // a colour
+        drawing(name, kBackground);
     }
 
     void sprite(const std::string& name) {
-        if (name.empty() || name == "-") return;  // no sprite, or the one shown stays
-        if (name[0] != '#') {
-            if (!exists_either_way(name, picture_exists))
-                warn("no picture " + name + " in " + kPictureFolders +
-                     ": no sprite is drawn in its place");
-            return;
-        }
-        std::vector<std::string> lines;
-        if (!definition(rule_sets.sprite_rules, name, kSpriteLayers, lines)) {
-            warn("no sprite definition " + name + " in _sprset: no sprite is drawn from it");
-            return;
-        }
-        for (size_t j = 0; j < lines.size(); ++j) {
-            const std::string picture = get_list_field(lines[j], 0);
-            if (j == 0 && picture.empty())
-                warn(name + ": its body line is empty: no sprite is drawn from it");
-            else if (j == 0)
-                layer(name, picture, "body", "no sprite is drawn from it");
-            else
-                layer(name, picture, "part", "that part is not drawn");
-        }
+        if (name != "-") drawing(name, kSprite);  // "-": the sprite shown stays
     }
 
-    void face(const std::string& name_as_given) {
-        const std::string name = to_upper_sjis(name_as_given);
+    void face(const std::string& name) { drawing(to_upper_sjis(name), kFace); }
+
+    void drawing(const std::string& name, const Drawing& d) {
         if (name.empty()) return;
         if (name[0] != '#') {
             if (!exists_either_way(name, picture_exists))
-                warn("no picture " + name + " in " + kPictureFolders + ": no face is drawn");
+                warn("no picture " + name + " in " + kPictureFolders + ": " + d.drawn);
             return;
         }
         std::vector<std::string> lines;
-        if (!definition(rule_sets.sprite_rules, name, kFaceLines, lines)) {
-            warn("no face definition " + name + " in _sprset: no face is drawn");
+        if (!definition(d.background ? rule_sets.background_rules : rule_sets.sprite_rules, name,
+                        d.lines, lines)) {
+            warn(std::string("no ") + d.what + " definition " + name + " in " +
+                 (d.background ? "_bgset" : "_sprset") + ": " + d.undefined);
             return;
         }
-        for (size_t j = 0; j < lines.size(); ++j)
-            layer(name, get_list_field(lines[j], 0), j == 0 ? "base" : "part",
-                  j == 0 ? "the face is not drawn (its part is)" : "the face's part is not drawn");
+        for (size_t j = 0; j < lines.size(); ++j) {
+            const std::string picture =
+                j == 0 && d.background ? lines[j] : get_list_field(lines[j], 0);
+            if (j == 0 && picture.empty() && d.empty_base_warned)
+                warn(name + ": its " + d.base + " line is empty: " + d.undefined);
+            else
+                layer(name, picture, j == 0 ? d.base : "part",
+                      j == 0 ? d.base_effect : d.part_effect, d.background);
+        }
+    }
+
+    // Compiled names are upper-cased already; a hand-made script's may not be.
+    static void note(std::set<std::string>& names, const std::string& name) {
+        if (!name.empty()) names.insert(to_upper_sjis(name));
     }
 
     void voice(const std::string& name) {
+        note(sounds.voices, name);
         if (!name.empty() && !voice_exists(name))
             warn("no voice " + name + " in voice/ or a patch folder: no voice is heard");
     }
 
     void sound_effect(const std::string& name, const char* effect) {
+        note(sounds.sound_effects, name);
         if (!name.empty() && !se_exists(name))
             warn("no sound effect " + name + " in se/: " + effect);
     }
@@ -453,7 +463,7 @@ class NameCheck {
     void movie(std::string name) {
         if (!name.empty() && name[0] == '#') name.erase(0, 1);
         ArchiveEntry e;
-        if (name.empty() || (!leaves_its_folder(name) &&
+        if (name.empty() || (!name_leaves_folder(name) &&
                              find_archive_entry(archive_state.movie, media_name(name), e)))
             return;
         warn("no movie " + name +
@@ -480,7 +490,8 @@ class NameCheck {
 
 }  // namespace
 
-std::vector<std::string> check_script_names(std::string_view game_folder, bool from_sources) {
+std::vector<std::string> check_script_names(std::string_view game_folder, bool from_sources,
+                                            ScriptSounds* sounds) {
     const std::string previous = current_folder();
     if (!set_current_folder(game_folder)) return {};
     // The engine's own tables are borrowed and given back as they were.
@@ -496,7 +507,9 @@ std::vector<std::string> check_script_names(std::string_view game_folder, bool f
             if (load_script(which == 0 ? "_SPRSET" : "_BGSET", *slot, entry))
                 expand_sprite_sets(slot->string_pool, which);
         }
-        out = NameCheck(from_sources).run();
+        NameCheck check(from_sources);
+        out = check.run();
+        if (sounds != nullptr) *sounds = std::move(check.sounds);
     }
     archive_state = archives;
     rule_sets = rules;

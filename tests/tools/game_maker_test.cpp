@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "data/archive_images.h"
 #include "data/archives.h"
@@ -964,17 +965,21 @@ TEST(MakeGame, NamesWhatAPatchFolderHoldsInVain) {
     for (const char* folder :
          {"append2", "append2/sub", "append2/sub/deeper", "se", "voice", "scripts"})
         ASSERT_TRUE(make_folder(src.file(folder)));
-    src.write("scripts/_DEF.S", std::string("; macros\r\n"));
-    src.write(
-        "scripts/_start.S",
-        std::string("@SE SE_Y\r\n@SELOOP LOOP_A,1\r\n@SELOOP 0,1\r\n@CV 2\r\nHello[se se_z].\r\n"));
+    src.write("scripts/_DEF.S", std::string("; macros\r\n#DING\t@SE SE_M\r\n"));
+    src.write("scripts/_start.S",
+              std::string("@SE SE_Y\r\n@SELOOP LOOP_A,1\r\n@SELOOP 0,1\r\n@CV 2\r\nHello[se "
+                          "se_z].\r\n#DING\r\n"));
     for (const char* file :
          {"se/SE_X.ogg", "se/V3.ogg", "voice/V3.ogg", "append2/SE_X.ogg", "append2/SE_Y.ogg",
-          "append2/SE_Z.ogg", "append2/LOOP_A.ogg", "append2/BGM01.ogg", "append2/1.ogg",
-          "append2/2.ogg", "append2/0.ogg", "append2/BGM1.ogg", "append2/V3.ogg"})
+          "append2/SE_Z.ogg", "append2/SE_M.ogg", "append2/LOOP_A.ogg", "append2/BGM01.ogg",
+          "append2/1.ogg", "append2/2.ogg", "append2/0.ogg", "append2/BGM1.ogg", "append2/V3.ogg"})
         src.write(file, test::tone_ogg(50));
     write_png(src.file("append2/sub/BG1.png"), picture_pixels(4, 4), 4, 4);
     src.write("append2/sub/deeper/NOTE.txt", std::string("notes\n"));
+    // Links to folders, two of them back up: each is named, none is entered.
+    std::filesystem::create_directory_symlink("..", src.file("append2/sub/up"));
+    std::filesystem::create_directory_symlink("../..", src.file("append2/sub/deeper/top"));
+    std::filesystem::create_directory_symlink("sub", src.file("append2/alias"));
     test::write_movie(src.file("append2/OP.mpg"), 16, 16, false);
     src.write("append2/start.S", std::string("!V1=1\r\n"));
     src.write("append2/NOTE.txt", std::string("notes\n"));
@@ -1006,12 +1011,16 @@ TEST(MakeGame, NamesWhatAPatchFolderHoldsInVain) {
          std::string(": left out: a patch folder's subfolders are not read") + kTakes},
         {"sub/deeper/NOTE.txt",
          std::string(": left out: a patch folder's subfolders are not read") + kTakes},
+        {"sub/up", std::string(": left out: a patch folder's subfolders are not read") + kTakes},
+        {"sub/deeper/top", ": left out: a patch folder's subfolders are not read"},
+        {"alias", ": left out: a patch folder's subfolders are not read"},
         {"SE_X.ogg",
          std::string(": played only as a voice: SE_X is a sound effect, and the engine plays sound "
                      "effects from se/ alone") +
              kTakes},
         {"SE_Y.ogg", ": played only as a voice: SE_Y is a sound effect"},
         {"SE_Z.ogg", ": played only as a voice: SE_Z is a sound effect"},
+        {"SE_M.ogg", ": played only as a voice: SE_M is a sound effect"},  // by a macro
         {"LOOP_A.ogg", ": played only as a voice: LOOP_A is a sound effect"},
         {"BGM01.ogg",
          std::string(": played only as a voice: BGM01 names music 1, and the engine plays music "
@@ -1037,6 +1046,14 @@ TEST(MakeGame, NamesWhatAPatchFolderHoldsInVain) {
             EXPECT_EQ(w->rfind(std::string("append2/") + c.file + c.warning, 0), 0u) << *w;
         }
     }
+    for (const char* file : {"/BG1.png:", "/NOTE.txt:"})
+        EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                                [&](const std::string& w) {
+                                    return w.starts_with("append2/sub/") &&
+                                           w.find(file) != std::string::npos;
+                                }),
+                  1)
+            << file;
     ASSERT_EQ(open_made_game(), 0);
     ArchiveEntry e;
     EXPECT_TRUE(find_append_entry("OP", APPEND_MOVIE, e));

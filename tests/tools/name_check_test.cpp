@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,12 @@ TEST(NameCheck, EachNameIsLookedForWhereTheEngineLooks) {
         {"@BG #SEA_BOAT", nullptr},
         {"@BG #SEA_SHIP",
          "no background definition #SEA_SHIP in _bgset: the background stays as it was"},
+        {"@BG #SEA_GONE",
+         "#SEA_GONE: no base picture BG_GONE in pictures/, jpeg/ or a patch folder: nothing is "
+         "drawn under its parts"},
+        {"@BG #SEA_WRECK",
+         "#SEA_WRECK: no part picture PT_WRECK in pictures/, jpeg/ or a patch folder: that part "
+         "is not drawn"},
         {"@BG BG_ROOM_", nullptr},
         {"@BG BG_ROON_",
          "no picture BG_ROON_ in pictures/, jpeg/ or a patch folder: no "
@@ -69,6 +76,7 @@ TEST(NameCheck, EachNameIsLookedForWhereTheEngineLooks) {
         {"@SPR #AK01B,0",
          "#AK01B: no part picture AK_FB in pictures/, jpeg/ or a patch folder: "
          "that part is not drawn"},
+        {"@SPR #AK_EMPTY,0", "#AK_EMPTY: its body line is empty: no sprite is drawn from it"},
         {"@SPR AK_B01,-,AK_B09,0",
          "no picture AK_B09 in pictures/, jpeg/ or a patch folder: no "
          "sprite is drawn in its place"},
@@ -81,6 +89,12 @@ TEST(NameCheck, EachNameIsLookedForWhereTheEngineLooks) {
          "no picture FACE_AK_X in pictures/, jpeg/ or a patch folder: no face is drawn"},
         {"@FACE #AK01A,0", nullptr},
         {"@FACE #AK09A,0", "no face definition #AK09A in _sprset: no face is drawn"},
+        {"@FACE #AK02A,0",
+         "#AK02A: no base picture AK_B02 in pictures/, jpeg/ or a patch folder: the face is not "
+         "drawn (its part is)"},
+        {"@FACE #AK01B,0",
+         "#AK01B: no part picture AK_FB in pictures/, jpeg/ or a patch folder: the face's part is "
+         "not drawn"},
         {"@FACE", nullptr},
         // The other pictures a command names.
         {"@OVR OVR_RAIN,1", nullptr},
@@ -168,6 +182,18 @@ TEST(NameCheck, EachNameIsLookedForWhereTheEngineLooks) {
     test::TempDir src;
     test::TempDir game;
     copy_demo_files(src);
+    // Definitions with a piece missing, beside the demo's.
+    for (const auto& [file, more] :
+         {std::pair{"scripts/_BGSET.S",
+                    "#SEA_GONE\r\nBG_GONE\r\nPT_BOAT,260,400\r\n"
+                    "#SEA_WRECK\r\nBG_SEA\r\nPT_WRECK,0,0\r\n"},
+          std::pair{"scripts/_SPRSET.S", "#AK_EMPTY\r\n,0,0\r\nAK_FA,120,110\r\n"}}) {
+        std::string text;
+        ASSERT_TRUE(read_whole_file(src.file(file), text));
+        const size_t end = text.rfind("#END");
+        ASSERT_NE(end, std::string::npos);
+        src.write(file, text.insert(end, more));
+    }
     std::string script;
     for (const Case& c : cases)
         script += std::string(c.line) + "\r\n\\\r\n";  // a click wait keeps each text apart
@@ -191,6 +217,33 @@ TEST(NameCheck, EachNameIsLookedForWhereTheEngineLooks) {
             EXPECT_EQ(at_line[0], c.warning);
         }
     }
+}
+
+// A script of a patch archive is named by its folder: the highest patch folder holding it is
+// the one the engine runs.
+TEST(NameCheck, APatchScriptIsNamedByItsFolder) {
+    test::TempDir src;
+    test::TempDir game;
+    ASSERT_TRUE(make_folder(src.file("scripts")));
+    src.write("scripts/_DEF.S", std::string("; macros\r\n"));
+    src.write("scripts/_start.S", std::string("@JMP PATCH\r\n"));
+    src.write("scripts/PATCH.S", std::string("!V1=1\r\n@BG BG_NONE\r\n"));
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings)) << errors.front();
+    for (const char* folder : {"append3", "append7"}) {
+        ASSERT_TRUE(make_folder(src.file(folder)));
+        ASSERT_TRUE(
+            copy_file(src.file("scripts/PATCH.CMP"), src.file(folder + std::string("/PATCH.CMP"))));
+    }
+    ASSERT_TRUE(delete_file(src.file("scripts/PATCH.S")));
+    ASSERT_TRUE(delete_file(src.file("scripts/PATCH.CMP")));
+    ASSERT_TRUE(make_game_folder(src.path(), game.path(), errors, &warnings)) << errors.front();
+    const std::string expected =
+        "append7/PATCH.CMP:2: no picture BG_NONE in pictures/, jpeg/ or a patch folder: no "
+        "background is drawn";
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), expected), 1)
+        << testing::PrintToString(warnings);
 }
 
 }  // namespace
