@@ -163,6 +163,24 @@ void remove_write_temporary(const std::string& tmp, int& noted) {
     noted = -1;
 }
 
+// Ends a write into `fd`, made by make_write_temporary (`tmp`) or opened in place (`tmp`
+// empty), after `why` (0: no failure so far): the temporary is flushed and renamed over `os`,
+// or removed when it cannot be. It is closed only then: its lock holds until it has its
+// name, so that another program's clean-up of interrupted writes cannot remove it in between.
+// A `cancel` seen before the rename stops the write. The first step's failure, or 0.
+int finish_write(int fd, int why, const std::string& tmp, const std::string& os, int& noted,
+                 const std::atomic<bool>* cancel) {
+    const bool in_place = tmp.empty();
+    if (why == 0 && !in_place && ::fsync(fd) != 0) why = errno;
+    if (why == 0 && cancel != nullptr && cancel->load()) why = ECANCELED;
+    if (why == 0 && !in_place && ::rename(tmp.c_str(), os.c_str()) != 0) why = errno;
+    if (why != 0 && !in_place) remove_write_temporary(tmp, noted);
+    forget_live_temporary(noted);
+    noted = -1;
+    if (::close(fd) != 0 && why == 0) why = errno;
+    return why;
+}
+
 bool os_exists(const std::string& p) {
     struct stat st;
     return ::lstat(p.c_str(), &st) == 0;
@@ -443,17 +461,8 @@ bool AtomicFile::commit() {
     if (!file_.is_open()) return note_failure(EBADF);
     const int fd = file_.fd_;
     file_.fd_ = -1;
-    const bool in_place = temp_.empty();
-    int why = 0;  // the first step's failure
-    if (!in_place && ::fsync(fd) != 0) why = errno;
-    if (::close(fd) != 0 && why == 0) why = errno;
-    if (why == 0 && !in_place && ::rename(temp_.c_str(), target_.c_str()) != 0) why = errno;
-    if (why == 0) {
-        temp_.clear();
-        forget_live_temporary(noted_);
-        noted_ = -1;
-    }
-    discard();
+    const int why = finish_write(fd, 0, temp_, target_, noted_, nullptr);
+    temp_.clear();
     return why == 0 || note_failure(why);
 }
 
@@ -541,12 +550,7 @@ bool write_os_file_atomic(const std::string& os, std::span<const std::span<const
         }
     }
     if (why == 0 && cancel.load()) why = ECANCELED;
-    if (why == 0 && !in_place && ::fsync(fd) != 0) why = errno;
-    if (::close(fd) != 0 && why == 0) why = errno;
-    if (why == 0 && cancel.load()) why = ECANCELED;
-    if (why == 0 && !in_place && ::rename(tmp.c_str(), os.c_str()) != 0) why = errno;
-    if (why != 0 && !in_place) remove_write_temporary(tmp, noted);
-    forget_live_temporary(noted);
+    why = finish_write(fd, why, tmp, os, noted, &cancel);
     return why == 0 || note_failure(why);
 }
 
