@@ -16,7 +16,7 @@
 
 #include "platform/encoding.h"
 #include "platform/errors.h"
-#include "platform/signals.h"
+#include "platform/signals_internal.h"
 #include "platform/sjis.h"
 
 namespace vesk {

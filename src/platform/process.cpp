@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/signals.h"
+#include "platform/signals_internal.h"
 #include "platform/sjis.h"
 
 namespace vesk {

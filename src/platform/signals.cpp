@@ -8,8 +8,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
+
+#include "platform/signals_internal.h"
 
 namespace vesk {
 
