@@ -98,49 +98,46 @@ int open_in_place(const std::string& os) {
     return fd;
 }
 
-// Makes the temporary an atomic write of `os` fills, TARGET.tmp-XXXXXX, with the mode the
-// finished file is to have: that of the file it replaces, or for a new file what the umask
-// leaves of 0666, as any program's new file gets. -1 with the reason noted.
-int make_temporary(const std::string& os, std::string& tmp) {
+// A name for the temporary of an atomic write of `os`: TARGET.tmp-XXXXXX. False with the
+// reason noted.
+bool temporary_name(const std::string& os, std::string& tmp) {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    struct stat old;
-    const bool replaces = ::stat(os.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        unsigned char random[6];
-        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-            note_failure(errno);
-            return -1;
-        }
-        tmp = os + ".tmp-";
-        for (unsigned char r : random)
-            tmp += kLetters[r % (sizeof kLetters - 1)];
-        // The kernel takes the umask (and a folder's default ACL) off 0666, as for `touch`.
-        fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        note_failure(errno);
-        return -1;
-    }
-    if (replaces && ::fchmod(fd, old.st_mode & 0777) != 0) {
-        note_failure(errno);
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return -1;
-    }
-    return fd;
+    unsigned char random[6];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+        return note_failure(errno);
+    tmp = os + ".tmp-";
+    for (unsigned char r : random)
+        tmp += kLetters[r % (sizeof kLetters - 1)];
+    return true;
 }
 
-// make_temporary, locked while it lives: another program's clean-up of interrupted writes
-// passes a locked one by. It is noted for the tools' clean-up on a stop signal (`noted`).
-// -1 with the reason noted.
+// Makes the temporary an atomic write of `os` fills, with the mode the finished file is to
+// have: that of the file it replaces, or for a new file what the umask leaves of 0666, as any
+// program's new file gets. It is locked while it lives: another program's clean-up of
+// interrupted writes passes a locked one by. It is noted for the tools' clean-up on a stop
+// signal (`noted`). -1 with the reason noted.
 int make_write_temporary(const std::string& os, std::string& tmp, int& noted) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    struct stat old;
+    const bool replaces = ::stat(os.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    int why = EEXIST;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // Named before the making, in which nothing may allocate.
+        if (!temporary_name(os, tmp)) return -1;
         const MakingTemporary making;
-        const int fd = make_temporary(os, tmp);
-        if (fd < 0) return -1;
+        // The kernel takes the umask (and a folder's default ACL) off 0666, as for `touch`.
+        const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) {
+            why = errno;
+            break;
+        }
+        if (replaces && ::fchmod(fd, old.st_mode & 0777) != 0) {
+            why = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            break;
+        }
         // A clean-up that locked it first removes it (or already has): make another. A file
         // system without locks leaves it unlocked, and the clean-up then leaves it alone.
         struct stat st;
@@ -153,7 +150,7 @@ int make_write_temporary(const std::string& os, std::string& tmp, int& noted) {
         noted = note_live_temporary(tmp.c_str());
         return fd;
     }
-    note_failure(EEXIST);
+    note_failure(why);
     return -1;
 }
 

@@ -61,30 +61,35 @@ bool is_temp_folder_name(std::string_view name) {
 // Makes a locked private folder in `base`; the system's reason in `why` when it cannot.
 bool make_locked_folder(const std::string& base, int& why) {
     for (int attempt = 0; attempt < 8; ++attempt) {
+        // Both names come before the making, in which nothing may allocate: mkdtemp fills in
+        // the folder's, and the lock's is then spelled to match.
         std::string folder = base + "/vesk-XXXXXX";
-        // The clean-up on a stop signal must know the folder as soon as it is there.
-        const MakingTemporary making;
-        if (::mkdtemp(folder.data()) == nullptr) {
-            why = errno;
-            return false;
+        std::string lock = folder + kTempFolderLock;
+        int fd = -1;
+        {
+            // The clean-up on a stop signal must know the folder as soon as it is there.
+            const MakingTemporary making;
+            if (::mkdtemp(folder.data()) == nullptr) {
+                why = errno;
+                return false;
+            }
+            std::copy(folder.begin(), folder.end(), lock.begin());
+            ::chmod(folder.c_str(), 0700);
+            fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                why = errno;
+                ::rmdir(folder.c_str());
+                return false;
+            }
+            // Another program's clean-up that locked it first removes the folder: make another.
+            struct stat st;
+            if ((::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
+                (::fstat(fd, &st) == 0 && st.st_nlink == 0)) {
+                ::close(fd);
+                continue;
+            }
+            note_temp_folder(folder.c_str());
         }
-        ::chmod(folder.c_str(), 0700);
-        const std::string lock = folder + kTempFolderLock;
-        const int fd =
-            ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            why = errno;
-            ::rmdir(folder.c_str());
-            return false;
-        }
-        // Another program's clean-up that locked it first removes the folder: make another.
-        struct stat st;
-        if ((::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
-            (::fstat(fd, &st) == 0 && st.st_nlink == 0)) {
-            ::close(fd);
-            continue;
-        }
-        note_temp_folder(folder.c_str());
         process_state.temp_os_path = folder;
         process_state.temp_lock_fd = fd;
         return true;

@@ -12,8 +12,9 @@ namespace vesk {
 
 // Making a temporary and noting it are one step for the clean-up: while a MakingTemporary
 // lives, the stop signals wait on this thread, and a clean-up begun on another thread waits
-// for it to end. Once a clean-up has begun, a thread that begins or ends a making waits for
-// the program's end.
+// for it to end (a second at most). Nothing in its scope may allocate or lock: the thread
+// the signal interrupted may hold that lock. Once a clean-up has begun, a thread that begins or
+// ends a making waits for the program's end.
 class MakingTemporary {
   public:
     MakingTemporary();
