@@ -13,9 +13,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/encoding.h"
 #include "platform/errors.h"
+#include "platform/files_internal.h"
 #include "platform/signals_internal.h"
 #include "platform/sjis.h"
 
@@ -69,21 +71,18 @@ int named_descriptor(std::string os) {
     return -1;
 }
 
-// Written without a temporary: a descriptor of this process (a shell's redirect), a device
-// or a pipe.
-bool written_in_place(const std::string& os) {
-    return named_descriptor(os) >= 0 || is_device_or_pipe(os);
-}
-
-// Opens a path written in place. A descriptor is written through a copy of it, at its own
-// place and with its own append flag, as the program's own output would be. A pipe nobody
-// reads fails at once instead of holding the writer. -1 with the reason noted.
-int open_in_place(const std::string& os) {
+// Opens a path written without a temporary: a descriptor of this process (a shell's
+// redirect), a device or a pipe; nothing for any other path. A descriptor is written through a
+// copy of it, at its own place and with its own append flag, as the program's own output
+// would be. A pipe nobody reads fails at once instead of holding the writer. -1 with the
+// reason noted.
+std::optional<int> open_in_place(const std::string& os) {
     if (const int named = named_descriptor(os); named >= 0) {
         const int fd = ::fcntl(named, F_DUPFD_CLOEXEC, 0);
         if (fd < 0) note_failure(errno);
         return fd;
     }
+    if (!is_device_or_pipe(os)) return std::nullopt;
     const int fd = ::open(os.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         note_failure(errno);
@@ -103,7 +102,7 @@ int open_in_place(const std::string& os) {
 bool temporary_name(const std::string& os, std::string& tmp) {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char random[6];
+    unsigned char random[kRandomPart];
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
         return note_failure(errno);
     tmp = os + ".tmp-";
@@ -138,12 +137,7 @@ int make_write_temporary(const std::string& os, std::string& tmp, int& noted) {
             ::unlink(tmp.c_str());
             break;
         }
-        // A clean-up that locked it first removes it (or already has): make another. A file
-        // system without locks leaves it unlocked, and the clean-up then leaves it alone.
-        struct stat st;
-        const bool lost = (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
-                          (::fstat(fd, &st) == 0 && st.st_nlink == 0);
-        if (lost) {
+        if (!lock_new_file(fd)) {
             ::close(fd);
             continue;
         }
@@ -441,8 +435,8 @@ AtomicFile AtomicFile::create(std::string_view path) {
     }
     a.file_.name_ = std::string(path);
     a.target_ = os;
-    if (written_in_place(os)) {
-        a.file_.fd_ = open_in_place(os);  // no temporary: commit() only closes it
+    if (const std::optional<int> fd = open_in_place(os)) {
+        a.file_.fd_ = *fd;  // no temporary: commit() only closes it
         return a;
     }
     // The same temporary name as write_os_file_atomic, so start-up clears an interrupted one.
@@ -525,10 +519,10 @@ bool write_os_file_atomic(const std::string& os, std::span<const std::span<const
     // Large writes go in steps, so that a cancel is seen soon.
     constexpr size_t kStep = size_t{4} << 20;
     if (os.empty()) return note_failure(ENOENT);
-    const bool in_place = written_in_place(os);
     std::string tmp;
     int noted = -1;
-    const int fd = in_place ? open_in_place(os) : make_write_temporary(os, tmp, noted);
+    const std::optional<int> in_place = open_in_place(os);
+    const int fd = in_place ? *in_place : make_write_temporary(os, tmp, noted);
     if (fd < 0) return false;
     int why = 0;  // the first step's failure
     for (const std::span<const uint8_t>& piece : pieces) {
@@ -555,35 +549,43 @@ void remove_os_write_temporaries(const std::string& os_folder,
                                  const std::function<bool(std::string_view target)>& is_target) {
     if (os_folder.empty()) return;
     static constexpr std::string_view kMark = ".tmp-";
-    constexpr size_t kRandomChars = 6;  // as mkstemp makes them
     DIR* d = ::opendir(os_folder.c_str());
     if (d == nullptr) return;
     std::vector<std::string> doomed;
     while (dirent* e = ::readdir(d)) {
         const std::string_view name = e->d_name;
-        if (name.size() <= kMark.size() + kRandomChars) continue;
-        const size_t at = name.size() - kMark.size() - kRandomChars;
-        const std::string_view random = name.substr(at + kMark.size());
+        if (name.size() <= kMark.size() + kRandomPart) continue;
+        const size_t at = name.size() - kMark.size() - kRandomPart;
         if (name.substr(at, kMark.size()) != kMark ||
-            !std::all_of(random.begin(), random.end(),
-                         [](char c) {
-                             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                                    (c >= 'A' && c <= 'Z');
-                         }) ||
-            !is_target(name.substr(0, at)))
+            !is_random_part(name.substr(at + kMark.size())) || !is_target(name.substr(0, at)))
             continue;
         doomed.push_back(os_folder + "/" + std::string(name));
     }
     ::closedir(d);
-    for (const std::string& path : doomed) {
-        // A write under way holds its temporary locked: only what nobody holds goes.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) == 0)
-            ::unlink(path.c_str());
-        ::close(fd);
-    }
+    // A write under way holds its temporary locked: only what nobody holds goes.
+    for (const std::string& path : doomed)
+        remove_unless_held(path, [&path] { ::unlink(path.c_str()); });
+}
+
+bool lock_new_file(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
+    struct stat st;
+    return ::fstat(fd, &st) != 0 || st.st_nlink > 0;
+}
+
+void remove_unless_held(const std::string& lock_path, const std::function<void()>& remove) {
+    const int fd = ::open(lock_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) == 0)
+        remove();
+    ::close(fd);
+}
+
+bool is_random_part(std::string_view text) {
+    return text.size() == kRandomPart && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+           });
 }
 
 void remove_write_temporaries(std::string_view folder,
