@@ -13,10 +13,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/encoding.h"
 #include "platform/errors.h"
-#include "platform/signals.h"
+#include "platform/files_internal.h"
+#include "platform/signals_internal.h"
 #include "platform/sjis.h"
 
 namespace vesk {
@@ -69,21 +71,18 @@ int named_descriptor(std::string os) {
     return -1;
 }
 
-// Written without a temporary: a descriptor of this process (a shell's redirect), a device
-// or a pipe.
-bool written_in_place(const std::string& os) {
-    return named_descriptor(os) >= 0 || is_device_or_pipe(os);
-}
-
-// Opens a path written in place. A descriptor is written through a copy of it, at its own
-// place and with its own append flag, as the program's own output would be. A pipe nobody
-// reads fails at once instead of holding the writer. -1 with the reason noted.
-int open_in_place(const std::string& os) {
+// Opens a path written without a temporary: a descriptor of this process (a shell's
+// redirect), a device or a pipe; nothing for any other path. A descriptor is written through a
+// copy of it, at its own place and with its own append flag, as the program's own output
+// would be. A pipe nobody reads fails at once instead of holding the writer. -1 with the
+// reason noted.
+std::optional<int> open_in_place(const std::string& os) {
     if (const int named = named_descriptor(os); named >= 0) {
         const int fd = ::fcntl(named, F_DUPFD_CLOEXEC, 0);
         if (fd < 0) note_failure(errno);
         return fd;
     }
+    if (!is_device_or_pipe(os)) return std::nullopt;
     const int fd = ::open(os.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         note_failure(errno);
@@ -98,62 +97,54 @@ int open_in_place(const std::string& os) {
     return fd;
 }
 
-// Makes the temporary an atomic write of `os` fills, TARGET.tmp-XXXXXX, with the mode the
-// finished file is to have: that of the file it replaces, or for a new file what the umask
-// leaves of 0666, as any program's new file gets. -1 with the reason noted.
-int make_temporary(const std::string& os, std::string& tmp) {
+// A name for the temporary of an atomic write of `os`: TARGET.tmp-XXXXXX. False with the
+// reason noted.
+bool temporary_name(const std::string& os, std::string& tmp) {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    struct stat old;
-    const bool replaces = ::stat(os.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        unsigned char random[6];
-        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-            note_failure(errno);
-            return -1;
-        }
-        tmp = os + ".tmp-";
-        for (unsigned char r : random)
-            tmp += kLetters[r % (sizeof kLetters - 1)];
-        // The kernel takes the umask (and a folder's default ACL) off 0666, as for `touch`.
-        fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        note_failure(errno);
-        return -1;
-    }
-    if (replaces && ::fchmod(fd, old.st_mode & 0777) != 0) {
-        note_failure(errno);
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return -1;
-    }
-    return fd;
+    unsigned char random[kRandomPart];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+        return note_failure(errno);
+    tmp = os + ".tmp-";
+    for (unsigned char r : random)
+        tmp += kLetters[r % (sizeof kLetters - 1)];
+    return true;
 }
 
-// make_temporary, locked while it lives: another program's clean-up of interrupted writes
-// passes a locked one by. It is noted for the tools' clean-up on a stop signal (`noted`).
-// -1 with the reason noted.
+// Makes the temporary an atomic write of `os` fills, with the mode the finished file is to
+// have: that of the file it replaces, or for a new file what the umask leaves of 0666, as any
+// program's new file gets. It is locked while it lives: another program's clean-up of
+// interrupted writes passes a locked one by. It is noted for the tools' clean-up on a stop
+// signal (`noted`). -1 with the reason noted.
 int make_write_temporary(const std::string& os, std::string& tmp, int& noted) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    struct stat old;
+    const bool replaces = ::stat(os.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    int why = EEXIST;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // Named before the making, in which nothing may allocate.
+        if (!temporary_name(os, tmp)) return -1;
         const MakingTemporary making;
-        const int fd = make_temporary(os, tmp);
-        if (fd < 0) return -1;
-        // A clean-up that locked it first removes it (or already has): make another. A file
-        // system without locks leaves it unlocked, and the clean-up then leaves it alone.
-        struct stat st;
-        const bool lost = (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
-                          (::fstat(fd, &st) == 0 && st.st_nlink == 0);
-        if (lost) {
+        // The kernel takes the umask (and a folder's default ACL) off 0666, as for `touch`.
+        const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) {
+            why = errno;
+            break;
+        }
+        if (replaces && ::fchmod(fd, old.st_mode & 0777) != 0) {
+            why = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            break;
+        }
+        if (!lock_new_file(fd)) {
             ::close(fd);
             continue;
         }
         noted = note_live_temporary(tmp.c_str());
         return fd;
     }
-    note_failure(EEXIST);
+    note_failure(why);
     return -1;
 }
 
@@ -161,6 +152,24 @@ void remove_write_temporary(const std::string& tmp, int& noted) {
     ::unlink(tmp.c_str());
     forget_live_temporary(noted);
     noted = -1;
+}
+
+// Ends a write into `fd`, made by make_write_temporary (`tmp`) or opened in place (`tmp`
+// empty), after `why` (0: no failure so far): the temporary is flushed and renamed over `os`,
+// or removed when it cannot be. It is closed only then: its lock holds until it has its
+// name, so that another program's clean-up of interrupted writes cannot remove it in between.
+// A `cancel` seen before the rename stops the write. The first step's failure, or 0.
+int finish_write(int fd, int why, const std::string& tmp, const std::string& os, int& noted,
+                 const std::atomic<bool>* cancel) {
+    const bool in_place = tmp.empty();
+    if (why == 0 && !in_place && ::fsync(fd) != 0) why = errno;
+    if (why == 0 && cancel != nullptr && cancel->load()) why = ECANCELED;
+    if (why == 0 && !in_place && ::rename(tmp.c_str(), os.c_str()) != 0) why = errno;
+    if (why != 0 && !in_place) remove_write_temporary(tmp, noted);
+    forget_live_temporary(noted);
+    noted = -1;
+    if (::close(fd) != 0 && why == 0) why = errno;
+    return why;
 }
 
 bool os_exists(const std::string& p) {
@@ -426,8 +435,8 @@ AtomicFile AtomicFile::create(std::string_view path) {
     }
     a.file_.name_ = std::string(path);
     a.target_ = os;
-    if (written_in_place(os)) {
-        a.file_.fd_ = open_in_place(os);  // no temporary: commit() only closes it
+    if (const std::optional<int> fd = open_in_place(os)) {
+        a.file_.fd_ = *fd;  // no temporary: commit() only closes it
         return a;
     }
     // The same temporary name as write_os_file_atomic, so start-up clears an interrupted one.
@@ -443,17 +452,8 @@ bool AtomicFile::commit() {
     if (!file_.is_open()) return note_failure(EBADF);
     const int fd = file_.fd_;
     file_.fd_ = -1;
-    const bool in_place = temp_.empty();
-    int why = 0;  // the first step's failure
-    if (!in_place && ::fsync(fd) != 0) why = errno;
-    if (::close(fd) != 0 && why == 0) why = errno;
-    if (why == 0 && !in_place && ::rename(temp_.c_str(), target_.c_str()) != 0) why = errno;
-    if (why == 0) {
-        temp_.clear();
-        forget_live_temporary(noted_);
-        noted_ = -1;
-    }
-    discard();
+    const int why = finish_write(fd, 0, temp_, target_, noted_, nullptr);
+    temp_.clear();
     return why == 0 || note_failure(why);
 }
 
@@ -525,10 +525,10 @@ bool write_os_file_atomic(const std::string& os, std::span<const std::span<const
     // Large writes go in steps, so that a cancel is seen soon.
     constexpr size_t kStep = size_t{4} << 20;
     if (os.empty()) return note_failure(ENOENT);
-    const bool in_place = written_in_place(os);
     std::string tmp;
     int noted = -1;
-    const int fd = in_place ? open_in_place(os) : make_write_temporary(os, tmp, noted);
+    const std::optional<int> in_place = open_in_place(os);
+    const int fd = in_place ? *in_place : make_write_temporary(os, tmp, noted);
     if (fd < 0) return false;
     int why = 0;  // the first step's failure
     for (const std::span<const uint8_t>& piece : pieces) {
@@ -547,12 +547,7 @@ bool write_os_file_atomic(const std::string& os, std::span<const std::span<const
         }
     }
     if (why == 0 && cancel.load()) why = ECANCELED;
-    if (why == 0 && !in_place && ::fsync(fd) != 0) why = errno;
-    if (::close(fd) != 0 && why == 0) why = errno;
-    if (why == 0 && cancel.load()) why = ECANCELED;
-    if (why == 0 && !in_place && ::rename(tmp.c_str(), os.c_str()) != 0) why = errno;
-    if (why != 0 && !in_place) remove_write_temporary(tmp, noted);
-    forget_live_temporary(noted);
+    why = finish_write(fd, why, tmp, os, noted, &cancel);
     return why == 0 || note_failure(why);
 }
 
@@ -560,35 +555,43 @@ void remove_os_write_temporaries(const std::string& os_folder,
                                  const std::function<bool(std::string_view target)>& is_target) {
     if (os_folder.empty()) return;
     static constexpr std::string_view kMark = ".tmp-";
-    constexpr size_t kRandomChars = 6;  // as mkstemp makes them
     DIR* d = ::opendir(os_folder.c_str());
     if (d == nullptr) return;
     std::vector<std::string> doomed;
     while (dirent* e = ::readdir(d)) {
         const std::string_view name = e->d_name;
-        if (name.size() <= kMark.size() + kRandomChars) continue;
-        const size_t at = name.size() - kMark.size() - kRandomChars;
-        const std::string_view random = name.substr(at + kMark.size());
+        if (name.size() <= kMark.size() + kRandomPart) continue;
+        const size_t at = name.size() - kMark.size() - kRandomPart;
         if (name.substr(at, kMark.size()) != kMark ||
-            !std::all_of(random.begin(), random.end(),
-                         [](char c) {
-                             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                                    (c >= 'A' && c <= 'Z');
-                         }) ||
-            !is_target(name.substr(0, at)))
+            !is_random_part(name.substr(at + kMark.size())) || !is_target(name.substr(0, at)))
             continue;
         doomed.push_back(os_folder + "/" + std::string(name));
     }
     ::closedir(d);
-    for (const std::string& path : doomed) {
-        // A write under way holds its temporary locked: only what nobody holds goes.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) == 0)
-            ::unlink(path.c_str());
-        ::close(fd);
-    }
+    // A write under way holds its temporary locked: only what nobody holds goes.
+    for (const std::string& path : doomed)
+        remove_unless_held(path, [&path] { ::unlink(path.c_str()); });
+}
+
+bool lock_new_file(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
+    struct stat st;
+    return ::fstat(fd, &st) != 0 || st.st_nlink > 0;
+}
+
+void remove_unless_held(const std::string& lock_path, const std::function<void()>& remove) {
+    const int fd = ::open(lock_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) == 0)
+        remove();
+    ::close(fd);
+}
+
+bool is_random_part(std::string_view text) {
+    return text.size() == kRandomPart && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+           });
 }
 
 void remove_write_temporaries(std::string_view folder,

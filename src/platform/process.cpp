@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/signals.h"
+#include "platform/files_internal.h"
+#include "platform/signals_internal.h"
 #include "platform/sjis.h"
 
 namespace vesk {
@@ -47,44 +48,43 @@ void remove_temp_at_exit() {
 // The private folders are vesk-XXXXXX, as mkdtemp names them, and hold this file locked while
 // their program runs: a folder without it is not one of ours.
 constexpr std::string_view kTempFolderPrefix = "vesk-";
-constexpr size_t kTempFolderRandom = 6;
 constexpr const char* kTempFolderLock = "/owner.lock";
 
 bool is_temp_folder_name(std::string_view name) {
-    return name.size() == kTempFolderPrefix.size() + kTempFolderRandom &&
-           name.substr(0, kTempFolderPrefix.size()) == kTempFolderPrefix &&
-           std::all_of(name.begin() + kTempFolderPrefix.size(), name.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-           });
+    return name.substr(0, kTempFolderPrefix.size()) == kTempFolderPrefix &&
+           is_random_part(name.substr(kTempFolderPrefix.size()));
 }
 
 // Makes a locked private folder in `base`; the system's reason in `why` when it cannot.
 bool make_locked_folder(const std::string& base, int& why) {
     for (int attempt = 0; attempt < 8; ++attempt) {
+        // Both names come before the making, in which nothing may allocate: mkdtemp fills in
+        // the folder's, and the lock's is then spelled to match.
         std::string folder = base + "/vesk-XXXXXX";
-        // The clean-up on a stop signal must know the folder as soon as it is there.
-        const MakingTemporary making;
-        if (::mkdtemp(folder.data()) == nullptr) {
-            why = errno;
-            return false;
+        std::string lock = folder + kTempFolderLock;
+        int fd = -1;
+        {
+            // The clean-up on a stop signal must know the folder as soon as it is there.
+            const MakingTemporary making;
+            if (::mkdtemp(folder.data()) == nullptr) {
+                why = errno;
+                return false;
+            }
+            std::copy(folder.begin(), folder.end(), lock.begin());
+            ::chmod(folder.c_str(), 0700);
+            fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                why = errno;
+                ::rmdir(folder.c_str());
+                return false;
+            }
+            // Another program's clean-up that locked it first removes the folder: make another.
+            if (!lock_new_file(fd)) {
+                ::close(fd);
+                continue;
+            }
+            note_temp_folder(folder.c_str());
         }
-        ::chmod(folder.c_str(), 0700);
-        const std::string lock = folder + kTempFolderLock;
-        const int fd =
-            ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            why = errno;
-            ::rmdir(folder.c_str());
-            return false;
-        }
-        // Another program's clean-up that locked it first removes the folder: make another.
-        struct stat st;
-        if ((::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
-            (::fstat(fd, &st) == 0 && st.st_nlink == 0)) {
-            ::close(fd);
-            continue;
-        }
-        note_temp_folder(folder.c_str());
         process_state.temp_os_path = folder;
         process_state.temp_lock_fd = fd;
         return true;
@@ -179,14 +179,10 @@ void remove_abandoned_temp_folders() {
         if (folder == own || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
             st.st_uid != ::geteuid())
             continue;
-        const std::string lock = folder + kTempFolderLock;
-        const int fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+        remove_unless_held(folder + kTempFolderLock, [&folder] {
             std::error_code ec;
             std::filesystem::remove_all(folder, ec);
-        }
-        ::close(fd);
+        });
     }
 }
 

@@ -8,8 +8,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
+
+#include "platform/signals_internal.h"
 
 namespace vesk {
 
@@ -96,8 +99,10 @@ void on_stop_signal(int signal_number) {
         errno = saved_errno;
         return;
     }
-    // A temporary being made on another thread is noted soon: wait for it.
-    while (making.load() > 0) {
+    // A temporary being made on another thread is noted soon: wait for it, a while only. A
+    // making that does not end in time (its thread held up) must not keep the program from
+    // ending; that temporary may then stay, as after a kill.
+    for (int naps = 0; making.load() > 0 && naps < 10000; ++naps) {  // 100 us each: 1 s
         const timespec nap{0, 100000};
         ::nanosleep(&nap, nullptr);
     }

@@ -200,7 +200,6 @@ bool anything_playing() {
 void write_capture(const int16_t* samples, int frames) {
     if (!mixer.capturing) return;
     const uint64_t bytes = static_cast<uint64_t>(frames) * 4;
-    if (mixer.captured_bytes + bytes > 0xFFFFFFFFull - 44) return;  // a WAV holds 4 GiB
     try {
         std::vector<uint8_t> le(bytes);
         for (int i = 0; i < frames * 2; ++i) {
@@ -612,14 +611,20 @@ void put_le(std::vector<uint8_t>& b, uint32_t v, int bytes) {
         b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// The sizes of a WAV whose length is not known when its header is written: what readers of
-// piped WAV take as "to the end of the stream".
+// A WAV size that is not known, or does not fit in its 32 bits: what readers of piped WAV take
+// as "to the end of the stream".
 constexpr uint32_t kUnknownLength = 0xFFFFFFFFu;
 
-std::vector<uint8_t> wav_header(uint32_t data_bytes) {
+uint32_t wav_size(uint64_t bytes) {
+    return bytes < kUnknownLength ? static_cast<uint32_t>(bytes) : kUnknownLength;
+}
+
+}  // namespace
+
+std::vector<uint8_t> wav_capture_header(uint64_t data_bytes) {
     std::vector<uint8_t> h;
     h.insert(h.end(), {'R', 'I', 'F', 'F'});
-    put_le(h, data_bytes == kUnknownLength ? kUnknownLength : 36 + data_bytes, 4);
+    put_le(h, wav_size(36 + data_bytes), 4);
     h.insert(h.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     put_le(h, 16, 4);
     put_le(h, 1, 2);  // PCM
@@ -629,11 +634,9 @@ std::vector<uint8_t> wav_header(uint32_t data_bytes) {
     put_le(h, 4, 2);
     put_le(h, 16, 2);
     h.insert(h.end(), {'d', 'a', 't', 'a'});
-    put_le(h, data_bytes, 4);
+    put_le(h, wav_size(data_bytes), 4);
     return h;
 }
-
-}  // namespace
 
 bool begin_sound_capture(std::string_view path) {
     end_sound_capture();
@@ -643,7 +646,7 @@ bool begin_sound_capture(std::string_view path) {
     if (!f.is_open()) return false;
     // A pipe takes one header, before the sound; a file gets the sizes once they are known.
     const int64_t start = f.file().rewritable_position();
-    const std::vector<uint8_t> header = wav_header(kUnknownLength);
+    const std::vector<uint8_t> header = wav_capture_header(kUnknownLength);
     if (!f.file().try_write_all(header.data(), header.size())) return false;
     mixer.capture = std::move(f);
     mixer.capturing = true;
@@ -658,7 +661,7 @@ bool end_sound_capture(std::string* why) {
     advance_sound_mixer();
     bool ok = mixer.capturing;
     if (ok && mixer.capture_start >= 0) {
-        const std::vector<uint8_t> header = wav_header(static_cast<uint32_t>(mixer.captured_bytes));
+        const std::vector<uint8_t> header = wav_capture_header(mixer.captured_bytes);
         if (!mixer.capture.file().try_write_at(mixer.capture_start, header.data(), header.size())) {
             ok = false;
             mixer.capture_error = last_file_error();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vesk {
 
@@ -90,6 +91,9 @@ void advance_sound_mixer();
 // of a stream of unknown length). False when it cannot be created, with the reason in
 // last_file_error().
 bool begin_sound_capture(std::string_view path);
+// The capture's 44-byte header for `data_bytes` of sound. A size past its 32 bits (a capture
+// beyond 4 GiB), or 0xFFFFFFFF for a length not known, is given as 0xFFFFFFFF, as for a pipe.
+std::vector<uint8_t> wav_capture_header(uint64_t data_bytes);
 // Completes the capture's file and puts it in place. False when any of it could not be
 // written: the file is then not made (an older one stays), and `why` gets the reason.
 bool end_sound_capture(std::string* why = nullptr);

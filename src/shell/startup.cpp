@@ -160,8 +160,8 @@ int32_t start_up() {
     if (shell.temp_folder.empty())
         print_diagnostic("vesk: cannot make a temporary folder (" +
                          from_os_text_for_message(process_state.temp_folder_failure) +
-                         "): Ogg music and the voices of patch archives stay silent, and movies "
-                         "are skipped");
+                         "): Ogg music stays silent, a voice of a patch archive gives way to "
+                         "the game's own voice of that name, if any, and movies are skipped");
     else
         remove_abandoned_temp_folders();
     shell.exe_folder = executable_folder();

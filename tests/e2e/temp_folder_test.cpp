@@ -45,8 +45,8 @@ TEST(TempFolder, AnUnusableTmpdirGivesWayToTmp) {
         {"relative", "tmp", "", ""},
         {"missing, and /tmp read-only", missing, "mount -o remount,ro /tmp",
          "vesk: cannot make a temporary folder (TMPDIR %: No such file or directory; /tmp: "
-         "Read-only file system): Ogg music and the voices of patch archives stay silent, and "
-         "movies are skipped\n"},
+         "Read-only file system): Ogg music stays silent, a voice of a patch archive gives way "
+         "to the game's own voice of that name, if any, and movies are skipped\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

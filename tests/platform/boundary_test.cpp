@@ -7,6 +7,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +38,8 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 }
 
 // Headers of SDL, pixman, FreeType, fontconfig, libjpeg, libpng, zlib, libdeflate, Ogg
-// Vorbis, libav and iconv, and the POSIX headers beyond standard C and C++.
+// Vorbis, libav and iconv, the POSIX headers beyond standard C and C++, and the signal headers
+// (what a signal handler may touch is the platform's business).
 bool is_system_or_library_header(const std::string& name) {
     static const char* const kPrefixes[] = {
         "SDL",   "pixman", "freetype/", "fontconfig/", "vorbis/", "ogg/", "libav",
@@ -50,7 +52,7 @@ bool is_system_or_library_header(const std::string& name) {
         "poll.h",      "termios.h",    "glob.h",     "fnmatch.h", "libgen.h",   "sched.h",
         "semaphore.h", "syslog.h",     "utime.h",    "netdb.h",   "wordexp.h",  "langinfo.h",
         "regex.h",     "execinfo.h",   "features.h", "err.h",     "mqueue.h",   "aio.h",
-        "zlib.h",      "libdeflate.h",
+        "zlib.h",      "libdeflate.h", "csignal",    "signal.h",
     };
     for (const char* p : kPrefixes)
         if (starts_with(name, p)) return true;
@@ -105,6 +107,7 @@ TEST(PlatformBoundary, IncludesAreToldApart) {
         {"#include <sys/stat.h>", "sys/stat.h", true, false},
         {"#include <iconv.h>", "iconv.h", true, false},
         {"#include <strings.h>", "strings.h", true, false},
+        {"#include <csignal>", "csignal", true, false},
         {"#include <string.h>", "string.h", false, false},
         {"#include <limits.h>", "limits.h", false, false},
         {"#include <cstdio>", "cstdio", false, false},
@@ -146,6 +149,34 @@ TEST(PlatformBoundary, OnlyThePlatformLayerReachesTheSystemAndItNeedsNoEngineHea
         }
     }
     ASSERT_GT(files, 0);  // the tree was found
+    EXPECT_EQ(crossings, std::vector<std::string>{});
+}
+
+// Nor do the platform headers that the engine and the programs' mains include: what they
+// include, the includer gets too.
+TEST(PlatformBoundary, ThePlatformHeadersUsedOutsideReachNoSystem) {
+    const fs::path source = VESK_SOURCE_DIR;
+    std::set<std::string> used;
+    for (const char* folder : {"src", "tools"})
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(source / folder)) {
+            const std::string ext = e.path().extension().string();
+            const fs::path relative = fs::relative(e.path(), source);
+            if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h") ||
+                relative.string().rfind("src/platform/", 0) == 0)
+                continue;
+            std::ifstream in(e.path());
+            for (std::string line; std::getline(in, line);)
+                if (const std::string name = included_name(line); starts_with(name, "platform/"))
+                    used.insert(name);
+        }
+    ASSERT_FALSE(used.empty());
+    std::vector<std::string> crossings;
+    for (const std::string& header : used) {
+        std::ifstream in(source / "src" / header);
+        for (std::string line; std::getline(in, line);)
+            if (const std::string name = included_name(line); is_system_or_library_header(name))
+                crossings.push_back(header + ": " + name);
+    }
     EXPECT_EQ(crossings, std::vector<std::string>{});
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -361,6 +362,42 @@ TEST(Files, TemporariesOfWritesUnderWayStay) {
     std::string written;
     EXPECT_TRUE(read_whole_file("a.sav", written));
     EXPECT_EQ(written, "new");
+}
+
+// A write holds its temporary's lock (its descriptor) until the temporary has its final name:
+// another program's clean-up of interrupted writes, run in between, would remove it and fail
+// the write. The folder's events tell the order: the rename, then the close.
+TEST(Files, TemporariesStayLockedUntilRenamed) {
+    test::TempDir dir(true);
+    const struct {
+        const char* what;
+        std::function<bool()> write;
+    } cases[] = {
+        {"write_file_atomic", [] { return write_file_atomic("a.sav", "new", 3); }},
+        {"AtomicFile",
+         [] {
+             AtomicFile f = AtomicFile::create("a.sav");
+             return f.file().try_write_all("new", 3) && f.commit();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_CLOSE_WRITE | IN_MOVED_TO), 0);
+        ASSERT_TRUE(c.write());
+        alignas(inotify_event) char events[4096];
+        const ssize_t got = ::read(watch, events, sizeof events);
+        ::close(watch);
+        std::vector<std::string> seen;
+        for (ssize_t at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+            at += static_cast<ssize_t>(sizeof *e + e->len);
+            seen.push_back(std::string(e->mask & IN_MOVED_TO ? "renamed " : "closed ") +
+                           (e->len > 0 ? e->name : ""));
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"renamed a.sav", "closed a.sav"}));
+    }
 }
 
 }  // namespace

@@ -19,6 +19,36 @@ namespace {
 
 using test::TempDir;
 
+// The capture's header gives each size that fits its 32 bits, and 0xFFFFFFFF (to the end of
+// the file, as for a pipe) for one that does not: a capture beyond 4 GiB.
+TEST(SoundCapture, HeaderSizesPastTheirBitsAreUnknown) {
+    const struct {
+        uint64_t data;
+        uint32_t riff_size;  // bytes 4-7: the data and 36 bytes of header
+        uint32_t data_size;  // bytes 40-43
+    } cases[] = {
+        {0, 36, 0},
+        {4000, 4036, 4000},
+        {0xFFFFFFFFull - 36 - 3, 0xFFFFFFFCu, 0xFFFFFFFFu - 36 - 3},
+        {0xFFFFFFFFull - 36 + 1, 0xFFFFFFFFu, 0xFFFFFFFFu - 36 + 1},
+        {0xFFFFFFFCull, 0xFFFFFFFFu, 0xFFFFFFFCu},
+        {0x100000000ull, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {5ull << 30, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {0xFFFFFFFFull, 0xFFFFFFFFu, 0xFFFFFFFFu},  // not known
+    };
+    const auto at = [](const std::vector<uint8_t>& h, size_t i) {
+        return uint32_t{h[i]} | uint32_t{h[i + 1]} << 8 | uint32_t{h[i + 2]} << 16 |
+               uint32_t{h[i + 3]} << 24;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        const std::vector<uint8_t> h = wav_capture_header(c.data);
+        ASSERT_EQ(h.size(), 44u);
+        EXPECT_EQ(at(h, 4), c.riff_size);
+        EXPECT_EQ(at(h, 40), c.data_size);
+    }
+}
+
 class SoundMixerTest : public ::testing::Test {
   protected:
     void SetUp() override {
