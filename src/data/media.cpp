@@ -40,7 +40,9 @@ void report_copy_failure(const std::string& path, const std::string& reason) {
     media_state.copy_failure_reported = true;
     const std::string shown = from_os_path(to_os_path(path));
     print_diagnostic("vesk: cannot write " + (shown.empty() ? path : shown) + ": " + reason +
-                     "; music, voices and movies that cannot be copied there stay silent");
+                     "; Ogg music that cannot be copied there stays silent, a voice of a patch "
+                     "archive gives way to the game's own voice of that name, if any, and a movie "
+                     "is skipped");
 }
 
 // The entry's copy in the temporary folder, or empty when it cannot be written whole (a full

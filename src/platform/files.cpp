@@ -168,7 +168,9 @@ int finish_write(int fd, int why, const std::string& tmp, const std::string& os,
     if (why != 0 && !in_place) remove_write_temporary(tmp, noted);
     forget_live_temporary(noted);
     noted = -1;
-    if (::close(fd) != 0 && why == 0) why = errno;
+    // Once the synced temporary has its name the write is done: a failing close then
+    // changes nothing on disk, and a write in place has no other check of its last bytes.
+    if (::close(fd) != 0 && why == 0 && in_place) why = errno;
     return why;
 }
 

@@ -325,23 +325,27 @@ TEST_F(StartUp, RemovesTheTemporariesOfCutShortWrites) {
 }
 
 // Music, a voice and a movie that cannot be copied into a full temporary folder (a file-size
-// limit here) stay silent; the story goes on past them and stderr hears of it once.
+// limit here) stay silent, or the movie is skipped; a patch voice gives way to the game's own
+// voice of that name when it has one. The story goes on past them and stderr hears of it once.
 TEST_F(StartUp, MediaThatCannotBeCopiedOutStaySilentAndThePlayGoesOn) {
     const struct {
         const char* lines;
         const char* copy;
+        bool own_voice = false;  // the game's voice folder holds V1 too
     } cases[] = {{"@MUSIC 1\n", "BGM01.ogg"},
                  {"@CV V1\n", "V1.ogg"},
+                 {"@CV V1\n", "V1.ogg", true},
                  {"@ANIM OP01\n", "OP01.mpg"},
                  {"@MUSIC 1\n@CV V1\n@ANIM OP01\n", "BGM01.ogg"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.lines);
+        SCOPED_TRACE(std::string(c.lines) + (c.own_voice ? " with the game's own V1" : ""));
         TearDown();
         SetUp();
-        for (const char* folder : {"src/music", "src/append1", "src/movies"})
+        for (const char* folder : {"src/music", "src/append1", "src/movies", "src/voice"})
             fs::create_directories(dir_.file(folder));
         dir_.write("src/music/1.ogg", test::tone_ogg(500));
         dir_.write("src/append1/V1.ogg", test::tone_ogg(500));
+        if (c.own_voice) dir_.write("src/voice/V1.ogg", test::tone_ogg(500));
         test::write_movie(dir_.file("src/movies/OP01.mpg"), 32, 32, false);
         enter_game({{"_start", std::string(c.lines) + "!V1=7\n@SLEEP 30000\n"}});
         ASSERT_EQ(enter_program(""), EntryResult::run);
@@ -357,7 +361,7 @@ TEST_F(StartUp, MediaThatCannotBeCopiedOutStaySilentAndThePlayGoesOn) {
         EXPECT_EQ(frame_loop.game_mode, GAME_MODE_ADVENTURE);
         EXPECT_EQ(shell.quit_requested, 0);
         EXPECT_EQ(sound_channels.music, -1);
-        EXPECT_EQ(sound_channels.voice, -1);
+        EXPECT_EQ(sound_channels.voice >= 0, c.own_voice);
         EXPECT_EQ(renderer.movie_graph, -1);
         EXPECT_EQ(transitions.effect_running, 0);
         // The folder's own lock, and no cut copy.
