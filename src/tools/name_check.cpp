@@ -105,29 +105,6 @@ std::string numbered(const char* format, int32_t n) {
     return name;
 }
 
-// The operands of one record, read as the interpreter reads them; past the record's end a
-// number reads 0 and a text index 0xFFFF (no text).
-struct Operands {
-    std::span<const uint8_t> bytes;
-    size_t at = 0;
-
-    uint8_t u8() {
-        const uint8_t v = at < bytes.size() ? bytes[at] : 0;
-        at += 1;
-        return v;
-    }
-    uint16_t u16() {
-        const uint16_t v = at + 2 <= bytes.size() ? load_u16(&bytes[at]) : 0xFFFF;
-        at += 2;
-        return v;
-    }
-    int16_t i16() {
-        const int16_t v = at + 2 <= bytes.size() ? load_i16(&bytes[at]) : 0;
-        at += 2;
-        return v;
-    }
-};
-
 // Loads the compiled script the engine finds under `name` into `slot`, as a jump would;
 // false when it finds none or cannot load it.
 bool load_script(const std::string& name, ScriptSlot& slot, ArchiveEntry& entry) {
@@ -206,13 +183,17 @@ class NameCheck {
         ScriptRecord r;
         for (int32_t pos = 0; read_script_record(s.code, s.code_size, pos, r); pos = r.next()) {
             line_ = r.source_line;
-            Operands in{std::span<const uint8_t>(s.code + r.operands(),
-                                                 static_cast<size_t>(r.next() - r.operands()))};
+            // Read as the interpreter reads them, never past the record.
+            CodeReader in{s.code, r.next(), r.operands()};
             check_record(name, r.kind, in);
         }
     }
 
-    std::string text(uint16_t index) const { return slot_->string_pool.at(index); }
+    // A text operand; none when the record ends first, as for the interpreter.
+    std::string text(CodeReader& in) const {
+        const uint16_t index = in.u16();
+        return in.overrun ? std::string() : slot_->string_pool.at(index);
+    }
 
     // Whether any picture of the game is a background's save thumbnail ("THM1_" + its name).
     static bool thumbnails_of_backgrounds() {
@@ -229,34 +210,34 @@ class NameCheck {
         return false;
     }
 
-    void check_record(const std::string& script, uint8_t kind, Operands& in) {
+    void check_record(const std::string& script, uint8_t kind, CodeReader& in) {
         switch (kind) {
             case KIND_TEXT:
-                check_tags(text(in.u16()));
+                check_tags(text(in));
                 return;
             case OP_BG:
             case OP_BGKEEP:
                 in.u8();
-                background(text(in.u16()));
+                background(text(in));
                 return;
             case OP_SPR: {
                 in.u8();
                 const int count = in.u8();
                 for (int i = 0; i < count; ++i)
-                    sprite(text(in.u16()));
+                    sprite(text(in));
                 return;
             }
             case OP_CHAR:
                 in.u8();
-                picture(text(in.u16()), "no sprite is placed");
+                picture(text(in), "no sprite is placed");
                 return;
             case OP_FACE:
                 in.u8();
-                face(text(in.u16()));
+                face(text(in));
                 return;
             case OP_OVR: {
                 in.u8();
-                const std::string name = text(in.u16());
+                const std::string name = text(in);
                 // "OFF" takes the overlay away and "S" with four colour characters is a colour.
                 if (name != "OFF" && !(name.size() == 5 && name[0] == 'S'))
                     picture(name, "the overlay stays as it was");
@@ -264,47 +245,47 @@ class NameCheck {
             }
             case OP_OBJ_SET:
                 in.u8();
-                picture(to_upper_sjis(text(in.u16())), "the object is not drawn");
+                picture(to_upper_sjis(text(in)), "the object is not drawn");
                 return;
             case OP_SCROLL:
-                picture(text(in.u16()), "nothing scrolls");
+                picture(text(in), "nothing scrolls");
                 return;
             case OP_MASK:
-                picture(text(in.u16()),
+                picture(text(in),
                         "the wipes through the mask (transitions 5-10) show the new scene at "
                         "once");
                 return;
             case OP_MFADE:
                 in.i16();
-                picture(text(in.u16()), "no fade: the new scene shows at once");
+                picture(text(in), "no fade: the new scene shows at once");
                 return;
             case OP_CHG_TW:
-                picture(text(in.u16()), "the window has no picture: its text shows alone");
+                picture(text(in), "the window has no picture: its text shows alone");
                 return;
             case OP_SAVE_THMB:
                 // A background's own "thm1_" picture is taken first.
-                picture(text(in.u16()), thumbnails_of_backgrounds()
-                                            ? "a save made after it has a blank thumbnail, "
-                                              "unless its background has a thm1_ picture"
-                                            : "a save made after it has a blank thumbnail");
+                picture(text(in), thumbnails_of_backgrounds()
+                                      ? "a save made after it has a blank thumbnail, "
+                                        "unless its background has a thm1_ picture"
+                                      : "a save made after it has a blank thumbnail");
                 return;
             case OP_CV:
-                voice(text(in.u16()));
+                voice(text(in));
                 return;
             case OP_SE:
-                sound_effect(text(in.u16()), "no sound is heard");
+                sound_effect(text(in), "no sound is heard");
                 return;
             case OP_SELOOP: {
-                const std::string name = text(in.u16());
+                const std::string name = text(in);
                 if (name != "0") sound_effect(name, "no loop sound is heard");
                 return;
             }
             case OP_LPSEFI:
             case OP_LPSEXF:
-                sound_effect(text(in.u16()), "no loop sound is heard");
+                sound_effect(text(in), "no loop sound is heard");
                 return;
             case OP_MULTI: {
-                const std::string name = text(in.u16());
+                const std::string name = text(in);
                 note(sounds.voices, name);
                 if (!name.empty() && !voice_exists(name) && !se_exists(name))
                     warn("no voice or sound effect " + name +
@@ -315,18 +296,18 @@ class NameCheck {
                 music(in.i16());
                 return;
             case OP_ANIM:
-                movie(text(in.u16()));
+                movie(text(in));
                 return;
             case OP_JUMP: {
                 const bool chain = in.u8() != 0;
-                jump(text(in.u16()), chain ? "CHAIN" : "JMP");
+                jump(text(in), chain ? "CHAIN" : "JMP");
                 return;
             }
             case OP_CALL:
-                jump(text(in.u16()), "CALL");
+                jump(text(in), "CALL");
                 return;
             case OP_GO: {
-                const std::string label = text(in.u16());
+                const std::string label = text(in);
                 const std::optional<StringList>& labels = labels_of(script);
                 if (labels && labels->index_of(label) < 0)
                     warn("GO " + label + ": no label " + label +
