@@ -46,13 +46,12 @@ struct Record {
 template <typename F>
 void for_each_record(const Code& c, F&& f) {
     const std::span<const uint8_t> code = c.code();
-    for (size_t pos = 0; pos + 4 <= code.size();) {
-        const size_t length = code[pos + 2];
-        if (length == 0 || pos + 3 + length > code.size()) return;
-        f(Record{static_cast<int32_t>(pos), code[pos] | code[pos + 1] << 8, code[pos + 3],
-                 code.subspan(pos + 4, length - 1)});
-        pos += 3 + length;
-    }
+    ScriptRecord r;
+    for (int32_t pos = 0; read_script_record(code.data(), c.slot->code_size, pos, r);
+         pos = r.next())
+        f(Record{r.position, r.source_line, r.kind,
+                 code.subspan(static_cast<size_t>(r.operands()),
+                              static_cast<size_t>(r.next() - r.operands()))});
 }
 
 int16_t i16_at(std::span<const uint8_t> b, size_t at) {
