@@ -160,7 +160,8 @@ struct Builder {
     std::vector<std::string> without;        // source folders left out
     std::vector<std::string> warnings = {};  // UTF-8
     std::vector<uint8_t> record = std::vector<uint8_t>(CONFIG_RECORD_SIZE, 0);
-    uint32_t flag_base = 0;  // read-flag bases run on through every script archive
+    uint32_t flag_base = 0;     // read-flag bases run on through every script archive
+    bool from_sources = false;  // scripts/ holds sources, compiled by the build
 
     void fail(const std::string& path, const std::string& what) {
         errors.push_back(cp932_to_utf8(path) + ": " + what);
@@ -354,7 +355,7 @@ struct Builder {
 
     // The game begins with the script _start: without one the player sees only the
     // missing-files box, and the game ends at the next key or click.
-    void check_start_script(const std::string& script_folder, bool from_sources) {
+    void check_start_script(const std::string& script_folder) {
         std::vector<std::string> names = files_with(script_folder, from_sources ? ".s" : ".cmp");
         for (int i = 1; i <= 9; ++i)
             for (std::string& n : files_with(folder("append" + std::to_string(i)), ".cmp"))
@@ -494,8 +495,8 @@ struct Builder {
             fail_write("_CONFIG.VSK");
 
         const std::string script_folder = folder("scripts");
-        const bool from_sources = !files_with(script_folder, ".s").empty();
-        check_start_script(script_folder, from_sources);
+        from_sources = !files_with(script_folder, ".s").empty();
+        check_start_script(script_folder);
         if (from_sources) {
             // Script sources go through the build tool's own compile and packing.
             build_script_folder(script_folder, out, true, record, errors, &warnings);
@@ -684,8 +685,7 @@ bool make_game_folder(std::string_view src, std::string_view out, std::vector<st
         std::vector<std::string> names;
         if (errors.size() == before) {
             ScriptSounds sounds;
-            names =
-                check_script_names(out, !files_with(b.folder("scripts"), ".s").empty(), &sounds);
+            names = check_script_names(out, b.from_sources, &sounds);
             b.check_patch_sounds(std::move(sounds));
         }
         *warnings = std::move(b.warnings);
